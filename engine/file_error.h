@@ -1,0 +1,25 @@
+// The error of a file operation: which file, which operation, and the OS error number.
+//
+// Thrown by the core's file helpers and caught at the step boundaries, where it is handed to
+// Host::fileError. The message names the file and the reason as strerror gives it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace trellion {
+
+struct FileError : std::runtime_error {
+  FileError(std::string path, int error, std::string operation = {});
+
+  std::string path;      // the file the operation was about
+  int error;             // errno value (0 when the failure has no OS error, e.g. a short write)
+  std::string operation; // "open", "read", "write", "rename", ... (may be empty)
+
+  // "<reason>" from strerror, or a fixed text when error is 0.
+  std::string reason() const;
+  // The standard one-line message: "<path>: <reason>".
+  std::string text() const;
+};
+
+} // namespace trellion

@@ -1,0 +1,13 @@
+#include "engine/host.h"
+
+namespace trellion {
+
+Host::~Host() = default;
+void Host::progressOpen(std::string_view, int*) {}
+void Host::progressSetPosition(int) {}
+void Host::progressClose() {}
+void Host::setBusy(bool) {}
+void Host::pump() {}
+bool Host::pumpsEvents() const { return false; }
+
+} // namespace trellion

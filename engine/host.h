@@ -1,0 +1,54 @@
+// The platform port: everything the core asks of the user interface.
+//
+// The core never talks to a window, a terminal or a message box directly. It calls a Host, and
+// each front end supplies one: the GUI host (Qt message boxes and the progress window), the console
+// host (cli/), and RecordingHost (recording_host.h) for tests. Every call happens on the thread that
+// runs the job. Optional calls have empty default implementations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace trellion {
+
+struct FileError;
+
+class Host {
+public:
+  enum class Answer { Yes, No, Cancel };
+
+  virtual ~Host();
+
+  // Shows a message with an OK button and returns when the user has seen it.
+  virtual void message(std::string_view text) = 0;
+
+  // Asks a question with Yes, No and Cancel buttons (question icon).
+  virtual Answer askYesNoCancel(std::string_view text) = 0;
+
+  // Shows the standard file-error message: one message naming error.path and the reason.
+  virtual void fileError(const FileError& error) = 0;
+
+  // Opens the modeless progress window with the bar at 0 of 200 and `text` in it. While it is open,
+  // closing it by the user must set *closedFlag to 1 (when closedFlag is not null) and hide it;
+  // the core then makes no further progress call for the rest of the run.
+  virtual void progressOpen(std::string_view text, int* closedFlag);
+
+  // Moves the bar to `position` (0..200; larger values show as full).
+  virtual void progressSetPosition(int position);
+
+  // Closes the progress window from the core's side at the end of a run; sets the closed flag.
+  virtual void progressClose();
+
+  // Shows or restores the busy cursor around a step that gives no progress of its own.
+  virtual void setBusy(bool busy);
+
+  // Lets the user interface handle pending events. Called very often (at every record comparison
+  // of an in-memory sort), so it must be cheap when nothing is pending.
+  virtual void pump();
+
+  // True when pump() does something. Hot loops skip the call altogether when it is false.
+  virtual bool pumpsEvents() const;
+};
+
+} // namespace trellion
