@@ -15,6 +15,8 @@ std::string FileError::reason() const {
   return error ? std::strerror(error) : "input/output error";
 }
 
-std::string FileError::text() const { return path + ": " + reason(); }
+std::string FileError::text() const {
+  return path + ": " + reason();
+}
 
 } // namespace trellion

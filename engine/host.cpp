@@ -8,6 +8,8 @@ void Host::progressSetPosition(int) {}
 void Host::progressClose() {}
 void Host::setBusy(bool) {}
 void Host::pump() {}
-bool Host::pumpsEvents() const { return false; }
+bool Host::pumpsEvents() const {
+  return false;
+}
 
 } // namespace trellion

@@ -14,16 +14,16 @@ struct JobFields {
   static constexpr std::uint32_t kMaxBufferSize = 32000000;
   static constexpr std::uint32_t kDefaultBufferSize = 1000000;
 
-  std::string m_fileSpec;          // directory plus file name, wildcard or ';' mask list
-  int m_searchSubdirs = 0;         // also select matching files in subdirectories
+  std::string m_fileSpec;                          // directory plus file name, wildcard or ';' mask list
+  int m_searchSubdirs = 0;                         // also select matching files in subdirectories
   std::uint32_t m_bufferSize = kDefaultBufferSize; // most bytes of one file held in memory
-  int m_skipLines = 0;             // leading lines dropped from each input file (0..1000)
-  std::string m_delimiterText;     // the delimiter as typed (escapes not expanded)
-  std::string m_delimiter;         // after escape expansion; a run uses its first character
-  std::string m_sortFormat;        // sort keys, "%d%c%c;" per key
-  std::string m_outputFormat;      // literal text and <<column>> references
-  int m_deleteDuplicates = 0;      // drop an output line equal to the one before it
-  std::string m_outputPath;        // directory receiving the output files; default set by a run
+  int m_skipLines = 0;                             // leading lines dropped from each input file (0..1000)
+  std::string m_delimiterText;                     // the delimiter as typed (escapes not expanded)
+  std::string m_delimiter;                         // after escape expansion; a run uses its first character
+  std::string m_sortFormat;                        // sort keys, "%d%c%c;" per key
+  std::string m_outputFormat;                      // literal text and <<column>> references
+  int m_deleteDuplicates = 0;                      // drop an output line equal to the one before it
+  std::string m_outputPath; // directory receiving the output files; default set by a run
 };
 
 } // namespace trellion

@@ -4,7 +4,9 @@
 
 namespace trellion {
 
-void RecordingHost::message(std::string_view text) { events.push_back({"message", std::string(text)}); }
+void RecordingHost::message(std::string_view text) {
+  events.push_back({"message", std::string(text)});
+}
 
 Host::Answer RecordingHost::askYesNoCancel(std::string_view text) {
   events.push_back({"ask", std::string(text)});
@@ -15,7 +17,9 @@ Host::Answer RecordingHost::askYesNoCancel(std::string_view text) {
   return a;
 }
 
-void RecordingHost::fileError(const FileError& error) { events.push_back({"fileError", error.path}); }
+void RecordingHost::fileError(const FileError& error) {
+  events.push_back({"fileError", error.path});
+}
 
 void RecordingHost::progressOpen(std::string_view text, int* flag) {
   events.push_back({"progressOpen", std::string(text)});
@@ -23,7 +27,9 @@ void RecordingHost::progressOpen(std::string_view text, int* flag) {
   progressOpenNow = true;
 }
 
-void RecordingHost::progressSetPosition(int position) { positions.push_back(position); }
+void RecordingHost::progressSetPosition(int position) {
+  positions.push_back(position);
+}
 
 void RecordingHost::progressClose() {
   events.push_back({"progressClose", {}});
@@ -32,7 +38,9 @@ void RecordingHost::progressClose() {
     *closedFlag = 1;
 }
 
-void RecordingHost::setBusy(bool busy) { events.push_back({"busy", busy ? "on" : "off"}); }
+void RecordingHost::setBusy(bool busy) {
+  events.push_back({"busy", busy ? "on" : "off"});
+}
 
 void RecordingHost::pump() {
   if (closeProgressAfterPumps >= 0 && pumps == closeProgressAfterPumps)

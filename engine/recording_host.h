@@ -35,13 +35,13 @@ public:
   std::vector<std::string> texts(const std::string& kind) const;
 
   std::vector<Event> events;
-  std::deque<Answer> answers;        // answers to questions in order; Yes when empty
-  std::vector<int> positions;        // every bar position set
-  int* closedFlag = nullptr;         // the flag passed to progressOpen
+  std::deque<Answer> answers; // answers to questions in order; Yes when empty
+  std::vector<int> positions; // every bar position set
+  int* closedFlag = nullptr;  // the flag passed to progressOpen
   bool progressOpenNow = false;
-  bool countPumps = false;           // make pumpsEvents() true so hot loops call pump()
+  bool countPumps = false; // make pumpsEvents() true so hot loops call pump()
   long long pumps = 0;
-  int closeProgressAfterPumps = -1;  // when >= 0, the user closes the window at that pump
+  int closeProgressAfterPumps = -1; // when >= 0, the user closes the window at that pump
 };
 
 } // namespace trellion

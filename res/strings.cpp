@@ -42,6 +42,8 @@ std::string FormatString(int id, long long value) {
   return replaceFirst(LoadString(id), "%d", std::to_string(value));
 }
 
-std::string FormatString(int id, std::string_view value) { return replaceFirst(LoadString(id), "%s", value); }
+std::string FormatString(int id, std::string_view value) {
+  return replaceFirst(LoadString(id), "%s", value);
+}
 
 } // namespace trellion

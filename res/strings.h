@@ -10,15 +10,15 @@
 namespace trellion {
 
 enum StringId : int {
-  IDS_COLUMN_N = 3000,            // "Column %d"
-  IDS_PROCESSING = 3001,          // "Processing"
-  IDS_SORTED_WRITTEN = 3002,      // "Sorted file was written to :\n"
-  IDS_OVERWRITE_QUESTION = 3003,  // "File %s exists\nWould you like to overwrite it?"
-  IDS_FILL_TEXT_REQUIRED = 3004,  // "Please enter a fill character or string"
-  IDS_SELECT_PATH = 3016,         // "Select Path"
-  IDS_SCRIPT_FILTER = 2149,       // "Script Files|*.tsc|All Files|*.*||"
-  IDS_BINARY_FILE = 3900,         // "Cannot process binary files"
-  IDS_APP_NAME = 57344,           // "Trellion": caption of every message box
+  IDS_COLUMN_N = 3000,           // "Column %d"
+  IDS_PROCESSING = 3001,         // "Processing"
+  IDS_SORTED_WRITTEN = 3002,     // "Sorted file was written to :\n"
+  IDS_OVERWRITE_QUESTION = 3003, // "File %s exists\nWould you like to overwrite it?"
+  IDS_FILL_TEXT_REQUIRED = 3004, // "Please enter a fill character or string"
+  IDS_SELECT_PATH = 3016,        // "Select Path"
+  IDS_SCRIPT_FILTER = 2149,      // "Script Files|*.tsc|All Files|*.*||"
+  IDS_BINARY_FILE = 3900,        // "Cannot process binary files"
+  IDS_APP_NAME = 57344,          // "Trellion": caption of every message box
 };
 
 // The text of a string id; an empty view for an unknown id.

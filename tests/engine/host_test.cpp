@@ -9,7 +9,8 @@ using namespace trellion;
 
 TEST(Strings, FormattedTexts) {
   EXPECT_EQ(FormatString(IDS_COLUMN_N, 3), "Column 3");
-  EXPECT_EQ(FormatString(IDS_OVERWRITE_QUESTION, "/o/a.txt"), "File /o/a.txt exists\nWould you like to overwrite it?");
+  EXPECT_EQ(FormatString(IDS_OVERWRITE_QUESTION, "/o/a.txt"),
+            "File /o/a.txt exists\nWould you like to overwrite it?");
   EXPECT_EQ(LoadString(IDS_APP_NAME), "Trellion");
   EXPECT_TRUE(LoadString(12345).empty());
 }
