@@ -1,0 +1,108 @@
+// Lines and columns: how a buffer of text becomes records, and how records are written back.
+//
+// A buffer is split in place: records refer to its bytes and never copy them, so the buffer must
+// stay alive and unmoved while its records are used. Splitting a buffer of millions of lines
+// allocates only a few shared arrays, never per line.
+//
+// Rules (they decide what reaches the sort and the output):
+//  - CR, LF and any mix of them end a line; empty lines and lines of only spaces and TABs are
+//    dropped; a last line without a line end counts.
+//  - A byte 0x00 to 0x08 anywhere makes the whole buffer binary: it is refused.
+//  - The line end written after every output line is taken from the buffer's first line end:
+//    CR LF, a lone LF or a lone CR (a first LF followed by another LF leaves CR LF).
+//  - Columns are split at an unquoted delimiter; a '"' toggles quoting and stays in the text. An
+//    empty last column is not counted, so "a,b," has two columns.
+#pragma once
+
+#include "engine/keys.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trellion {
+
+class Host;
+
+constexpr char kQuote = '"';
+
+// The spreadsheet-style name of a 1-based column: "A".."Z", "AA".."ZA" (677); empty otherwise.
+std::string ColumnLetterName(int number);
+
+// One line split into all of its columns. Positions are offsets into `line`, two per column
+// (first byte, one past the last byte). Reused from line to line without reallocating.
+struct LineRecord {
+  const char* line = nullptr;
+  std::vector<std::uint32_t> bounds;
+
+  std::size_t columnCount() const { return bounds.size() / 2; }
+  bool hasColumn(std::size_t i) const { return 2 * i < bounds.size(); }
+  // The text of column i; empty for a column the line does not have.
+  std::string_view column(std::size_t i) const {
+    return hasColumn(i) ? std::string_view(line + bounds[2 * i], bounds[2 * i + 1] - bounds[2 * i])
+                        : std::string_view();
+  }
+};
+
+// Splits one line (without its line end; a final CR is dropped) into `record`.
+void SplitColumns(std::string_view line, char quote, char delimiter, LineRecord& record);
+
+// The text of one column of a line, as SplitColumns would give it, without splitting the rest.
+std::string_view ColumnText(std::string_view line, int column, char quote, char delimiter);
+
+// Appends a record's columns joined by the delimiter, then `lineEnd`.
+void WriteRecord(std::string& out, const LineRecord& record, char delimiter, std::string_view lineEnd);
+
+// Appends what WriteRecord would write for the split line, straight from the line's bytes: the
+// line without an unquoted trailing delimiter, then `lineEnd`.
+void WriteRecordLine(std::string& out, std::string_view line, char quote, char delimiter,
+                     std::string_view lineEnd);
+
+// The place of one key's text within its line.
+struct KeySpan {
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+};
+
+// One line of a buffer as the sort sees it: the line and its first key in place, further keys in
+// the list's shared key array.
+struct SortRecord {
+  const char* line;
+  std::uint32_t length;    // line length without the line end
+  std::uint32_t keyOffset; // first key: offset within the line
+  std::uint32_t keyLength; // first key: length
+  std::uint32_t moreKeys;  // index of this line's second key in LineList::keySpans
+  std::string_view line_view() const { return {line, length}; }
+  std::string_view key() const { return {line + keyOffset, keyLength}; }
+};
+
+// The lines of one buffer in line order, and the two texts duplicate removal compares.
+struct LineList {
+  std::vector<SortRecord> records;
+  std::vector<KeySpan> keySpans; // keys 2..k of every line, k-1 per line
+  std::size_t keysPerLine = 0;   // k: the number of sort keys the spans were taken for
+  std::string lineEnd = "\r\n";  // set by SplitLines from the buffer's first line end
+  std::string previousLine;
+  std::string currentLine;
+
+  // The text of key j (0-based) of record r.
+  std::string_view keyText(const SortRecord& r, std::size_t j) const {
+    if (j == 0)
+      return r.key();
+    const KeySpan& s = keySpans[r.moreKeys + j - 1];
+    return {r.line + s.offset, s.length};
+  }
+};
+
+// Splits buffer[0..length) into lines appended to `list`, finding the key texts of `keys` in each
+// line. Sets list.lineEnd. Returns true when at least one line was kept and no binary byte was
+// found; otherwise shows "Cannot process binary files" through `host` (when not null) and returns
+// false. The buffer is not modified.
+bool SplitLines(LineList& list, const char* buffer, std::size_t length, char delimiter,
+                const std::vector<SortKey>& keys, Host* host);
+
+// Finds the key texts of `keys` in one line (for lines read back from run files).
+void FindKeys(std::string_view line, char delimiter, const std::vector<SortKey>& keys, KeySpan* spans);
+
+} // namespace trellion

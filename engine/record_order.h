@@ -1,0 +1,47 @@
+// The order of records: the comparison that the in-memory sort and the merge share.
+#pragma once
+
+#include "engine/keys.h"
+#include "engine/lines.h"
+
+#include <string_view>
+#include <vector>
+
+namespace trellion {
+
+class Host;
+
+// Compares records by a fixed key list. The keys must outlive the object; it does not change
+// during a run. When `host` pumps events, every comparison lets it do so.
+class RecordOrder {
+public:
+  RecordOrder(const std::vector<SortKey>& keys, Host* host);
+
+  // True when the keys give an order (see KeysUsable); otherwise records keep their input order.
+  bool usable() const { return usable_; }
+
+  // Compares two records given their key texts (one per key, in key order).
+  int compare(const std::string_view* a, const std::string_view* b) const;
+
+  // Compares two records of one LineList.
+  int compare(const LineList& list, const SortRecord& a, const SortRecord& b) const;
+
+  // The order of two records for a merge: like compare(), but -1 (a first) when !usable().
+  int compareForMerge(const std::string_view* a, const std::string_view* b) const;
+
+  std::size_t keyCount() const { return keys_.size(); }
+
+private:
+  int finish(int c, std::size_t j) const { return keys_[j].ascending ? c : -c; }
+
+  const std::vector<SortKey>& keys_;
+  Host* pumpHost_; // null when the host does not pump
+  bool usable_;
+  bool caseSensitive_;
+};
+
+// Sorts the records of `list` by `keys` (unstable: equal keys come in no defined order). With no
+// usable keys the list keeps its input order.
+void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host);
+
+} // namespace trellion

@@ -1,0 +1,123 @@
+#include "engine/keys.h"
+#include "engine/lines.h"
+#include "engine/record_order.h"
+#include "engine/recording_host.h"
+
+#include <gtest/gtest.h>
+
+using namespace trellion;
+
+namespace {
+int sign(int v) {
+  return (v > 0) - (v < 0);
+}
+
+// Sorts the lines of `text` (LF separated) by `format` and returns them in order.
+std::vector<std::string> sorted(const std::string& text, const std::string& format, char delimiter = ',') {
+  std::vector<SortKey> keys;
+  ParseSortFormat(keys, format);
+  LineList list;
+  EXPECT_TRUE(SplitLines(list, text.data(), text.size(), delimiter, keys, nullptr));
+  SortLines(list, keys, nullptr);
+  std::vector<std::string> out;
+  for (const SortRecord& r : list.records)
+    out.emplace_back(r.line_view());
+  return out;
+}
+} // namespace
+
+TEST(SortFormat, ParseAndPrint) {
+  struct Case {
+    const char* text;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"3DS;1AI;", "3DS;1AI;"},
+      {"2AI;1DS;5AI;", "2AI;1DS;5AI;"},
+      {"1A2D", "1AI;"}, // a digit after letters ends the key
+      {"0AI;", "0AI;"}, // column -1
+      {"AI;", "0AI;"},
+      {"", ""},
+      {"  7 d s ; x 9", "7AI;0DI;0AS;9AI;"}, // every run is its own key
+      {"2as;3dI", "2AS;3DI;"},
+      {"99999999999999999999A;", "2147483647AI;"},
+      {"@@@;;;---", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<SortKey> keys;
+    int n = ParseSortFormat(keys, c.text);
+    EXPECT_EQ(n, static_cast<int>(keys.size()));
+    EXPECT_EQ(GetSortFormat(keys), c.printed) << c.text;
+  }
+}
+
+TEST(SortFormat, KeyListEntries) {
+  std::vector<SortKey> keys;
+  ParseSortFormat(keys, "3AI;28DS;");
+  EXPECT_EQ(KeyListEntries(keys), (std::vector<std::string>{"Column 3(C)", "Column 28(AB)"}));
+}
+
+TEST(CompareNatural, Table) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int natural;
+    int noCase;
+  };
+  const Case cases[] = {
+      {"2", "10", -1, -1},        {"007", "7", 0, 0},
+      {"10abc", "10abd", -1, -1}, {"1.5", "1.25", -1, -1},
+      {"1.05", "1.5", 1, 1},      {"9", "9a", -1, -1},
+      {"-2", "-10", 1, 1},        {" 2", " 10", 1, 1},
+      {"a2", "a10", 1, 1},        {"2", "a", -1, -1},
+      {"", "a", -1, -1},          {"", "", 0, 0},
+      {"0", "00", 0, 0},          {"_", "a", -1, -1},
+      {"_", "Z", 1, -1},          {"B", "a", -1, 1},
+      {"abc", "ABC", 1, 0},       {"1.2.10", "1.2.9", 1, 1},
+      {"12", "1a", 1, 1},         {"1a", "12", -1, -1},
+      {"\xe9", "z", 1, 1},        {"3.14", "3.14.159", -1, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareNatural(c.a, c.b), c.natural) << c.a << " vs " << c.b;
+    EXPECT_EQ(CompareNatural(c.b, c.a), -c.natural) << c.b << " vs " << c.a;
+    EXPECT_EQ(CompareNaturalNoCase(c.a, c.b), c.noCase) << c.a << " vs " << c.b;
+    EXPECT_EQ(CompareNaturalNoCase(c.b, c.a), -c.noCase) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(SortLines, Orders) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(sorted("10\n9\n100\n9a\n", "1AI;"), (V{"9", "9a", "10", "100"}));
+  EXPECT_EQ(sorted("10\n9\n100\n9a\n", "1DI;"), (V{"100", "10", "9a", "9"}));
+  EXPECT_EQ(sorted("b\nB\na\nA\n", "1AS;"), (V{"A", "B", "a", "b"}));
+  EXPECT_EQ(sorted("c\nb\na\n", "0AI;"), (V{"c", "b", "a"}));
+  EXPECT_EQ(sorted("c\nb\na\n", "1AI;0AI;"), (V{"c", "b", "a"}));
+  EXPECT_EQ(sorted("c\nb\na\n", ""), (V{"c", "b", "a"}));
+  EXPECT_EQ(sorted("x,b\ny\nz,a\n", "2AI;"), (V{"y", "z,a", "x,b"}));
+  // Second key uses the first key's case rule but its own direction.
+  EXPECT_EQ(sorted("a,k\nb,k\nB,k\nA,k\n", "2AS;1DI;"), (V{"b,k", "a,k", "B,k", "A,k"}));
+}
+
+TEST(SortLines, CaseInsensitiveGroupsLettersTogether) {
+  auto out = sorted("b\nB\na\nA\n", "1AI;");
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(CompareNaturalNoCase(out[0], "a"), 0);
+  EXPECT_EQ(CompareNaturalNoCase(out[1], "a"), 0);
+  EXPECT_EQ(CompareNaturalNoCase(out[2], "b"), 0);
+}
+
+TEST(RecordOrder, MergeKeepsOlderFirstWithoutKeysAndPumps) {
+  RecordingHost host;
+  host.countPumps = true;
+  std::vector<SortKey> none;
+  RecordOrder noKeys(none, &host);
+  std::string_view a[1] = {"z"}, b[1] = {"a"};
+  EXPECT_EQ(noKeys.compareForMerge(a, b), -1);
+  EXPECT_EQ(noKeys.compareForMerge(b, a), -1);
+
+  std::vector<SortKey> keys;
+  ParseSortFormat(keys, "1AI;");
+  RecordOrder order(keys, &host);
+  EXPECT_EQ(sign(order.compareForMerge(a, b)), 1);
+  EXPECT_GT(host.pumps, 0);
+}
