@@ -1,0 +1,310 @@
+#include "engine/fileio.h"
+
+#include "engine/file_error.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trellion {
+
+// ---- InputFile ----
+
+InputFile::InputFile(std::string path) : path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0)
+    throw FileError(path_, errno, "open");
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    int e = errno;
+    ::close(fd_);
+    throw FileError(path_, e, "stat");
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    throw FileError(path_, EISDIR, "open");
+  }
+  size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+InputFile::InputFile(int fd, std::string name, bool owned) : path_(std::move(name)), fd_(fd), owned_(owned) {
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0 && owned_)
+    ::close(fd_);
+}
+
+std::size_t InputFile::read(char* buffer, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd_, buffer + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR)
+        continue;
+      throw FileError(path_, errno, "read");
+    }
+    if (r == 0)
+      break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+void InputFile::unread(std::uint64_t n) {
+  if (n > 0 && ::lseek(fd_, -static_cast<off_t>(n), SEEK_CUR) < 0)
+    throw FileError(path_, errno, "seek");
+}
+
+// ---- OutputFile ----
+
+OutputFile::OutputFile(int fd, std::string name, bool owned, std::size_t bufferSize)
+    : fd_(fd), owned_(owned), name_(std::move(name)), buffer_(bufferSize) {}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0 && owned_)
+    ::close(fd_);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(other.fd_), owned_(other.owned_), name_(std::move(other.name_)), buffer_(std::move(other.buffer_)),
+      used_(other.used_) {
+  other.fd_ = -1;
+  other.used_ = 0;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0 && owned_)
+      ::close(fd_);
+    fd_ = other.fd_;
+    owned_ = other.owned_;
+    name_ = std::move(other.name_);
+    buffer_ = std::move(other.buffer_);
+    used_ = other.used_;
+    other.fd_ = -1;
+    other.used_ = 0;
+  }
+  return *this;
+}
+
+static void writeAll(int fd, const char* data, std::size_t n, const std::string& name) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR)
+        continue;
+      throw FileError(name, errno, "write");
+    }
+    if (w == 0)
+      throw FileError(name, ENOSPC, "write");
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void OutputFile::write(std::string_view bytes) {
+  if (used_ + bytes.size() > buffer_.size()) {
+    flush();
+    if (bytes.size() >= buffer_.size()) {
+      writeAll(fd_, bytes.data(), bytes.size(), name_);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+void OutputFile::flush() {
+  if (used_ == 0)
+    return;
+  std::size_t n = used_;
+  used_ = 0; // a failed write is reported once; the data is not written twice
+  writeAll(fd_, buffer_.data(), n, name_);
+}
+
+void OutputFile::close(bool sync) {
+  if (fd_ < 0)
+    return;
+  try {
+    flush();
+    if (sync && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+      throw FileError(name_, errno, "fsync");
+  } catch (...) {
+    if (owned_)
+      ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (owned_ && ::close(fd) != 0 && errno != EINTR)
+    throw FileError(name_, errno, "close");
+}
+
+// ---- ReplacingOutput ----
+
+static std::string directoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+static mode_t currentUmask() {
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+ReplacingOutput::ReplacingOutput(std::string target) : target_(std::move(target)) {
+  auto slash = target_.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  temp_ = dir + "." + base + ".trellion-XXXXXX";
+  int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    temp_.clear();
+    throw FileError(target_, e, "create");
+  }
+  file_ = OutputFile(fd, target_, true);
+}
+
+ReplacingOutput::~ReplacingOutput() {
+  try {
+    discard();
+  } catch (...) {
+  }
+}
+
+void ReplacingOutput::discard() {
+  if (done_ || temp_.empty())
+    return;
+  done_ = true;
+  try {
+    file_.close(false);
+  } catch (...) {
+  }
+  ::unlink(temp_.c_str());
+}
+
+void ReplacingOutput::commit() {
+  if (done_)
+    throw FileError(target_, EINVAL, "rename");
+  struct stat st {};
+  mode_t mode = (::stat(target_.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+  file_.flush();
+  if (::fchmod(file_.fd(), mode) != 0)
+    throw FileError(target_, errno, "chmod");
+  file_.close(true);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0)
+    throw FileError(target_, errno, "rename");
+  done_ = true;
+  int dirfd = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd >= 0) {
+    ::fsync(dirfd);
+    ::close(dirfd);
+  }
+}
+
+// ---- TempFile ----
+
+std::string TemporaryDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string d = (dir && *dir) ? dir : "/tmp";
+  while (d.size() > 1 && d.back() == '/')
+    d.pop_back();
+  return d;
+}
+
+TempFile::TempFile() {
+  std::string dir = TemporaryDirectory();
+  path_ = dir + (dir == "/" ? "" : "/") + "SSXXXXXX";
+  int fd = ::mkostemp(path_.data(), O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    path_.clear();
+    throw FileError(dir, e, "create");
+  }
+  ::close(fd);
+}
+
+TempFile::~TempFile() {
+  remove();
+}
+
+TempFile::TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    remove();
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+void TempFile::remove() {
+  if (!path_.empty())
+    ::unlink(path_.c_str());
+  path_.clear();
+}
+
+// ---- LineReader ----
+
+LineReader::LineReader(const std::string& path, std::size_t blockSize)
+    : file_(path), buffer_(blockSize < 4096 ? 4096 : blockSize) {}
+
+// Moves the unread tail to the front and reads more; grows the buffer when a line fills it.
+bool LineReader::fill() {
+  if (eof_)
+    return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size())
+    buffer_.resize(buffer_.size() * 2);
+  std::size_t got = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+  if (got == 0)
+    eof_ = true;
+  end_ += got;
+  return got > 0;
+}
+
+bool LineReader::next(std::string_view& line) {
+  std::size_t scanned = begin_;
+  for (;;) {
+    const char* start = buffer_.data() + scanned;
+    auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - scanned));
+    if (lf) {
+      std::size_t at = static_cast<std::size_t>(lf - buffer_.data());
+      line = std::string_view(buffer_.data() + begin_, at - begin_);
+      consumed_ += at + 1 - begin_;
+      begin_ = at + 1;
+      return true;
+    }
+    std::size_t pending = end_ - begin_;
+    if (!fill()) {
+      if (end_ == begin_)
+        return false;
+      line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+      consumed_ += end_ - begin_;
+      begin_ = end_;
+      return true;
+    }
+    scanned = begin_ + pending;
+  }
+}
+
+} // namespace trellion

@@ -1,0 +1,139 @@
+// Files as the engine uses them: large-block reads and writes, errors as FileError.
+//
+//  - InputFile: an open file read in large blocks.
+//  - OutputFile: a buffered writer on a file descriptor.
+//  - ReplacingOutput: writes a new file beside its target and renames it over the target only when
+//    complete, so a failure or a crash never leaves the target half-written.
+//  - TempFile: a uniquely named scratch file in the temporary directory, removed when dropped.
+//  - LineReader: reads a file back line by line (lines end at LF) through one block buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trellion {
+
+class InputFile {
+public:
+  // Opens `path` for reading; throws FileError.
+  explicit InputFile(std::string path);
+  // Adopts an open descriptor (not closed by this object when `owned` is false).
+  InputFile(int fd, std::string name, bool owned);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // The file's size in bytes at opening (0 for a pipe).
+  std::uint64_t size() const { return size_; }
+  // Reads up to n bytes, fewer only at the end of the file; throws FileError.
+  std::size_t read(char* buffer, std::size_t n);
+  // Moves the read position back by n bytes (n not beyond what was read).
+  void unread(std::uint64_t n);
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+
+private:
+  std::string path_;
+  int fd_ = -1;
+  bool owned_ = true;
+  std::uint64_t size_ = 0;
+};
+
+class OutputFile {
+public:
+  OutputFile() = default;
+  // Writes to an open descriptor; `name` names it in errors. Takes ownership when `owned`.
+  OutputFile(int fd, std::string name, bool owned, std::size_t bufferSize = 1 << 20);
+  ~OutputFile();
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Appends bytes; throws FileError.
+  void write(std::string_view bytes);
+  // Writes out what is buffered; throws FileError.
+  void flush();
+  // Flushes, optionally fsyncs, and closes; throws FileError. Safe to call twice.
+  void close(bool sync = false);
+  const std::string& name() const { return name_; }
+  int fd() const { return fd_; }
+
+private:
+  int fd_ = -1;
+  bool owned_ = false;
+  std::string name_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};
+
+// A new version of a file written beside it. commit() makes it the file at `target`; destroying an
+// uncommitted one removes the temporary file and leaves the target as it was.
+class ReplacingOutput {
+public:
+  // Creates the temporary file in the target's directory; throws FileError naming the target.
+  explicit ReplacingOutput(std::string target);
+  ~ReplacingOutput();
+  ReplacingOutput(const ReplacingOutput&) = delete;
+  ReplacingOutput& operator=(const ReplacingOutput&) = delete;
+
+  OutputFile& file() { return file_; }
+  // Flushes, fsyncs, gives the file the target's mode (or 0666 less the umask when new), renames
+  // it over the target and fsyncs the directory. Throws FileError naming the target.
+  void commit();
+  // Removes the temporary file now (idempotent).
+  void discard();
+  const std::string& target() const { return target_; }
+
+private:
+  std::string target_;
+  std::string temp_;
+  OutputFile file_;
+  bool done_ = false;
+};
+
+// A scratch file "SS......" in the temporary directory (TMPDIR or /tmp), removed when destroyed.
+class TempFile {
+public:
+  // Creates the file; throws FileError naming the temporary directory.
+  TempFile();
+  ~TempFile();
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Removes the file now (idempotent).
+  void remove();
+
+private:
+  std::string path_;
+};
+
+// The directory for scratch files: TMPDIR when set and not empty, otherwise /tmp.
+std::string TemporaryDirectory();
+
+class LineReader {
+public:
+  // Opens `path`; throws FileError. `blockSize` is the read size (lines may be longer).
+  LineReader(const std::string& path, std::size_t blockSize);
+  // The next line without its LF (a last line without LF counts); false at the end of the file.
+  // The view is valid until the next call. Throws FileError.
+  bool next(std::string_view& line);
+  // Bytes consumed so far (line ends included).
+  std::uint64_t consumed() const { return consumed_; }
+
+private:
+  bool fill();
+
+  InputFile file_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0, end_ = 0;
+  bool eof_ = false;
+  std::uint64_t consumed_ = 0;
+};
+
+} // namespace trellion

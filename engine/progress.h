@@ -1,0 +1,45 @@
+// The progress of a run: 200 steps over the bytes of all files, and the closed-flag protocol.
+//
+// The host shows the window; this class does the arithmetic. Each step adds
+// (bytes * 200) / total on its own (integer division), so small steps may add nothing. When the
+// user closes the window the host sets the closed flag, and from then on no further call reaches
+// the host: the run goes on without a progress display.
+#pragma once
+
+#include <cstdint>
+
+namespace trellion {
+
+class Host;
+
+class Progress {
+public:
+  static constexpr int kSteps = 200;
+
+  // Opens the host's progress window over `total` bytes with the text `text`. `closedFlag` is the
+  // run's flag; it is set to 0 here and to 1 when the window goes away.
+  Progress(Host& host, std::int64_t total, int* closedFlag, const char* text);
+  // Closes the window if the user has not.
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // True while the window is open.
+  bool exists() const { return *closedFlag_ == 0; }
+  // Advances the bar by `bytes` and lets the host handle pending events; nothing once closed.
+  void step(std::uint64_t bytes);
+  // Closes the window from the run's side (no-op when already closed).
+  void close();
+  // The bar position: the sum of the steps so far.
+  int position() const { return position_; }
+  // The increment `bytes` adds over `total`: 0 when total is 0.
+  static int increment(std::uint64_t bytes, std::int64_t total);
+
+private:
+  Host& host_;
+  std::int64_t total_;
+  int* closedFlag_;
+  int position_ = 0;
+};
+
+} // namespace trellion
