@@ -1,5 +1,6 @@
 #include "script/job_script.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "match/escape.h"
