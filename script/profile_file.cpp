@@ -1,0 +1,258 @@
+#include "script/profile_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trellion {
+
+static char foldLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (foldLetter(a[i]) != foldLetter(b[i]))
+      return false;
+  return true;
+}
+
+static bool startsWithIgnoringCase(std::string_view line, std::string_view key) {
+  return line.size() >= key.size() && EqualsIgnoringCase(line.substr(0, key.size()), key);
+}
+
+// ---- ProfileSection ------------------------------------------------------------------------------
+
+const std::string* ProfileSection::FindLine(std::string_view key) const {
+  for (const std::string& line : m_lines)
+    if (startsWithIgnoringCase(line, key))
+      return &line;
+  return nullptr;
+}
+
+std::string* ProfileSection::FindLine(std::string_view key, bool create) {
+  for (std::string& line : m_lines)
+    if (startsWithIgnoringCase(line, key))
+      return &line;
+  if (!create)
+    return nullptr;
+  m_lines.push_back(std::string(key) + '=');
+  return &m_lines.back();
+}
+
+bool ProfileSection::GetString(std::string_view key, std::string& value) const {
+  const std::string* line = FindLine(key);
+  if (!line)
+    return false;
+  std::size_t eq = line->find('=');
+  if (eq == std::string::npos || line->size() - eq - 1 > kMaxValueLength)
+    return false;
+  value.assign(*line, eq + 1);
+  return true;
+}
+
+bool ProfileSection::GetInt(std::string_view key, int& value) const {
+  std::string text;
+  if (!GetString(key, text))
+    return false;
+  // strtol gives leading white space, the sign and the empty-text-is-0 rule; the end pointer shows
+  // whether it consumed everything (an embedded NUL stops it short and so fails too).
+  char* end = nullptr;
+  errno = 0;
+  long converted = std::strtol(text.c_str(), &end, 10);
+  if (end != text.c_str() + text.size() || errno == ERANGE || converted < INT_MIN || converted > INT_MAX)
+    return false;
+  value = static_cast<int>(converted);
+  return true;
+}
+
+void ProfileSection::SetString(std::string_view key, std::string_view value) {
+  std::string* line = FindLine(key, true);
+  std::size_t eq = line->find('=');
+  if (eq == std::string::npos) {
+    line->push_back('=');
+    eq = line->size() - 1;
+  }
+  line->resize(eq + 1);
+  line->append(value);
+}
+
+void ProfileSection::SetInt(std::string_view key, int value) {
+  SetString(key, std::to_string(value));
+}
+
+// ---- ProfileFile ---------------------------------------------------------------------------------
+
+ProfileFile::ProfileFile(const std::string& path) {
+  Read(path);
+}
+
+ProfileSection* ProfileFile::FindSection(std::string_view name, bool create) {
+  for (auto& section : m_sections)
+    if (EqualsIgnoringCase(section->name(), name))
+      return section.get();
+  if (!create)
+    return nullptr;
+  m_sections.push_back(std::make_unique<ProfileSection>(std::string(name)));
+  return m_sections.back().get();
+}
+
+const ProfileSection* ProfileFile::FindSection(std::string_view name) const {
+  for (const auto& section : m_sections)
+    if (EqualsIgnoringCase(section->name(), name))
+      return section.get();
+  return nullptr;
+}
+
+// Reads the whole file into `text`; returns 0 or errno.
+static int readWholeFile(const std::string& path, std::string& text) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno;
+  char block[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0) {
+      int error = errno;
+      ::close(fd);
+      return error;
+    }
+    if (got == 0)
+      break;
+    text.append(block, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return 0;
+}
+
+bool ProfileFile::Read(const std::string& path) {
+  m_sections.clear();
+  m_fileName = path;
+  std::string text;
+  m_lastError = readWholeFile(path, text);
+  // Read to the end rather than trusting the size, so pipes and /proc files work; nothing read at
+  // all is the empty file that fails.
+  m_ok = m_lastError == 0 && !text.empty();
+  if (m_ok)
+    Parse(text);
+  return m_ok;
+}
+
+void ProfileFile::Parse(std::string_view text) {
+  ProfileSection* current = nullptr;
+  std::size_t start = 0;
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
+    std::string_view line = text.substr(start, lf - start);
+    start = lf + 1;
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    if (line.empty())
+      continue;
+    if (line.front() == '[') {
+      std::size_t close = line.find(']');
+      if (close == std::string_view::npos)
+        continue;
+      m_sections.push_back(std::make_unique<ProfileSection>(std::string(line.substr(1, close - 1))));
+      current = m_sections.back().get();
+      continue;
+    }
+    if (current)
+      current->AddLine(std::string(line));
+  }
+  // An unterminated last line still belongs to the current section, whatever it looks like.
+  if (start < text.size() && current)
+    current->AddLine(std::string(text.substr(start)));
+}
+
+static std::string serialise(const std::vector<std::unique_ptr<ProfileSection>>& sections) {
+  std::string out;
+  for (const auto& section : sections) {
+    out += '[';
+    out += section->name();
+    out += "]\r\n";
+    for (const std::string& line : section->lines()) {
+      out += line;
+      out += "\r\n";
+    }
+  }
+  return out;
+}
+
+// The file a write should replace: the final target when `path` is a symbolic link, so that
+// saving through a link updates what it points to instead of replacing the link.
+static std::filesystem::path replacementTarget(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p(path);
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec)))
+    return p;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(p, ec);
+  return ec ? p : resolved;
+}
+
+// Creates a new, exclusive temporary file beside `target`. Created with mode 0666 so that the
+// umask applies as it would to a plainly created file. Returns the descriptor or -1 (errno set).
+static int createSibling(const std::filesystem::path& target, std::string& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path dir = target.parent_path();
+  std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = (dir / (stem + std::to_string(counter++) + ".tmp")).string();
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+static int writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t put = ::write(fd, data.data(), data.size());
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put < 0)
+      return errno;
+    if (put == 0)
+      return EIO;
+    data.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return 0;
+}
+
+bool ProfileFile::Write() {
+  std::filesystem::path target = replacementTarget(m_fileName);
+  std::string tempPath;
+  int fd = createSibling(target, tempPath);
+  if (fd < 0) {
+    m_lastError = errno;
+    m_ok = false;
+    return false;
+  }
+  // A replaced script keeps its permissions.
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    ::fchmod(fd, old.st_mode & 07777);
+  int error = writeAll(fd, serialise(m_sections));
+  if (!error && ::fsync(fd) != 0)
+    error = errno;
+  if (::close(fd) != 0 && !error)
+    error = errno;
+  if (!error && ::rename(tempPath.c_str(), target.c_str()) != 0)
+    error = errno;
+  if (error)
+    ::unlink(tempPath.c_str());
+  m_lastError = error;
+  m_ok = error == 0;
+  return m_ok;
+}
+
+} // namespace trellion
