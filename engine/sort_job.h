@@ -1,0 +1,48 @@
+// A job and its run: every selected file sorted and reshaped into its own output file.
+//
+// SortJob is the job record plus the file set; the wizard's sheet inherits it and the command line
+// fills one. Run() carries out the job through a Host: it asks before overwriting, reports each
+// file written ("Sorted file was written to :") and each file error, and shows progress.
+#pragma once
+
+#include "engine/job.h"
+#include "fileset/fileset.h"
+
+#include <string>
+
+namespace trellion {
+
+class Host;
+class InputFile;
+class OutputFile;
+
+// What a run did, for callers that need an exit status.
+struct RunSummary {
+  int written = 0;     // files written
+  int skipped = 0;     // files not overwritten (answer No) or passed over (too few lines to skip)
+  int failed = 0;      // files not written because of an error or binary content
+  bool cancelled = false; // the user answered Cancel; later files were not processed
+  bool refused = false;   // a run was already in progress; nothing was done
+};
+
+class SortJob : public JobFields {
+public:
+  // Runs the job held in the fields with `skipLines` lines skipped per file.
+  RunSummary Run(Host& host, int skipLines);
+
+  // Splits m_fileSpec into the base directory (returned in `base`, ending in '/', or empty) and
+  // the masks, gives an empty m_outputPath its default ("output/" beside the input directory) and
+  // enumerates m_fileSet when it is empty. Returns the number of files.
+  int PrepareFileSet(std::string& base, Host* host);
+
+  // Sorts one stream into another with this job's settings (filter mode): `in` may be a pipe.
+  // Returns true when the output was written; errors go to the host.
+  bool RunFilter(Host& host, InputFile& in, OutputFile& out);
+
+  FileSet m_fileSet;
+};
+
+// Creates the missing directories above the file `path`. Returns 1, or 0 when one cannot be made.
+int CreateOutputDirectories(const std::string& path);
+
+} // namespace trellion

@@ -1,0 +1,45 @@
+// File sets: the input files of a job, selected from a directory by a list of masks.
+//
+// A mask list is ';'-separated; "~mask" excludes; "txt" and ".txt" mean "*.txt"; a mask with a
+// '/' also matches the file's directory below the root ("sub/*.txt", "*/sub/*.txt", "/*.txt").
+// Names match without regard to case. The walk lists a directory's own files before its
+// subdirectories, depth first, entries in byte order of their names; directories whose names
+// begin with '.' are not entered, and a directory reached twice through links is walked once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trellion {
+
+class Host;
+
+class FileSet {
+public:
+  FileSet();
+  ~FileSet();
+  FileSet(FileSet&&) noexcept;
+  FileSet& operator=(FileSet&&) noexcept;
+
+  // Clears the list, walks `directory` (and its subdirectories when `recurse`) selecting files by
+  // `maskText`, and returns the number of files selected. Lets `host` pump before each entry.
+  int find(const std::string& directory, const std::string& maskText, bool recurse, Host* host = nullptr);
+  // Sets the read position back to the first path.
+  void rewind();
+  // The next path, or an empty text after the last one.
+  std::string nextFile();
+  // Deletes the masks and empties the list.
+  void clear();
+  // The sum of the sizes of the selected files.
+  std::uint64_t totalSize() const;
+  // The number of selected files.
+  int fileCount() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+} // namespace trellion
