@@ -2,6 +2,7 @@
 
 #include "res/strings.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace trellion {
@@ -124,6 +125,14 @@ void FormatLine(std::string& line, OutputItems& items, const LineRecord& record,
     }
   }
   line.append(lineEnd);
+}
+
+std::size_t ColumnsNeeded(const OutputItems& items) {
+  std::size_t needed = 0;
+  for (const auto& item : items)
+    if (!item->isLiteral())
+      needed = std::max(needed, static_cast<std::size_t>(item->column) + 1);
+  return needed;
 }
 
 std::vector<std::string> ItemListEntries(const OutputItems& items) {

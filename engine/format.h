@@ -33,6 +33,9 @@ std::string GetItemSpec(const OutputItem& item);
 // contributes nothing), then `lineEnd`.
 void FormatLine(std::string& line, OutputItems& items, const LineRecord& record, std::string_view lineEnd);
 
+// How many leading columns a line must be split into for `items` (the highest column used + 1).
+std::size_t ColumnsNeeded(const OutputItems& items);
+
 // The list entries of the output definition page: a literal item's text, or "Column 3(A)" for a
 // column item (input column, then the letter of its place among the column items).
 std::vector<std::string> ItemListEntries(const OutputItems& items);

@@ -17,7 +17,8 @@ std::string ColumnLetterName(int number) {
   return {static_cast<char>(64 + m / 26), static_cast<char>(65 + m % 26)};
 }
 
-void SplitColumns(std::string_view line, char quote, char delimiter, LineRecord& record) {
+void SplitColumns(std::string_view line, char quote, char delimiter, LineRecord& record,
+                  std::size_t maxColumns) {
   if (!line.empty() && line.back() == '\r')
     line.remove_suffix(1);
   record.line = line.data();
@@ -33,6 +34,8 @@ void SplitColumns(std::string_view line, char quote, char delimiter, LineRecord&
       record.bounds.push_back(start);
       record.bounds.push_back(i);
       start = i + 1;
+      if (record.bounds.size() >= 2 * maxColumns)
+        return;
     }
   }
   if (start < n) {
@@ -124,15 +127,28 @@ constexpr std::array<unsigned char, 256> makeClasses() {
 constexpr std::array<unsigned char, 256> kClasses = makeClasses();
 } // namespace
 
+std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive) {
+  std::uint64_t p = 0;
+  const std::size_t n = key.size() < 8 ? key.size() : 8;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(key[i]);
+    if (!caseSensitive && c >= 'A' && c <= 'Z')
+      c += 'a' - 'A';
+    p |= static_cast<std::uint64_t>(c) << (56 - 8 * i);
+  }
+  return p;
+}
+
 static void appendLine(LineList& list, const char* line, std::size_t length, char delimiter,
                        const std::vector<SortKey>& keys) {
   std::string_view view(line, length);
-  SortRecord r{line, static_cast<std::uint32_t>(length), 0, 0,
+  SortRecord r{line, 0, static_cast<std::uint32_t>(length), 0, 0,
                static_cast<std::uint32_t>(list.keySpans.size())};
   if (!keys.empty()) {
     KeySpan first = findColumn(view, keys[0].column, kQuote, delimiter);
     r.keyOffset = first.offset;
     r.keyLength = first.length;
+    r.prefix = KeyPrefix(r.key(), keys[0].caseSensitive != 0);
     for (std::size_t j = 1; j < keys.size(); ++j)
       list.keySpans.push_back(findColumn(view, keys[j].column, kQuote, delimiter));
   }
@@ -152,6 +168,22 @@ std::string DetectLineEnd(const char* buffer, std::size_t length) {
   return "\r\n";
 }
 
+// The index of the first byte below 0x0E (line ends, binary bytes, TAB, VT, FF) in [i, length).
+static std::size_t nextControl(const unsigned char* bytes, std::size_t i, std::size_t length) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  while (i + 8 <= length) {
+    std::uint64_t x;
+    std::memcpy(&x, bytes + i, 8);
+    std::uint64_t below = (x - ones * 0x0E) & ~x & highs;
+    if (below)
+      return i + static_cast<std::size_t>(__builtin_ctzll(below) >> 3);
+    i += 8;
+  }
+  while (i < length && bytes[i] >= 0x0E)
+    ++i;
+  return i;
+}
+
 SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t length, char delimiter,
                             const std::vector<SortKey>& keys) {
   list.lineEnd = "\r\n";
@@ -161,14 +193,15 @@ SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t leng
   bool blank = true;
   std::size_t lineStart = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
-  for (std::size_t i = 0; i < length; ++i) {
-    switch (kClasses[bytes[i]]) {
-    case kText:
+  for (std::size_t i = 0; i < length;) {
+    unsigned char cls = kClasses[bytes[i]];
+    if (cls == kText) {
+      // Once a line has text, only its end and binary bytes matter: skip ahead a word at a time.
       blank = false;
-      break;
-    case kBlank:
-      break;
-    case kLineEnd:
+      i = nextControl(bytes, i + 1, length);
+      continue;
+    }
+    if (cls == kLineEnd) {
       if (!endSeen) {
         list.lineEnd = lineEndAt(bytes, i, length);
         endSeen = true;
@@ -177,10 +210,10 @@ SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t leng
         appendLine(list, buffer + lineStart, i - lineStart, delimiter, keys);
       blank = true;
       lineStart = i + 1;
-      break;
-    case kBinary:
+    } else if (cls == kBinary) {
       return SplitStatus::Binary;
     }
+    ++i;
   }
   if (!blank && lineStart < length)
     appendLine(list, buffer + lineStart, length - lineStart, delimiter, keys);

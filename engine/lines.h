@@ -45,8 +45,10 @@ struct LineRecord {
   }
 };
 
-// Splits one line (without its line end; a final CR is dropped) into `record`.
-void SplitColumns(std::string_view line, char quote, char delimiter, LineRecord& record);
+// Splits one line (without its line end; a final CR is dropped) into `record`. With `maxColumns`,
+// stops after that many columns: the columns found are exactly those of a full split.
+void SplitColumns(std::string_view line, char quote, char delimiter, LineRecord& record,
+                  std::size_t maxColumns = static_cast<std::size_t>(-1));
 
 // The text of one column of a line, as SplitColumns would give it, without splitting the rest.
 std::string_view ColumnText(std::string_view line, int column, char quote, char delimiter);
@@ -69,6 +71,7 @@ struct KeySpan {
 // the list's shared key array.
 struct SortRecord {
   const char* line;
+  std::uint64_t prefix;    // first key's first 8 bytes, big-endian, case-mapped (see KeyPrefix)
   std::uint32_t length;    // line length without the line end
   std::uint32_t keyOffset; // first key: offset within the line
   std::uint32_t keyLength; // first key: length
@@ -76,6 +79,16 @@ struct SortRecord {
   std::string_view line_view() const { return {line, length}; }
   std::string_view key() const { return {line + keyOffset, keyLength}; }
 };
+
+// The first 8 bytes of a key as a big-endian number (zero-padded; 'A'-'Z' mapped to 'a'-'z' unless
+// `caseSensitive`). Two keys that do not both start with a digit compare like their prefixes
+// whenever the prefixes differ.
+std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive);
+
+// True when the key behind `prefix` starts with a decimal digit.
+inline bool PrefixStartsWithDigit(std::uint64_t prefix) {
+  return static_cast<unsigned>((prefix >> 56) - '0') < 10u;
+}
 
 // The lines of one buffer in line order, and the two texts duplicate removal compares.
 struct LineList {

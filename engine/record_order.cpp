@@ -22,13 +22,25 @@ int RecordOrder::compare(const std::string_view* a, const std::string_view* b) c
   return 0;
 }
 
+// The first key of two records of a buffer: their prefixes decide unless they are equal or both
+// keys start with a digit (where digit runs compare by value).
+template <bool CaseSensitive>
+static inline int compareFirstKey(const SortRecord& a, const SortRecord& b) {
+  if (a.prefix != b.prefix && !(PrefixStartsWithDigit(a.prefix) && PrefixStartsWithDigit(b.prefix)))
+    return a.prefix < b.prefix ? -1 : 1;
+  return CaseSensitive ? CompareNatural(a.key(), b.key()) : CompareNaturalNoCase(a.key(), b.key());
+}
+
 int RecordOrder::compare(const LineList& list, const SortRecord& a, const SortRecord& b) const {
   if (pumpHost_)
     pumpHost_->pump();
+  int c = caseSensitive_ ? compareFirstKey<true>(a, b) : compareFirstKey<false>(a, b);
   const std::size_t n = keys_.size();
-  for (std::size_t j = 0; j < n; ++j) {
+  if (c != 0 || n == 1)
+    return finish(c, 0);
+  for (std::size_t j = 1; j < n; ++j) {
     std::string_view ka = list.keyText(a, j), kb = list.keyText(b, j);
-    int c = caseSensitive_ ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
+    c = caseSensitive_ ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
     if (c != 0 || j + 1 == n)
       return finish(c, j);
   }
@@ -39,10 +51,27 @@ int RecordOrder::compareForMerge(const std::string_view* a, const std::string_vi
   return usable_ ? compare(a, b) : -1;
 }
 
+template <bool CaseSensitive, bool Ascending>
+static void sortOneKey(std::vector<SortRecord>& records) {
+  std::sort(records.begin(), records.end(), [](const SortRecord& a, const SortRecord& b) {
+    int c = compareFirstKey<CaseSensitive>(a, b);
+    return Ascending ? c < 0 : c > 0;
+  });
+}
+
 void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
   RecordOrder order(keys, host);
   if (!order.usable())
     return;
+  const bool pumps = host && host->pumpsEvents();
+  if (keys.size() == 1 && !pumps) {
+    const bool cs = keys[0].caseSensitive != 0, asc = keys[0].ascending != 0;
+    if (cs)
+      asc ? sortOneKey<true, true>(list.records) : sortOneKey<true, false>(list.records);
+    else
+      asc ? sortOneKey<false, true>(list.records) : sortOneKey<false, false>(list.records);
+    return;
+  }
   std::sort(list.records.begin(), list.records.end(),
             [&](const SortRecord& a, const SortRecord& b) { return order.compare(list, a, b) < 0; });
 }

@@ -234,10 +234,11 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
   }
   m_lineEnd = list.lineEnd;
   ParseOutputFormat(m_outputItems, *format);
+  const std::size_t needed = ColumnsNeeded(m_outputItems);
   m_previousLine.clear();
   LineRecord record;
   for (const SortRecord& r : list.records) {
-    SplitColumns(r.line_view(), m_quote, m_delimiter, record);
+    SplitColumns(r.line_view(), m_quote, m_delimiter, record, needed);
     m_currentLine.clear();
     FormatLine(m_currentLine, m_outputItems, record, m_lineEnd);
     writeFormatted(out, m_currentLine, deleteDuplicates);
@@ -352,6 +353,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   }
 
   ParseOutputFormat(m_outputItems, format);
+  const std::size_t needed = ColumnsNeeded(m_outputItems);
   m_previousLine.clear();
   OutputFile& out = sink.open();
   std::uint64_t totalBytes = 0;
@@ -367,7 +369,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   std::vector<std::string> paths = pathsOf(runs);
   std::size_t block = std::max(kMinMergeBlock, kRunBlock / std::max<std::size_t>(1, paths.size()));
   mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
-    SplitColumns(line, m_quote, m_delimiter, record);
+    SplitColumns(line, m_quote, m_delimiter, record, needed);
     m_currentLine.clear();
     FormatLine(m_currentLine, m_outputItems, record, m_lineEnd);
     writeFormatted(out, m_currentLine, m_deleteDuplicates);
@@ -412,13 +414,14 @@ int CSortEngine::MergeRuns(const std::string& a, const std::string& b) {
 int CSortEngine::WriteOutput(const std::string& run, OutputSink& sink, const std::string& format,
                              int deleteDuplicates) {
   ParseOutputFormat(m_outputItems, format);
+  const std::size_t needed = ColumnsNeeded(m_outputItems);
   m_previousLine.clear();
   OutputFile& out = sink.open();
   LineReader reader(run, kRunBlock);
   LineRecord record;
   std::string_view line;
   while (reader.next(line)) {
-    SplitColumns(line, m_quote, m_delimiter, record);
+    SplitColumns(line, m_quote, m_delimiter, record, needed);
     m_currentLine.clear();
     FormatLine(m_currentLine, m_outputItems, record, m_lineEnd);
     writeFormatted(out, m_currentLine, deleteDuplicates);

@@ -4,6 +4,7 @@
 #include "engine/recording_host.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace trellion;
 
@@ -120,4 +121,28 @@ TEST(RecordOrder, MergeKeepsOlderFirstWithoutKeysAndPumps) {
   RecordOrder order(keys, &host);
   EXPECT_EQ(sign(order.compareForMerge(a, b)), 1);
   EXPECT_GT(host.pumps, 0);
+}
+
+TEST(SortLines, AgreesWithTheComparisonOnRandomKeys) {
+  std::mt19937 rng(99);
+  const std::string alphabet = "aAbBzZ0129._- ";
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    int len = static_cast<int>(rng() % 13);
+    for (int k = 0; k < len; ++k)
+      text += alphabet[rng() % alphabet.size()];
+    text += ",x\n";
+  }
+  for (const char* format : {"1AI;", "1AS;", "1DI;", "1DS;2AI;"}) {
+    std::vector<SortKey> keys;
+    ParseSortFormat(keys, format);
+    LineList list;
+    ASSERT_TRUE(SplitLines(list, text.data(), text.size(), ',', keys, nullptr));
+    SortLines(list, keys, nullptr);
+    auto cmp = keys[0].caseSensitive ? CompareNatural : CompareNaturalNoCase;
+    int dir = keys[0].ascending ? 1 : -1;
+    for (std::size_t i = 1; i < list.records.size(); ++i)
+      ASSERT_LE(dir * cmp(list.records[i - 1].key(), list.records[i].key()), 0)
+          << format << ": " << list.records[i - 1].key() << " before " << list.records[i].key();
+  }
 }
