@@ -265,7 +265,8 @@ fi
   echo
   echo "The last table written by \`make bench\` (bench/run.sh). Medians over the repetitions; CPU is user + system;"
   echo "RSS is the peak resident set; \"writes ×input\" is the data written to disk (outputs and temporary files)"
-  echo "divided by the input size. Target (A to F): wall ratio at most 1.0 and RSS ratio at most 1.2."
+  echo "divided by the input size. For F, sort's RSS is that of the largest process of its pipeline and its"
+  echo "CPU the sum over the pipeline. Target (A to F): wall ratio at most 1.0 and RSS ratio at most 1.2."
   printf '\n%s\n\n' "$machine"
   printf '%s\n' "${table[@]}"
   [[ -n $growth ]] && printf '\n%s\n' "$growth"
