@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run bench clean
 
 all: build
 
@@ -21,6 +21,12 @@ test: build
 
 run: build
 	@$(BUILD)/trellion --version
+
+# Release trellion against GNU sort on generated data; see bench/run.sh for BENCH_ONLY, BENCH_REPS...
+bench: deps
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-release --target trellion trellion-gen
+	@bench/run.sh
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# Side-by-side benchmark: trellion against GNU sort (LC_ALL=C) on the same generated data.
+#
+# `make bench` builds a Release trellion and trellion-gen in build-release and runs this script.
+# Each scenario runs both sides in alternation, BENCH_REPS times each, prints a table of medians
+# (wall time, user+sys CPU, peak RSS, bytes written relative to the input) and writes it to
+# bench/RESULTS.md. The first repetition of every scenario is checked: the key columns of both
+# outputs must come in the same sequence and trellion's output must hold exactly the input's lines
+# (for F both outputs must be equal byte for byte). A failed run or check stops the benchmark.
+#
+# Environment (all optional):
+#   BENCH_ONLY="A B"      scenarios to run (default "A B C D E F G")
+#   BENCH_REPS=3          repetitions per side
+#   BENCH_DIR=/tmp/...    scratch folder for data, outputs and temporary files (default /tmp/trellion-bench)
+#   BENCH_SEED=1          data seed
+#   BENCH_MB=200          the size of scenarios A, B, C and F in MiB
+#   BENCH_LARGE_MB=1024   the size of scenarios D and E in MiB
+#   BENCH_SIZES="25 ..."  the sizes of scenario G in MiB (default "25 50 100 200 400")
+#   BENCH_TIMEOUT=1800    seconds after which one run counts as failed
+#   BENCH_TRELLION=cmd    the command measured as trellion (default build-release/trellion)
+#   BENCH_GEN=path        the generator (default build-release/bench/trellion-gen)
+#   BENCH_RESULTS=path    where the table goes (default bench/RESULTS.md)
+#
+# shellcheck disable=SC2016,SC2054  # '$' belongs to awk and ',' to sort's arguments
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+only=${BENCH_ONLY:-A B C D E F G}
+reps=${BENCH_REPS:-3}
+dir=${BENCH_DIR:-/tmp/trellion-bench}
+seed=${BENCH_SEED:-1}
+mb_small=${BENCH_MB:-200}
+mb_large=${BENCH_LARGE_MB:-1024}
+sizes=${BENCH_SIZES:-25 50 100 200 400}
+limit=${BENCH_TIMEOUT:-1800}
+read -r -a trellion <<<"${BENCH_TRELLION:-$root/build-release/trellion}"
+gen=${BENCH_GEN:-$root/build-release/bench/trellion-gen}
+results=${BENCH_RESULTS:-$root/bench/RESULTS.md}
+
+# The output format that writes every input line back as it was.
+whole_line='<<1>>,<<2>>,<<3>>,<<4>>,<<5>>'
+# The peer of F: the same keys, reshape and duplicate removal, built from standard tools.
+f_awk='{printf "%s,%012d\n", $2, $3}'
+
+die() {
+  printf '\nbench: FAILED: %s\n' "$1" >&2
+  shift
+  for line in "$@"; do printf '  %s\n' "$line" >&2; done
+  exit 1
+}
+note() { printf 'bench: %s\n' "$*" >&2; }
+
+[[ $reps =~ ^[1-9][0-9]*$ ]] || die "BENCH_REPS must be a positive number, not '$reps'"
+[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (Debian package 'time')"
+[[ -x $gen ]] || die "no generator at $gen (run through 'make bench')"
+command -v "${trellion[0]}" >/dev/null || die "no trellion at ${trellion[0]} (run through 'make bench')"
+for s in $only; do
+  [[ $s =~ ^[A-G]$ ]] || die "unknown scenario '$s' in BENCH_ONLY (A to G)"
+done
+
+mkdir -p "$dir/data" "$dir/tmp"
+out="$dir/out"
+tmp="$dir/tmp"
+cleanup() { rm -rf "$out" "${tmp:?}"/* 2>/dev/null || true; }
+trap cleanup EXIT
+
+# data MB: prints the path of the MB MiB data file, generating it once (and its line digest).
+data() {
+  local path="$dir/data/v1-s$seed-${1}M.csv"
+  if [[ ! -f $path || ! -f $path.digest ]]; then
+    note "generating $path"
+    "$gen" data "$seed" "$1" "$path.partial" || die "the generator failed for $path"
+    "$gen" digest "$path.partial" >"$path.digest.partial" || die "cannot digest $path"
+    mv "$path.partial" "$path" && mv "$path.digest.partial" "$path.digest"
+  fi
+  printf '%s\n' "$path"
+}
+
+# run SIDE LABEL COMMAND...: runs one side under /usr/bin/time with TMPDIR=$tmp and appends
+# "wall cpu rss_kib written_blocks" to $dir/times.SIDE. Any failure stops the benchmark.
+run() {
+  local side=$1 label=$2
+  shift 2
+  local log="$dir/log.$side" timing="$dir/timing.$side" status=0
+  rm -rf "${tmp:?}"/*
+  TMPDIR=$tmp /usr/bin/time -f '%e %U %S %M %O' -o "$timing" timeout "$limit" "$@" >"$log" 2>&1 || status=$?
+  if ((status != 0)); then
+    local why="exit status $status"
+    ((status == 124)) && why="no result within BENCH_TIMEOUT=$limit s"
+    mapfile -t tail_lines < <(tail -n 20 "$log")
+    die "$side failed in $label ($why)" "command: $(printf '%q ' "$@")" "${tail_lines[@]/#/| }"
+  fi
+  local wall user sys rss written
+  read -r wall user sys rss written < <(tail -n 1 "$timing")
+  printf '%s %s %s %s\n' "$wall" "$(awk -v u="$user" -v s="$sys" 'BEGIN{print u + s}')" "$rss" "$written" \
+    >>"$dir/times.$side"
+  note "$label $side ${wall}s"
+  if [[ $side == trellion ]] && [[ -n $(ls -A "$tmp") ]]; then
+    note "WARNING: trellion left temporary files behind in $label: $(find "$tmp" -mindepth 1 -maxdepth 1 -printf "%f " | head -c 200)"
+  fi
+}
+
+# keep_failed LABEL TRELLION_OUT PEER_OUT: moves the outputs of a failed check where they can be
+# inspected and prints that folder.
+keep_failed() {
+  local place="$dir/failed/${1// /-}"
+  rm -rf "$place" && mkdir -p "$place"
+  mv "$2" "$place/trellion.out" && mv "$3" "$place/sort.out"
+  printf '%s\n' "$place"
+}
+
+# differ LABEL WHAT TRELLION_OUT PEER_OUT CMP_MESSAGE: stops with the first differing lines.
+differ() {
+  local line place
+  line=$(sed -n 's/.*line \([0-9]*\).*/\1/p' <<<"$5")
+  place=$(keep_failed "$1" "$3" "$4")
+  die "$1: $2" "cmp: ${5#cmp: }" "trellion line ${line:-1}: $(sed -n "${line:-1}p" "$place/trellion.out")" \
+    "sort     line ${line:-1}: $(sed -n "${line:-1}p" "$place/sort.out")" "outputs kept in $place"
+}
+
+# check_keys LABEL INPUT TRELLION_OUT PEER_OUT FIELDS FOLD: the key columns of both outputs must
+# come in the same sequence, and trellion's output must hold the input's lines.
+check_keys() {
+  local label=$1 input=$2 mine=$3 theirs=$4 fields=$5 fold=$6 diff
+  [[ -f $mine ]] || die "trellion wrote no output file in $label" "expected: $mine" \
+    "found: $(find "$(dirname "$mine")" -mindepth 1 -maxdepth 1 -printf "%f " | head -c 200)"
+  keys() { if [[ $fold == fold ]]; then cut -d, -f"$fields" "$1" | tr '[:upper:]' '[:lower:]'; else cut -d, -f"$fields" "$1"; fi; }
+  if ! diff=$(cmp <(keys "$mine") <(keys "$theirs") 2>&1); then
+    differ "$label" "trellion's order differs from sort's (key columns $fields, compared $fold)" "$mine" "$theirs" "$diff"
+  fi
+  local want got
+  want=$(cat "$input.digest")
+  got=$("$gen" digest "$mine")
+  if [[ $want != "$got" ]]; then
+    local place
+    place=$(keep_failed "$label" "$mine" "$theirs")
+    die "$label: trellion's output is not a permutation of its input (lost, added or altered lines)" \
+      "input  (lines bytes sums): $want" "output (lines bytes sums): $got" "outputs kept in $place"
+  fi
+}
+
+check_bytes() {
+  local label=$1 mine=$2 theirs=$3 diff
+  [[ -f $mine ]] || die "trellion wrote no output file in $label" "expected: $mine"
+  if ! diff=$(cmp "$mine" "$theirs" 2>&1); then
+    differ "$label" "trellion's output differs from the pipeline's" "$mine" "$theirs" "$diff"
+  fi
+}
+
+# median COLUMN FILE: the median of one column of a times file.
+median() {
+  awk -v c="$1" '{print $c}' "$2" | sort -g |
+    awk '{v[NR] = $1} END {print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+rows=()
+declare -A per_mb
+
+# scenario ID MB: runs one scenario at one size and appends its table row.
+scenario() {
+  local id=$1 mb=$2 input name label
+  input=$(data "$mb")
+  name=$(basename "$input")
+  label="$id ${mb}M"
+  local big="$((mb * 5 / 4 + 1))M" # a buffer larger than the file: sorted in memory
+  local t_args=() p_cmd=() check=(keys 2 exact)
+  case $id in
+  A | G) t_args=(--buffer-size "$big" --sort "2AS;" --format "$whole_line")
+    p_cmd=(sort -t, -k2,2) ;;
+  B) t_args=(--buffer-size "$big" --sort "3AS;" --format "$whole_line")
+    p_cmd=(sort -t, -k3,3n) check=(keys 3 exact) ;;
+  C) t_args=(--buffer-size "$big" --sort "2AI;3DI;" --format "$whole_line")
+    p_cmd=(sort -t, -k2,2f -k3,3nr) check=(keys 2,3 fold) ;;
+  D) t_args=(--buffer-size 32M --sort "2AS;" --format "$whole_line")
+    p_cmd=(sort -S 32M -t, -k2,2) ;;
+  E) t_args=(--sort "2AS;" --format "$whole_line")
+    p_cmd=(sort -S 1M -t, -k2,2) ;;
+  F) t_args=(--buffer-size "$big" --sort "2AS;3AS;" --format "<<2>>,<<3W-12F0>>" --unique)
+    check=(bytes) ;;
+  esac
+  local mine="$out/trellion/$name" theirs="$out/sort/$name"
+  local t_run=("${trellion[@]}" --files "$input" --output "$out/trellion" --delimiter , --overwrite --quiet "${t_args[@]}")
+  local p_run=("${p_cmd[@]}" -o "$theirs" "$input")
+  if [[ $id == F ]]; then
+    p_run=(bash -c 'set -o pipefail; sort -t, -k2,2 -k3,3n "$1" | awk -F, "$2" | uniq >"$3"' peer "$input" "$f_awk" "$theirs")
+  fi
+
+  rm -f "$dir/times.trellion" "$dir/times.sort"
+  local rep
+  for ((rep = 1; rep <= reps; rep++)); do
+    local order=(trellion sort)
+    ((rep % 2 == 0)) && order=(sort trellion)
+    for side in "${order[@]}"; do
+      rm -rf "${out:?}/$side" && mkdir -p "$out/$side"
+      if [[ $side == trellion ]]; then run trellion "$label #$rep" "${t_run[@]}"; else run sort "$label #$rep" "${p_run[@]}"; fi
+      ((rep == 1)) || rm -rf "${out:?}/$side"
+    done
+    if ((rep == 1)); then
+      if [[ ${check[0]} == bytes ]]; then
+        check_bytes "$label" "$mine" "$theirs"
+      else
+        check_keys "$label" "$input" "$mine" "$theirs" "${check[1]}" "${check[2]}"
+      fi
+      note "$label: order check passed"
+      rm -rf "$out"
+    fi
+  done
+
+  local f=$dir/times.trellion g=$dir/times.sort
+  local tw pw tc pc tr pr tb pb
+  tw=$(median 1 "$f") pw=$(median 1 "$g")
+  tc=$(median 2 "$f") pc=$(median 2 "$g")
+  tr=$(median 3 "$f") pr=$(median 3 "$g")
+  tb=$(median 4 "$f") pb=$(median 4 "$g")
+  rows+=("$(awk -v id="$id" -v mb="$mb" -v tw="$tw" -v pw="$pw" -v tc="$tc" -v pc="$pc" -v tr="$tr" \
+    -v pr="$pr" -v tb="$tb" -v pb="$pb" 'BEGIN {
+      wr = pw > 0 ? tw / pw : 0; rr = pr > 0 ? tr / pr : 0
+      target = id == "G" ? "" : (wr <= 1.0 && rr <= 1.2 ? "met" : "missed")
+      printf "| %s | %d MiB | %.2f | %.2f | **%.2f** | %.2f | %.2f | %.0f | %.0f | **%.2f** | %.1f | %.1f | %s |",
+        id, mb, tw, pw, wr, tc, pc, tr / 1024, pr / 1024, rr, tb * 512 / (mb * 1048576), pb * 512 / (mb * 1048576), target
+    }')")
+  [[ $id == G ]] && per_mb[$mb]="$(awk -v t="$tw" -v p="$pw" -v mb="$mb" 'BEGIN {print t / mb, p / mb}')"
+  return 0
+}
+
+for id in $only; do
+  case $id in
+  A | B | C | F) scenario "$id" "$mb_small" ;;
+  D | E)
+    avail=$(df --output=avail -B1M "$dir" | tail -n 1)
+    ((avail > 6 * mb_large)) || die "scenario $id needs about $((6 * mb_large)) MiB free in $dir; $avail MiB are free"
+    scenario "$id" "$mb_large" ;;
+  G) for mb in $sizes; do scenario G "$mb"; done ;;
+  esac
+done
+
+mem=$(awk '/^MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)
+cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
+machine="Machine: nproc $(nproc), memory $mem, ${cpu:-unknown CPU}, $(uname -sr), $(sort --version | head -n 1); $reps repetitions per side, seed $seed,${BENCH_TRELLION:+ trellion measured as '$BENCH_TRELLION',} $(date -u '+%Y-%m-%d %H:%M UTC')."
+
+table=(
+  "| scenario | data | trellion wall s | sort wall s | wall ratio | trellion CPU s | sort CPU s | trellion RSS MiB | sort RSS MiB | RSS ratio | trellion writes ×input | sort writes ×input | target |"
+  "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+  "${rows[@]}"
+)
+growth=""
+first=${sizes%% *} last=${sizes##* }
+if [[ -n ${per_mb[$first]:-} && -n ${per_mb[$last]:-} && $first != "$last" ]]; then
+  growth=$(awk -v a="${per_mb[$first]}" -v b="${per_mb[$last]}" -v f="$first" -v l="$last" 'BEGIN {
+    split(a, x, " "); split(b, y, " ")
+    printf "G: time per MiB at %d MiB over that at %d MiB: trellion %.2f, sort %.2f (target at most 1.3 for trellion).",
+      l, f, y[1] / x[1], y[2] / x[2]
+  }')
+fi
+
+{
+  printf '\n%s\n\n' "$machine"
+  printf '%s\n' "${table[@]}"
+  [[ -n $growth ]] && printf '\n%s\n' "$growth"
+}
+
+{
+  echo "# Benchmark results"
+  echo
+  echo "The last table written by \`make bench\` (bench/run.sh). Medians over the repetitions; CPU is user + system;"
+  echo "RSS is the peak resident set; \"writes ×input\" is the data written to disk (outputs and temporary files)"
+  echo "divided by the input size. For F, sort's RSS is that of the largest process of its pipeline and its"
+  echo "CPU the sum over the pipeline. Target (A to F): wall ratio at most 1.0 and RSS ratio at most 1.2."
+  printf '\n%s\n\n' "$machine"
+  printf '%s\n' "${table[@]}"
+  [[ -n $growth ]] && printf '\n%s\n' "$growth"
+  echo
+  echo "Scenarios (sort runs with LC_ALL=C; both sides get TMPDIR set to the same scratch folder;"
+  echo "trellion writes whole lines with the format \`$whole_line\` unless stated):"
+  echo
+  echo "- A: $mb_small MiB, \`--sort \"2AS;\"\` with a buffer larger than the file; \`sort -t, -k2,2\`."
+  echo "- B: $mb_small MiB, \`--sort \"3AS;\"\` in memory; \`sort -t, -k3,3n\`."
+  echo "- C: $mb_small MiB, \`--sort \"2AI;3DI;\"\` in memory; \`sort -t, -k2,2f -k3,3nr\`."
+  echo "- D: $mb_large MiB, \`--buffer-size 32M --sort \"2AS;\"\`; \`sort -S 32M -t, -k2,2\`."
+  echo "- E: $mb_large MiB, the default buffer of 1,000,000 bytes, \`--sort \"2AS;\"\`; \`sort -S 1M -t, -k2,2\`."
+  echo "- F: $mb_small MiB, \`--sort \"2AS;3AS;\" --format \"<<2>>,<<3W-12F0>>\" --unique\` in memory;"
+  echo "  \`sort -t, -k2,2 -k3,3n | awk -F, '$f_awk' | uniq\` (outputs equal byte for byte)."
+  echo "- G: scenario A at ${sizes// /, } MiB."
+} >"$results"
+note "table written to $results"
