@@ -128,9 +128,27 @@ constexpr std::array<unsigned char, 256> kClasses = makeClasses();
 } // namespace
 
 std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive) {
+  const std::size_t n = key.size();
   std::uint64_t p = 0;
-  const std::size_t n = key.size() < 8 ? key.size() : 8;
-  for (std::size_t i = 0; i < n; ++i) {
+  if (n > 0 && key[0] >= '0' && key[0] <= '9') {
+    // '0', then the length of the leading digit run without its zeros, then its first 6 digits:
+    // digit runs compare by length first, then digit by digit. A run too long to count leaves the
+    // decision to the full comparison.
+    std::size_t i = 0;
+    while (i < n && key[i] == '0')
+      ++i;
+    std::size_t run = 0;
+    while (i + run < n && key[i + run] >= '0' && key[i + run] <= '9')
+      ++run;
+    p = static_cast<std::uint64_t>('0') << 56;
+    if (run >= 255)
+      return p | (0xFFULL << 48);
+    p |= static_cast<std::uint64_t>(run) << 48;
+    for (std::size_t k = 0; k < 6 && k < run; ++k)
+      p |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[i + k])) << (40 - 8 * k);
+    return p;
+  }
+  for (std::size_t i = 0; i < n && i < 8; ++i) {
     unsigned char c = static_cast<unsigned char>(key[i]);
     if (!caseSensitive && c >= 'A' && c <= 'Z')
       c += 'a' - 'A';
@@ -142,8 +160,8 @@ std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive) {
 static void appendLine(LineList& list, const char* line, std::size_t length, char delimiter,
                        const std::vector<SortKey>& keys) {
   std::string_view view(line, length);
-  SortRecord r{line, 0, static_cast<std::uint32_t>(length), 0, 0,
-               static_cast<std::uint32_t>(list.keySpans.size())};
+  SortRecord r{line, 0, static_cast<std::uint32_t>(length),
+               0,    0, static_cast<std::uint32_t>(list.keySpans.size())};
   if (!keys.empty()) {
     KeySpan first = findColumn(view, keys[0].column, kQuote, delimiter);
     r.keyOffset = first.offset;

@@ -80,15 +80,11 @@ struct SortRecord {
   std::string_view key() const { return {line + keyOffset, keyLength}; }
 };
 
-// The first 8 bytes of a key as a big-endian number (zero-padded; 'A'-'Z' mapped to 'a'-'z' unless
-// `caseSensitive`). Two keys that do not both start with a digit compare like their prefixes
-// whenever the prefixes differ.
+// A number that orders keys as the comparison does wherever two numbers differ: the first 8 bytes
+// of a key big-endian ('A'-'Z' mapped to 'a'-'z' unless `caseSensitive`), or for a key that starts
+// with a digit, '0' followed by the length and first digits of its leading digit run. Equal
+// numbers say nothing: compare the keys.
 std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive);
-
-// True when the key behind `prefix` starts with a decimal digit.
-inline bool PrefixStartsWithDigit(std::uint64_t prefix) {
-  return static_cast<unsigned>((prefix >> 56) - '0') < 10u;
-}
 
 // The lines of one buffer in line order, and the two texts duplicate removal compares.
 struct LineList {

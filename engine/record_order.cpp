@@ -22,11 +22,9 @@ int RecordOrder::compare(const std::string_view* a, const std::string_view* b) c
   return 0;
 }
 
-// The first key of two records of a buffer: their prefixes decide unless they are equal or both
-// keys start with a digit (where digit runs compare by value).
-template <bool CaseSensitive>
-static inline int compareFirstKey(const SortRecord& a, const SortRecord& b) {
-  if (a.prefix != b.prefix && !(PrefixStartsWithDigit(a.prefix) && PrefixStartsWithDigit(b.prefix)))
+// The first key of two records of a buffer: their prefixes decide unless they are equal.
+template <bool CaseSensitive> static inline int compareFirstKey(const SortRecord& a, const SortRecord& b) {
+  if (a.prefix != b.prefix)
     return a.prefix < b.prefix ? -1 : 1;
   return CaseSensitive ? CompareNatural(a.key(), b.key()) : CompareNaturalNoCase(a.key(), b.key());
 }
@@ -51,8 +49,7 @@ int RecordOrder::compareForMerge(const std::string_view* a, const std::string_vi
   return usable_ ? compare(a, b) : -1;
 }
 
-template <bool CaseSensitive, bool Ascending>
-static void sortOneKey(std::vector<SortRecord>& records) {
+template <bool CaseSensitive, bool Ascending> static void sortOneKey(std::vector<SortRecord>& records) {
   std::sort(records.begin(), records.end(), [](const SortRecord& a, const SortRecord& b) {
     int c = compareFirstKey<CaseSensitive>(a, b);
     return Ascending ? c < 0 : c > 0;

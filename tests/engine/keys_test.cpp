@@ -125,10 +125,12 @@ TEST(RecordOrder, MergeKeepsOlderFirstWithoutKeysAndPumps) {
 
 TEST(SortLines, AgreesWithTheComparisonOnRandomKeys) {
   std::mt19937 rng(99);
-  const std::string alphabet = "aAbBzZ0129._- ";
+  const std::string alphabet = "aAbBzZ0001299._- ";
   std::string text;
   for (int i = 0; i < 3000; ++i) {
     int len = static_cast<int>(rng() % 13);
+    if (rng() % 3 == 0)
+      text += std::string(rng() % 3, '0') + std::to_string(rng() % 100000000);
     for (int k = 0; k < len; ++k)
       text += alphabet[rng() % alphabet.size()];
     text += ",x\n";
@@ -144,5 +146,28 @@ TEST(SortLines, AgreesWithTheComparisonOnRandomKeys) {
     for (std::size_t i = 1; i < list.records.size(); ++i)
       ASSERT_LE(dir * cmp(list.records[i - 1].key(), list.records[i].key()), 0)
           << format << ": " << list.records[i - 1].key() << " before " << list.records[i].key();
+  }
+}
+
+TEST(KeyPrefix, OrdersLikeTheComparisonWhereverPrefixesDiffer) {
+  std::mt19937 rng(5);
+  const std::string alphabet = "aAzZ_009.12- ";
+  auto key = [&] {
+    std::string k;
+    if (rng() % 2)
+      k += std::string(rng() % 3, '0') + std::to_string(rng() % 10000000);
+    for (int n = static_cast<int>(rng() % 10); n > 0; --n)
+      k += alphabet[rng() % alphabet.size()];
+    return k;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string a = key(), b = key();
+    for (bool cs : {true, false}) {
+      std::uint64_t pa = KeyPrefix(a, cs), pb = KeyPrefix(b, cs);
+      if (pa == pb)
+        continue;
+      int expected = cs ? CompareNatural(a, b) : CompareNaturalNoCase(a, b);
+      ASSERT_EQ(pa < pb ? -1 : 1, expected) << a << " vs " << b << (cs ? " (case)" : "");
+    }
   }
 }
