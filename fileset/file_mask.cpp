@@ -86,15 +86,17 @@ FileMask::FileMask(std::string_view maskText, bool include)
 FileMask::~FileMask() = default;
 
 bool FileMask::nameMatches(std::string_view name) {
-  std::string_view text = name;
-  // A name without an extension is taken as ending in '.', so "*.*" takes it too.
-  if (name.find('.') == std::string_view::npos) {
-    scratch_.assign(name);
-    scratch_ += '.';
-    text = scratch_;
-  }
-  int length = static_cast<int>(text.size());
-  return name_->search(text, length, 0) == length && name_->matchStart() == 0;
+  auto coversAll = [this](std::string_view text) {
+    int length = static_cast<int>(text.size());
+    return name_->search(text, length, 0) == length && name_->matchStart() == 0;
+  };
+  if (name.find('.') != std::string_view::npos)
+    return coversAll(name);
+  // A name without an extension is also taken as ending in '.', so that "*.*" and "*." take it;
+  // as written it must still match itself, or the mask "abcd" could never take the file "abcd".
+  scratch_.assign(name);
+  scratch_ += '.';
+  return coversAll(scratch_) || coversAll(name);
 }
 
 bool FileMask::directoryMatches(std::string_view directory) {
