@@ -187,7 +187,7 @@ TEST(FileSetWalk, UnreadableOrMissingDirectoriesContributeNothing) {
   EXPECT_EQ(pathsBelow(set, dir.path() + "/"), (std::vector<std::string>{"a.txt", "open/c.txt"}));
 }
 
-TEST(FileSetWalk, PathsLongerThanAWindowsPath) {
+TEST(FileSetWalk, PathsLongerThan1024Bytes) {
   TempDir dir;
   std::string relative;
   for (int level = 0; level < 12; ++level)
