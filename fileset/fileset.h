@@ -5,12 +5,19 @@
 // Names match without regard to case. The walk lists a directory's own files before its
 // subdirectories, depth first, entries in byte order of their names; directories whose names
 // begin with '.' are not entered, and a directory reached twice through links is walked once.
+// Hidden files are listed. Regular files and links to regular files are files; dangling links,
+// devices, pipes and sockets are skipped. A directory that cannot be read contributes nothing.
+//
+// Each path is the root as passed to find() (with a '/' appended when missing; "" stands for
+// "./") followed by the path below it, so cutting the root off gives the part below the root.
+// The paths are kept in one block (path_list.h); there is no limit on a path's length.
 #pragma once
 
+#include "fileset/file_mask.h"
+#include "fileset/path_list.h"
+
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace trellion {
 
@@ -37,9 +44,13 @@ public:
   // The number of selected files.
   int fileCount() const;
 
+  // The masks of the last find(), in written order.
+  const MaskList& masks() const { return masks_; }
+
 private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  MaskList masks_;
+  std::uint64_t totalSize_ = 0;
+  PathList files_;
 };
 
 } // namespace trellion

@@ -1,0 +1,207 @@
+#include "fileset/fileset.h"
+
+#include "engine/host.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace trellion {
+
+namespace {
+
+// What a directory entry is, as far as the walk cares.
+enum class Kind { File, Directory, Other };
+
+// One entry of a directory being listed; its name lies in the listing's name block.
+struct Entry {
+  std::size_t offset;
+  std::size_t length;
+  unsigned char type; // d_type
+};
+
+// The directory walk of one find(). Each directory is reached through a descriptor opened
+// relative to its parent's, so no path length limit applies to the walk.
+class Walk {
+public:
+  Walk(MaskList& masks, PathList& files, std::uint64_t& totalSize, Host* host, bool recurse, std::string root)
+      : masks_(masks), files_(files), totalSize_(totalSize), host_(host), recurse_(recurse),
+        path_(std::move(root)), rootLength_(path_.size()) {}
+
+  void run() {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+      visit(fd);
+  }
+
+private:
+  void visit(int fd);
+  bool list(int fd, std::string& names, std::vector<Entry>& entries);
+  Kind classify(int fd, const char* name, unsigned char type, struct stat& st, bool& statted) const;
+  void takeFile(int fd, const char* name, std::string_view nameView, struct stat& st, bool statted);
+
+  MaskList& masks_;
+  PathList& files_;
+  std::uint64_t& totalSize_;
+  Host* host_;
+  bool recurse_;
+  std::string path_; // the root followed by the directory being listed, ending in '/'
+  std::size_t rootLength_;
+  std::set<std::pair<dev_t, ino_t>> visited_; // directories walked, so links cannot loop
+};
+
+// Reads the entries of the directory open on `fd` ("." and ".." left out), sorted by name in
+// byte order. False when the directory cannot be listed.
+bool Walk::list(int fd, std::string& names, std::vector<Entry>& entries) {
+  int listFd = ::dup(fd);
+  if (listFd < 0)
+    return false;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return false;
+  }
+  ::rewinddir(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    std::string_view name(e->d_name);
+    if (name == "." || name == "..")
+      continue;
+    entries.push_back({names.size(), name.size(), e->d_type});
+    names.append(name.data(), name.size() + 1); // with its NUL, for the *at() calls
+  }
+  ::closedir(dir);
+  auto nameOf = [&names](const Entry& e) { return std::string_view(names.data() + e.offset, e.length); };
+  std::sort(entries.begin(), entries.end(),
+            [&nameOf](const Entry& a, const Entry& b) { return nameOf(a) < nameOf(b); });
+  return true;
+}
+
+// Sorts an entry out from its d_type where that is enough, else from stat() (which follows a
+// symbolic link; a dangling one is Other). Fills `st` when it had to look.
+Kind Walk::classify(int fd, const char* name, unsigned char type, struct stat& st, bool& statted) const {
+  statted = false;
+  if (type == DT_REG)
+    return Kind::File;
+  if (type == DT_DIR)
+    return Kind::Directory;
+  if (type != DT_LNK && type != DT_UNKNOWN)
+    return Kind::Other; // devices, pipes, sockets: never input files
+  if (::fstatat(fd, name, &st, 0) != 0)
+    return Kind::Other;
+  statted = true;
+  if (S_ISREG(st.st_mode))
+    return Kind::File;
+  return S_ISDIR(st.st_mode) ? Kind::Directory : Kind::Other;
+}
+
+void Walk::takeFile(int fd, const char* name, std::string_view nameView, struct stat& st, bool statted) {
+  std::string_view directory = std::string_view(path_).substr(rootLength_ - 1);
+  if (!SelectFile(masks_, directory, nameView))
+    return;
+  if (!statted && (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+    return; // gone or replaced since it was listed
+  totalSize_ += static_cast<std::uint64_t>(st.st_size);
+  std::size_t directoryLength = path_.size();
+  path_.append(nameView);
+  files_.append(path_);
+  path_.resize(directoryLength);
+}
+
+// Lists the directory open on `fd` (which it closes): its own files first, then, when
+// recursing, each subdirectory in name order, depth first.
+void Walk::visit(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !visited_.insert({st.st_dev, st.st_ino}).second) {
+    ::close(fd);
+    return;
+  }
+  std::string names;
+  std::vector<Entry> entries;
+  if (!list(fd, names, entries)) {
+    ::close(fd);
+    return;
+  }
+  std::vector<const Entry*> subdirectories;
+  for (const Entry& entry : entries) {
+    if (host_)
+      host_->pump();
+    const char* name = names.data() + entry.offset;
+    std::string_view nameView(name, entry.length);
+    bool statted = false;
+    switch (classify(fd, name, entry.type, st, statted)) {
+    case Kind::File:
+      takeFile(fd, name, nameView, st, statted);
+      break;
+    case Kind::Directory:
+      // Also keeps out "." and "..", and the dot directories of version control and caches.
+      if (recurse_ && name[0] != '.')
+        subdirectories.push_back(&entry);
+      break;
+    case Kind::Other:
+      break;
+    }
+  }
+  std::size_t directoryLength = path_.size();
+  for (const Entry* entry : subdirectories) {
+    const char* name = names.data() + entry->offset;
+    int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (child < 0)
+      continue;
+    path_.append(name, entry->length);
+    path_ += '/';
+    visit(child);
+    path_.resize(directoryLength);
+  }
+  ::close(fd);
+}
+
+} // namespace
+
+FileSet::FileSet() = default;
+FileSet::~FileSet() = default;
+FileSet::FileSet(FileSet&&) noexcept = default;
+FileSet& FileSet::operator=(FileSet&&) noexcept = default;
+
+int FileSet::find(const std::string& directory, const std::string& maskText, bool recurse, Host* host) {
+  files_.clear();
+  totalSize_ = 0;
+  masks_ = CompileMaskList(maskText);
+  bool anyInclude = std::any_of(masks_.begin(), masks_.end(), [](const auto& m) { return m->include(); });
+  if (anyInclude) {
+    std::string root = directory.empty() ? std::string("./") : directory;
+    if (root.back() != '/')
+      root += '/';
+    Walk(masks_, files_, totalSize_, host, recurse, std::move(root)).run();
+  }
+  files_.shrink();
+  return files_.count();
+}
+
+void FileSet::rewind() {
+  files_.rewind();
+}
+
+std::string FileSet::nextFile() {
+  return files_.next();
+}
+
+void FileSet::clear() {
+  masks_.clear();
+  files_.clear();
+  totalSize_ = 0;
+}
+
+std::uint64_t FileSet::totalSize() const {
+  return totalSize_;
+}
+
+int FileSet::fileCount() const {
+  return files_.count();
+}
+
+} // namespace trellion
