@@ -7,22 +7,15 @@
 
 namespace trellion {
 
-SearchReplace::SearchReplace() = default;
-SearchReplace::~SearchReplace() = default;
-
-bool SearchReplace::prepare() {
+bool OutputItem::prepare() {
   expression.reset();
   if (searchText.empty())
     return true;
-  return false;
-}
-
-void SearchReplace::replaceInto(std::string& out, std::string_view value) {
-  if (!expression) {
-    out.append(value);
-    return;
-  }
-  out.append(value);
+  auto compiled = std::make_unique<SearchExpression>(searchText, replaceText);
+  if (compiled->failed())
+    return false;
+  expression = std::move(compiled);
+  return true;
 }
 
 static std::string cutFillText(std::string_view text) {
@@ -69,8 +62,7 @@ void OutputItem::apply(std::string& out, const std::string_view* columnText) {
   }
   std::string_view value = *columnText;
   if (expression) {
-    scratch_.clear();
-    replaceInto(scratch_, value);
+    replaceAll(value, scratch_);
     value = scratch_;
   }
   if (fillWidth > 0)

@@ -1,37 +1,17 @@
 // Column modification: a search and replace on a column's text, then a fill to a minimum width.
 //
-// SearchReplace carries the search and its compiled expression; OutputItem adds what an output
-// line needs: which column (or a literal text) and the fill. An item's notation in the output
-// format is engine/format.h's business.
+// SearchReplace (search_replace.h) carries the search and its compiled expression; OutputItem adds
+// what an output line needs: which column (or a literal text), the fill, and the compile step. An item's
+// notation in the output format is engine/format.h's business.
 #pragma once
+
+#include "match/search_replace.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace trellion {
-
-class SearchExpression;
-
-class SearchReplace {
-public:
-  SearchReplace();
-  virtual ~SearchReplace();
-
-  // (Re)compiles `expression` from searchText and replaceText. False when the search text does not
-  // compile; the item then has no expression and passes its column through unchanged.
-  bool prepare();
-  // searchText with every match in `value` replaced (empty when nothing matches); `value` itself
-  // when there is no search text or it did not compile. Appends to `out`.
-  void replaceInto(std::string& out, std::string_view value);
-  // True when searchText is set and compiled.
-  bool hasExpression() const { return expression != nullptr; }
-
-  std::string searchText; // empty: no modification
-  std::string replaceText;
-  int caseSensitive = 0; // stored and edited; the search itself ignores case
-  std::unique_ptr<SearchExpression> expression;
-};
 
 class OutputItem : public SearchReplace {
 public:
@@ -49,6 +29,10 @@ public:
   void apply(std::string& out, const std::string_view* columnText);
 
   bool isLiteral() const { return column < 0; }
+
+  // (Re)compiles `expression` from searchText and replaceText. False when the search text does not
+  // compile: the item then has no expression and passes its column through unchanged.
+  bool prepare();
 
   int column = -1;      // 0-based column; negative for a literal text item
   int preFill = 0;      // 1: fill on the left

@@ -90,3 +90,37 @@ TEST(OutputFormat, RoundTripsWhatTheProgramWrites) {
     EXPECT_EQ(GetOutputFormat(items), written);
   }
 }
+
+TEST(ColumnModification, SearchReplaceThenFill) {
+  struct Case {
+    const char* format;
+    const char* line;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"<<1\t+[0-9]\t#\t>>", "a1b22", "a#b#\n"},
+      {"<<1\t+[0-9]\t#\t>>", "abc", "\n"},        // nothing found: the value becomes empty
+      {"<<1W3F-\t+[0-9]\t#\t>>", "abc", "---\n"}, // replace first, then fill
+      {"<<1W-6F0\t+[a-z]\t\t>>", "ab42", "000042\n"},
+      {"<<1\tabc[\tX\t>>", "abc[d", "abc[d\n"}, // does not compile: passed through unchanged
+      {"<<1\t\tX\t>>", "value", "value\n"},     // empty search text: no modification
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(format(c.format, c.line), c.out) << c.format;
+}
+
+TEST(ColumnModification, CounterRunsAcrossLinesAndRestartsWithNewItems) {
+  const char* format = "<<1\t+[0-9]\t%1>100>\t>>";
+  OutputItems items;
+  ParseOutputFormat(items, format);
+  LineRecord record;
+  std::string out;
+  for (const char* line : {"7", "x8", "9"}) {
+    SplitColumns(line, kQuote, ',', record);
+    FormatLine(out, items, record, ";");
+  }
+  ParseOutputFormat(items, format); // a new output file rebuilds the items
+  SplitColumns("5", kQuote, ',', record);
+  FormatLine(out, items, record, ";");
+  EXPECT_EQ(out, "101;x102;103;101;");
+}
