@@ -43,7 +43,7 @@ void RecordingHost::setBusy(bool busy) {
 }
 
 void RecordingHost::pump() {
-  if (closeProgressAfterPumps >= 0 && pumps == closeProgressAfterPumps)
+  if (progressOpenNow && closeProgressAfterPumps >= 0 && progressPumps++ == closeProgressAfterPumps)
     userClosesProgress();
   ++pumps;
 }

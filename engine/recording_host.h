@@ -41,7 +41,9 @@ public:
   bool progressOpenNow = false;
   bool countPumps = false; // make pumpsEvents() true so hot loops call pump()
   long long pumps = 0;
-  int closeProgressAfterPumps = -1; // when >= 0, the user closes the window at that pump
+  long long progressPumps = 0;      // pumps while the progress window was open
+  int closeProgressAfterPumps = -1; // when >= 0, the user closes the window at that pump of
+                                    // those made while it is open
 };
 
 } // namespace trellion
