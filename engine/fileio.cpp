@@ -28,13 +28,16 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
     ::close(fd_);
     throw FileError(path_, EISDIR, "open");
   }
-  size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  regular_ = S_ISREG(st.st_mode);
+  size_ = regular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
 InputFile::InputFile(int fd, std::string name, bool owned) : path_(std::move(name)), fd_(fd), owned_(owned) {
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    regular_ = true;
     size_ = static_cast<std::uint64_t>(st.st_size);
+  }
 }
 
 InputFile::~InputFile() {

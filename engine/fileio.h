@@ -29,6 +29,8 @@ public:
   std::uint64_t size() const { return size_; }
   // Reads up to n bytes, fewer only at the end of the file; throws FileError.
   std::size_t read(char* buffer, std::size_t n);
+  // True for a regular file (its size is known); false for a pipe or terminal.
+  bool isRegular() const { return regular_; }
   // Moves the read position back by n bytes (n not beyond what was read).
   void unread(std::uint64_t n);
   const std::string& path() const { return path_; }
@@ -38,6 +40,7 @@ private:
   std::string path_;
   int fd_ = -1;
   bool owned_ = true;
+  bool regular_ = false;
   std::uint64_t size_ = 0;
 };
 

@@ -139,13 +139,26 @@ static void appendLine(LineList& list, const char* line, std::size_t length, cha
   list.records.push_back(r);
 }
 
-bool SplitLines(LineList& list, const char* buffer, std::size_t length, char delimiter,
-                const std::vector<SortKey>& keys, Host* host) {
+static std::string lineEndAt(const unsigned char* bytes, std::size_t i, std::size_t length) {
+  bool pairWithLf = i + 1 < length && bytes[i + 1] == '\n';
+  return pairWithLf ? std::string("\r\n") : std::string(1, static_cast<char>(bytes[i]));
+}
+
+std::string DetectLineEnd(const char* buffer, std::size_t length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
+  for (std::size_t i = 0; i < length; ++i)
+    if (bytes[i] == '\n' || bytes[i] == '\r')
+      return lineEndAt(bytes, i, length);
+  return "\r\n";
+}
+
+SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t length, char delimiter,
+                            const std::vector<SortKey>& keys) {
   list.lineEnd = "\r\n";
   list.keysPerLine = keys.size();
+  const std::size_t before = list.records.size();
   bool endSeen = false;
   bool blank = true;
-  bool binary = false;
   std::size_t lineStart = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
   for (std::size_t i = 0; i < length; ++i) {
@@ -157,9 +170,7 @@ bool SplitLines(LineList& list, const char* buffer, std::size_t length, char del
       break;
     case kLineEnd:
       if (!endSeen) {
-        bool pairWithLf = i + 1 < length && bytes[i + 1] == '\n';
-        if (!pairWithLf)
-          list.lineEnd.assign(1, static_cast<char>(bytes[i]));
+        list.lineEnd = lineEndAt(bytes, i, length);
         endSeen = true;
       }
       if (!blank)
@@ -168,14 +179,17 @@ bool SplitLines(LineList& list, const char* buffer, std::size_t length, char del
       lineStart = i + 1;
       break;
     case kBinary:
-      binary = true;
-      i = length;
-      break;
+      return SplitStatus::Binary;
     }
   }
-  if (!binary && !blank && lineStart < length)
+  if (!blank && lineStart < length)
     appendLine(list, buffer + lineStart, length - lineStart, delimiter, keys);
-  if (!binary && !list.records.empty())
+  return list.records.size() > before ? SplitStatus::Lines : SplitStatus::NoLines;
+}
+
+bool SplitLines(LineList& list, const char* buffer, std::size_t length, char delimiter,
+                const std::vector<SortKey>& keys, Host* host) {
+  if (SplitLinesQuiet(list, buffer, length, delimiter, keys) == SplitStatus::Lines)
     return true;
   if (host)
     host->message(LoadString(IDS_BINARY_FILE));

@@ -102,6 +102,16 @@ struct LineList {
 bool SplitLines(LineList& list, const char* buffer, std::size_t length, char delimiter,
                 const std::vector<SortKey>& keys, Host* host);
 
+// The outcome of splitting a buffer without showing anything.
+enum class SplitStatus { Lines, Binary, NoLines };
+
+// SplitLines without the message: says whether lines were found, binary content, or no line.
+SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t length, char delimiter,
+                            const std::vector<SortKey>& keys);
+
+// The line end that the first line end of buffer[0..length) gives (CR LF when there is none).
+std::string DetectLineEnd(const char* buffer, std::size_t length);
+
 // Finds the key texts of `keys` in one line (for lines read back from run files).
 void FindKeys(std::string_view line, char delimiter, const std::vector<SortKey>& keys, KeySpan* spans);
 

@@ -30,6 +30,8 @@ public:
   void step(std::uint64_t bytes);
   // Closes the window from the run's side (no-op when already closed).
   void close();
+  // The total the bar stands for, in bytes.
+  std::int64_t total() const { return total_; }
   // The bar position: the sum of the steps so far.
   int position() const { return position_; }
   // The increment `bytes` adds over `total`: 0 when total is 0.

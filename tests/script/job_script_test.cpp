@@ -6,7 +6,7 @@
 
 #include "match/escape.h"
 #include "script/profile_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using trellion::JobFields;
 using trellion::LoadScript;

@@ -1,0 +1,128 @@
+// The engine of one run: sorting one file in memory or through temporary runs, and writing it out.
+//
+// A file that fits the buffer is split, sorted and formatted in one step (SortBuffer). A larger
+// file is cut into chunks of the buffer size at their last line end; each chunk is sorted into a
+// run file, and the runs are merged k-way (in several passes when there are more than the fan-in)
+// while the final pass formats the output. Equal keys come out newest chunk first, and with no
+// usable keys the input order is kept: the same order as merging each new run into the ones
+// before it, two at a time.
+//
+// The output goes to a temporary file beside the target and replaces it only when complete. A file
+// error ends the file (reported once through the host); binary content refuses the whole file.
+// Run files live in the temporary directory and are removed whatever happens.
+#pragma once
+
+#include "engine/format.h"
+#include "engine/job.h"
+#include "engine/keys.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trellion {
+
+class Host;
+class InputFile;
+class OutputFile;
+class Progress;
+class TempFile;
+
+// Where an output goes: opened when there is something to write, committed when complete.
+class OutputSink {
+public:
+  virtual ~OutputSink();
+  // The file to write to; throws FileError.
+  virtual OutputFile& open() = 0;
+  // Makes the written output final; throws FileError.
+  virtual void commit() = 0;
+};
+
+// The result of processing one file.
+enum class FileResult { Written, Skipped, Failed };
+
+class CSortEngine {
+public:
+  // The run's engine for `job` with `skipLines` lines skipped per file; parses the sort format.
+  CSortEngine(Host& host, const JobFields& job, int skipLines);
+  ~CSortEngine();
+
+  // Sorts `input` into `output` (1 written, 0 not). Errors and binary content are reported.
+  int ProcessFile(const std::string& input, const std::string& output, std::uint32_t bufferSize,
+                  const std::string& format, Progress* progress);
+  // ProcessFile, saying why nothing was written.
+  FileResult Process(const std::string& input, const std::string& output, std::uint32_t bufferSize,
+                     const std::string& format, Progress* progress);
+  // The same over an open input and a sink.
+  FileResult ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
+                           const std::string& format, Progress* progress);
+
+  // Sorts buffer[0..length) into the sink: formatted with `format` (duplicates dropped when asked),
+  // or as plain records with LF line ends when `format` is null (a run file). Returns 1 when
+  // written, 0 when the buffer holds no line or binary content (the message is shown).
+  int SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
+                 const std::string* format);
+
+  // Merges run file B into run file A (A first on equal keys is never chosen: B's line, the newer,
+  // comes first; with no usable keys all of A comes first), then removes B. The two-way merge
+  // that the k-way merge reproduces.
+  int MergeRuns(const std::string& a, const std::string& b);
+
+  // Formats the run file into the sink, dropping duplicates when asked; removes the run file.
+  int WriteOutput(const std::string& run, OutputSink& sink, const std::string& format, int deleteDuplicates);
+
+  // The largest number of runs merged at once; more runs take further passes.
+  std::size_t m_mergeFanIn = 64;
+
+  char m_quote = '"';
+  OutputItems m_outputItems;
+  std::vector<SortKey> m_keys;
+  int m_deleteDuplicates = 0;
+  int m_skipLines = 0;
+  char m_delimiter = 0;
+  int m_progressClosed = 1;
+  std::string m_previousLine;
+  std::string m_currentLine;
+  std::string m_lineEnd = "\r\n"; // the line end of the current output
+  int m_mergePasses = 0;          // merge passes of the last large file (the final one included)
+
+private:
+  FileResult sortLargeFile(OutputSink& sink, InputFile& input, std::vector<char>& buffer, std::size_t start,
+                           std::size_t have, const std::string& format, Progress* progress);
+  void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
+                     Progress* progress, std::uint64_t deferredProgress);
+  void writeFormatted(OutputFile& out, std::string_view line, bool deleteDuplicates);
+
+  Host& host_;
+};
+
+// The number of bytes of a full chunk kept up to its last line end: the position after the last CR
+// or LF found from the last byte down to the second; 0 when there is none.
+std::size_t FindChunkCut(const char* chunk, std::size_t length);
+
+// An output that replaces the file at a path when committed (see ReplacingOutput).
+class ReplacingSink : public OutputSink {
+public:
+  explicit ReplacingSink(std::string path);
+  ~ReplacingSink() override;
+  OutputFile& open() override;
+  void commit() override;
+
+private:
+  std::string path_;
+  std::unique_ptr<class ReplacingOutput> output_;
+};
+
+// An output written straight to an open file (standard output in filter mode).
+class StreamSink : public OutputSink {
+public:
+  explicit StreamSink(OutputFile& file) : file_(file) {}
+  OutputFile& open() override { return file_; }
+  void commit() override;
+
+private:
+  OutputFile& file_;
+};
+
+} // namespace trellion

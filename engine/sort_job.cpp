@@ -1,0 +1,124 @@
+#include "engine/sort_job.h"
+
+#include "engine/fileio.h"
+#include "engine/host.h"
+#include "engine/progress.h"
+#include "engine/sort_engine.h"
+#include "res/strings.h"
+
+#include <atomic>
+#include <sys/stat.h>
+
+namespace trellion {
+
+namespace {
+std::atomic<bool> runInProgress{false};
+
+// Holds the one-run-at-a-time flag for the lifetime of a run.
+class RunGuard {
+public:
+  RunGuard() : owner_(!runInProgress.exchange(true)) {}
+  ~RunGuard() {
+    if (owner_)
+      runInProgress = false;
+  }
+  bool owner() const { return owner_; }
+
+private:
+  bool owner_;
+};
+
+bool pathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+} // namespace
+
+int SortJob::PrepareFileSet(std::string& base, Host* host) {
+  base = m_fileSpec;
+  std::string pattern;
+  auto cut = base.rfind('/');
+  auto semicolon = base.find(';');
+  if (semicolon != std::string::npos && (cut == std::string::npos || semicolon < cut))
+    cut = cut == std::string::npos ? std::string::npos : semicolon;
+  if (cut != std::string::npos) {
+    pattern = base.substr(cut + 1);
+    base = cut == 0 && m_fileSpec[0] == '/' ? std::string("/") : base.substr(0, cut);
+    if (m_outputPath.empty()) {
+      std::string beside = base.substr(0, base.rfind('/') == std::string::npos ? 0 : base.rfind('/') + 1);
+      if (base == "/")
+        beside = "/";
+      if (!beside.empty() && beside.back() != '/')
+        beside += '/';
+      m_outputPath = beside + "output/";
+    }
+    if (!base.empty() && base.back() != '/')
+      base += '/';
+  } else {
+    // A name or mask without a directory: the current directory.
+    pattern = base;
+    base = "./";
+    if (m_outputPath.empty())
+      m_outputPath = "output/";
+  }
+  if (m_fileSet.fileCount() == 0)
+    m_fileSet.find(base.empty() ? "./" : base, pattern, m_searchSubdirs != 0, host);
+  return m_fileSet.fileCount();
+}
+
+RunSummary SortJob::Run(Host& host, int skipLines) {
+  RunSummary summary;
+  RunGuard guard;
+  if (!guard.owner()) {
+    summary.refused = true;
+    return summary;
+  }
+  CSortEngine engine(host, *this, skipLines);
+  std::string base;
+  PrepareFileSet(base, &host);
+  Progress progress(host, static_cast<std::int64_t>(m_fileSet.totalSize()), &engine.m_progressClosed,
+                    std::string(LoadString(IDS_PROCESSING)).c_str());
+  m_fileSet.rewind();
+  for (std::string input = m_fileSet.nextFile(); !input.empty(); input = m_fileSet.nextFile()) {
+    std::string output = m_outputPath;
+    if (!output.empty() && output.back() != '/')
+      output += '/';
+    output += input.substr(std::min(base.size(), input.size()));
+    if (pathExists(output)) {
+      Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, output));
+      if (answer == Host::Answer::No) {
+        ++summary.skipped;
+        continue;
+      }
+      if (answer == Host::Answer::Cancel) {
+        summary.cancelled = true;
+        break;
+      }
+    }
+    switch (engine.Process(input, output, m_bufferSize, m_outputFormat, &progress)) {
+    case FileResult::Written:
+      ++summary.written;
+      host.message(std::string(LoadString(IDS_SORTED_WRITTEN)) + output);
+      break;
+    case FileResult::Skipped:
+      ++summary.skipped;
+      break;
+    case FileResult::Failed:
+      ++summary.failed;
+      break;
+    }
+  }
+  progress.close();
+  return summary;
+}
+
+bool SortJob::RunFilter(Host& host, InputFile& in, OutputFile& out) {
+  RunGuard guard;
+  if (!guard.owner())
+    return false;
+  CSortEngine engine(host, *this, m_skipLines);
+  StreamSink sink(out);
+  return engine.ProcessStream(in, sink, m_bufferSize, m_outputFormat, nullptr) == FileResult::Written;
+}
+
+} // namespace trellion

@@ -1,0 +1,241 @@
+#include "engine/fileio.h"
+#include "engine/progress.h"
+#include "engine/recording_host.h"
+#include "engine/sort_engine.h"
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace trellion;
+
+namespace {
+// Points TMPDIR at a directory of the test's own, so leftovers show.
+class ScratchTmp {
+public:
+  ScratchTmp() : old_(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") {
+    ::setenv("TMPDIR", dir.path().c_str(), 1);
+  }
+  ~ScratchTmp() {
+    if (old_.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", old_.c_str(), 1);
+  }
+  TempDir dir;
+
+private:
+  std::string old_;
+};
+
+JobFields job(const std::string& sort, const std::string& format = "<<1>>,<<2>>,<<3>>", int dedupe = 0) {
+  JobFields j;
+  j.m_sortFormat = sort;
+  j.m_outputFormat = format;
+  j.m_delimiter = ",";
+  j.m_deleteDuplicates = dedupe;
+  return j;
+}
+
+// Lines "key,value,serial" with few distinct keys, so equal keys are everywhere.
+std::string manyEqualKeys(int lines, unsigned seed, const char* end = "\n") {
+  std::mt19937 rng(seed);
+  std::string s;
+  for (int i = 0; i < lines; ++i)
+    s += "k" + std::to_string(rng() % 7) + "," + std::to_string(rng() % 5) + "," + std::to_string(i) + end;
+  return s;
+}
+
+struct Outcome {
+  int result;
+  std::string output;
+  RecordingHost host;
+};
+
+Outcome process(const JobFields& j, const std::string& input, std::uint32_t buffer, std::size_t fanIn = 64,
+                int skip = 0) {
+  TempDir dir;
+  std::string in = dir.write("in.txt", input);
+  Outcome o;
+  CSortEngine engine(o.host, j, skip);
+  engine.m_mergeFanIn = fanIn;
+  o.result = engine.ProcessFile(in, dir.file("out/in.txt"), buffer, j.m_outputFormat, nullptr);
+  o.output = TempDir::read(dir.file("out/in.txt"));
+  return o;
+}
+
+// The reference: each chunk sorted into a run, every run merged into the one before, two at a time.
+std::string cascade(const JobFields& j, const std::string& input, std::size_t chunk) {
+  RecordingHost host;
+  CSortEngine engine(host, j, 0);
+  TempDir dir;
+  std::string a = dir.file("A"), b = dir.file("B");
+  std::size_t at = 0;
+  bool firstChunk = true;
+  while (at < input.size()) {
+    std::size_t length = std::min(chunk, input.size() - at);
+    std::size_t kept = length == chunk ? FindChunkCut(input.data() + at, length) : length;
+    std::string bytes = input.substr(at, kept) + '\0';
+    ReplacingSink sink(firstChunk ? a : b);
+    engine.SortBuffer(sink, bytes.data(), kept, 0, nullptr);
+    if (!firstChunk)
+      engine.MergeRuns(a, b);
+    firstChunk = false;
+    at += kept;
+  }
+  engine.m_lineEnd = DetectLineEnd(input.data(), input.size());
+  ReplacingSink out(dir.file("out"));
+  engine.WriteOutput(a, out, j.m_outputFormat, j.m_deleteDuplicates);
+  return TempDir::read(dir.file("out"));
+}
+} // namespace
+
+TEST(SortEngine, InMemoryFormatsAndDropsDuplicates) {
+  Outcome o = process(job("1AI;", "<<1>>", 1), "a,2\nb,1\na,1\n", 1000);
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(o.output, "a\nb\n");
+  // Only neighbours are compared: equal lines kept apart by the order both stay.
+  Outcome apart = process(job("", "<<2>>", 1), "a,x\nb,y\na,x\n", 1000);
+  EXPECT_EQ(apart.output, "x\ny\nx\n");
+}
+
+TEST(SortEngine, KWayMergeMatchesTheCascade) {
+  ScratchTmp tmp;
+  struct Case {
+    const char* sort;
+    int dedupe;
+    std::size_t fanIn;
+  };
+  const Case cases[] = {{"1AI;", 0, 64}, {"1DS;2AI;", 0, 3}, {"2AI;1AI;", 1, 2}, {"", 0, 4}, {"0AI;", 0, 2}};
+  std::string input = manyEqualKeys(3000, 7);
+  const std::uint32_t buffer = 997;
+  for (const Case& c : cases) {
+    JobFields j = job(c.sort, "<<1>>,<<2>>,<<3>>", c.dedupe);
+    Outcome o = process(j, input, buffer, c.fanIn);
+    EXPECT_EQ(o.result, 1) << c.sort;
+    EXPECT_EQ(o.output, cascade(j, input, buffer)) << c.sort << " fan-in " << c.fanIn;
+  }
+  EXPECT_EQ(tmp.dir.entries(), 0u) << "run files left in the temporary directory";
+}
+
+TEST(SortEngine, AtAndJustOverTheBufferSizeGiveTheSameResult) {
+  ScratchTmp tmp;
+  std::string input = manyEqualKeys(50, 3);
+  JobFields j = job("3DI;");
+  Outcome at = process(j, input, static_cast<std::uint32_t>(input.size()));
+  Outcome over = process(j, input, static_cast<std::uint32_t>(input.size() - 1));
+  Outcome many = process(j, input, 40);
+  EXPECT_EQ(at.output, over.output);
+  EXPECT_EQ(at.output, many.output);
+  EXPECT_EQ(tmp.dir.entries(), 0u);
+}
+
+TEST(SortEngine, LineEndsAcrossChunkBorders) {
+  ScratchTmp tmp;
+  // CR LF pairs split by chunk borders, lone CRs, and a last line without a line end.
+  for (const char* end : {"\r\n", "\r", "\n"}) {
+    std::string input = manyEqualKeys(400, 11, end) + "zz,9,last";
+    JobFields j = job("1AS;3AS;");
+    Outcome small = process(j, input, 37);
+    Outcome whole = process(j, input, static_cast<std::uint32_t>(input.size()));
+    EXPECT_EQ(small.output, whole.output) << "line end " << (end[0] == '\r' ? "CR.." : "LF");
+    EXPECT_EQ(whole.output.substr(whole.output.size() - 9 - std::strlen(end)),
+              std::string("zz,9,last") + end);
+  }
+}
+
+TEST(SortEngine, LinesLongerThanTheBufferAreReadWhole) {
+  ScratchTmp tmp;
+  std::string longLine = "m," + std::string(5000, 'x');
+  std::string input = "z,1\n" + longLine + "\na,2\nn," + std::string(5000, 'x') + "y\nb,3";
+  Outcome o = process(job("1AS;", "<<1>>:<<2>>"), input, 1000);
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(o.output, "a:2\nb:3\nm:" + std::string(5000, 'x') + "\nn:" + std::string(5000, 'x') + "y\nz:1\n");
+  EXPECT_EQ(tmp.dir.entries(), 0u);
+}
+
+TEST(SortEngine, BinaryChunkRefusesTheWholeFile) {
+  TempDir dir;
+  ScratchTmp tmp;
+  std::string input = manyEqualKeys(200, 5) + std::string("bad\x01line\n") + manyEqualKeys(200, 6);
+  std::string out = dir.write("out.txt", "previous\n");
+  std::string in = dir.write("in.txt", input);
+  RecordingHost host;
+  CSortEngine engine(host, job("1AI;"), 0);
+  EXPECT_EQ(engine.ProcessFile(in, out, 500, "<<1>>", nullptr), 0);
+  EXPECT_EQ(host.texts("message"), std::vector<std::string>{"Cannot process binary files"});
+  EXPECT_EQ(TempDir::read(out), "previous\n");
+  EXPECT_EQ(dir.entries(), 2u);
+  EXPECT_EQ(tmp.dir.entries(), 0u);
+}
+
+TEST(SortEngine, BlankChunksAreNotBinary) {
+  ScratchTmp tmp;
+  std::string input = "b,1\r\n" + std::string(5000, '\n') + std::string(3000, ' ') + "\na,2\n";
+  Outcome o = process(job("1AI;", "<<1>>"), input, 600);
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(o.output, "a\r\nb\r\n");
+  Outcome empty = process(job("1AI;"), std::string(3000, '\n'), 600);
+  EXPECT_EQ(empty.result, 0);
+  EXPECT_EQ(empty.host.texts("message"), std::vector<std::string>{"Cannot process binary files"});
+}
+
+TEST(SortEngine, SkipLines) {
+  EXPECT_EQ(process(job("1AI;", "<<1>>"), "head\nb\na\n", 1000, 64, 1).output, "a\nb\n");
+  Outcome tooFew = process(job("1AI;", "<<1>>"), "one\ntwo\n", 1000, 64, 3);
+  EXPECT_EQ(tooFew.result, 0);
+  EXPECT_TRUE(tooFew.host.events.empty());
+  EXPECT_EQ(process(job("1AI;", "<<1>>"), "head\n" + std::string("c\nb\na\n"), 7, 64, 1).output, "a\nb\nc\n");
+}
+
+TEST(SortEngine, FailedOutputIsReportedOnceAndLeavesNothing) {
+  TempDir dir;
+  ScratchTmp tmp;
+  std::string in = dir.write("in.txt", manyEqualKeys(300, 1));
+  dir.write("out/keep", "x"); // the output path is a directory: the final rename fails
+  for (std::uint32_t buffer : {100000u, 300u}) {
+    RecordingHost host;
+    CSortEngine engine(host, job("1AI;"), 0);
+    EXPECT_EQ(engine.ProcessFile(in, dir.file("out"), buffer, "<<1>>", nullptr), 0);
+    EXPECT_EQ(host.texts("fileError"), std::vector<std::string>{dir.file("out")});
+    EXPECT_TRUE(host.texts("message").empty());
+    EXPECT_EQ(dir.entries(), 2u);
+  }
+  EXPECT_EQ(tmp.dir.entries(), 0u);
+}
+
+TEST(Progress, Arithmetic) {
+  RecordingHost host;
+  int closed = 1;
+  {
+    Progress p(host, 1000, &closed, "Processing");
+    EXPECT_EQ(closed, 0);
+    p.step(500);
+    EXPECT_EQ(p.position(), 100);
+    p.step(4); // 4 * 200 / 1000 rounds down to 0
+    EXPECT_EQ(p.position(), 100);
+    host.userClosesProgress();
+    p.step(500);
+    EXPECT_EQ(host.positions, (std::vector<int>{100, 100}));
+  }
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(host.texts("progressClose").size(), 0u); // the user closed it; the run does not again
+  EXPECT_EQ(Progress::increment(123, 0), 0);
+  EXPECT_EQ(Progress::increment(4000000000u, 4000000000LL), 200);
+}
+
+TEST(Progress, LargeFileStepsAddUpToAboutTheFile) {
+  TempDir dir;
+  ScratchTmp tmp;
+  std::string input = manyEqualKeys(2000, 9);
+  std::string in = dir.write("in.txt", input);
+  RecordingHost host;
+  CSortEngine engine(host, job("1AI;"), 0);
+  Progress progress(host, static_cast<std::int64_t>(input.size()), &engine.m_progressClosed, "Processing");
+  ASSERT_EQ(engine.ProcessFile(in, dir.file("out"), 5000, "<<1>>", &progress), 1);
+  EXPECT_GE(progress.position(), 185); // each step rounds down on its own
+  EXPECT_LE(progress.position(), 200);
+  EXPECT_GT(host.positions.size(), 20u);
+}
