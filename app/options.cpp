@@ -75,30 +75,52 @@ struct Parser {
   CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oBuffer, *oSave;
 
   Parser() {
-    app.get_formatter()->column_width(26);
+    app.get_formatter()->column_width(28);
     app.footer(kFooter);
-    oScript = app.add_option("-s,--script", script, "Load the job from a script file (*.tsc)");
-    oFiles = app.add_option("-f,--files", files, "Input file specification: dir/name, wildcard or ';' masks");
-    oOutput = app.add_option("-o,--output", output, "Output directory (default: output/ beside the input)");
+    oScript =
+        app.add_option("-s,--script", script, "Load the job from a script file (*.tsc)")->type_name("FILE");
+    oFiles = app.add_option("-f,--files", files, "Input file specification: dir/name, wildcard or ';' masks")
+                 ->type_name("SPEC");
+    oOutput = app.add_option("-o,--output", output, "Output directory (default: output/ beside the input)")
+                  ->type_name("DIR");
     app.add_flag("-r,--recursive", recursive, "Also take matching files in subdirectories");
-    app.add_flag("--no-recursive", noRecursive, "Do not search subdirectories")->excludes("--recursive");
-    oSort = app.add_option("-k,--sort", sort, "Sort keys: column, A|D, S|I per key, e.g. 2AI;1DS;");
-    oFormat = app.add_option("-F,--format", format, "Output line, e.g. '<<2>>,<<1>>' (default: see below)");
-    oDelimiter = app.add_option("-d,--delimiter", delimiter, "Column delimiter; escapes such as \\t allowed");
-    oSkip = app.add_option("--skip", skip, "Leading lines dropped from each file (default 0)");
+    app.add_flag("--no-recursive", noRecursive, "Do not search subdirectories");
+    oSort = app.add_option("-k,--sort", sort, "Sort keys: column, A|D, S|I per key, e.g. 2AI;1DS;")
+                ->type_name("KEYS");
+    oFormat = app.add_option("-F,--format", format, "Output line, e.g. '<<2>>,<<1>>' (default: see below)")
+                  ->type_name("FORMAT");
+    oDelimiter = app.add_option("-d,--delimiter", delimiter, "Column delimiter; escapes such as \\t allowed")
+                     ->type_name("TEXT");
+    oSkip =
+        app.add_option("--skip", skip, "Leading lines dropped from each file (default 0)")->type_name("N");
     app.add_flag("-u,--unique", unique, "Drop an output line equal to the one before it");
-    app.add_flag("--no-unique", noUnique, "Keep duplicate output lines")->excludes("--unique");
+    app.add_flag("--no-unique", noUnique, "Keep duplicate output lines");
     oBuffer = app.add_option("-S,--buffer-size", bufferSize,
-                             "Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n");
+                             "Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n")
+                  ->type_name("SIZE");
     app.add_flag("--overwrite", overwrite, "Replace existing output files without asking");
-    app.add_flag("--no-clobber", noClobber, "Never replace an existing output file")->excludes("--overwrite");
+    app.add_flag("--no-clobber", noClobber, "Never replace an existing output file");
     app.add_flag("-q,--quiet", quiet, "No 'written to' lines and no progress bar (errors still shown)");
     oSave =
-        app.add_option("--save-script", saveScript, "Save the job as a script and exit without running it");
+        app.add_option("--save-script", saveScript, "Save the job as a script and exit without running it")
+            ->type_name("FILE");
     app.add_flag("-V,--version", version, "Print the version and exit");
-    app.add_option("FILES", inputs, "Input files or masks, or - for standard input");
+    app.add_option("FILES", inputs, "Input files or masks, or - for standard input")->type_name("PATH");
   }
 };
+
+CommandLineMode ClassifyArguments(const std::vector<std::string>& args) {
+  if (args.empty())
+    return CommandLineMode::Wizard;
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '-')
+      return CommandLineMode::Options;
+  }
+  const std::string& first = args[0];
+  bool isSwitch = first.size() >= 2 && first[0] == '/' &&
+                  std::string_view("CcFf").find(first[1]) != std::string_view::npos;
+  return isSwitch ? CommandLineMode::Switches : CommandLineMode::Options;
+}
 
 std::string RunnerHelp() {
   Parser parser;
@@ -124,6 +146,12 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& e) {
     return usageError(e.what());
   }
+  if (parser.recursive && parser.noRecursive)
+    return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--recursive and --no-recursive"));
+  if (parser.unique && parser.noUnique)
+    return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--unique and --no-unique"));
+  if (parser.overwrite && parser.noClobber)
+    return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--overwrite and --no-clobber"));
   OptionsParse result;
   if (parser.version) {
     result.out = "trellion " TRELLION_VERSION "\n";

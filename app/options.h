@@ -43,6 +43,15 @@ struct OptionsParse {
   std::string err;    // text for standard error (the usage error, with "trellion: ")
 };
 
+enum class CommandLineMode {
+  Wizard,   // no arguments
+  Switches, // the first argument is a /C or /F switch and none starts with '-'
+  Options,  // anything else: GNU-style options and FILES
+};
+
+// Which mode the arguments (argv without the program name) select.
+CommandLineMode ClassifyArguments(const std::vector<std::string>& args);
+
 // Parses `args` (argv without the program name).
 OptionsParse ParseRunnerOptions(const std::vector<std::string>& args);
 

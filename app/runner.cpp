@@ -21,10 +21,10 @@ static std::string quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
-static ConsoleHost makeHost(OverwritePolicy overwrite, bool quiet) {
+static ConsoleHost makeHost(ConsoleOptions options) {
   ConsoleStreams streams{std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1,
                          ::isatty(STDERR_FILENO) == 1};
-  return ConsoleHost(streams, ConsoleOptions{overwrite, quiet, std::chrono::milliseconds(700)});
+  return ConsoleHost(streams, options);
 }
 
 static int usageError(ConsoleHost& host, std::string_view text) {
@@ -33,17 +33,10 @@ static int usageError(ConsoleHost& host, std::string_view text) {
   return 2;
 }
 
-CommandLineMode ClassifyArguments(const std::vector<std::string>& args) {
-  if (args.empty())
-    return CommandLineMode::Wizard;
-  for (const std::string& arg : args) {
-    if (!arg.empty() && arg[0] == '-')
-      return CommandLineMode::Options;
-  }
-  const std::string& first = args[0];
-  bool isSwitch = first.size() >= 2 && first[0] == '/' &&
-                  std::string_view("CcFf").find(first[1]) != std::string_view::npos;
-  return isSwitch ? CommandLineMode::Switches : CommandLineMode::Options;
+// A /C /F command line that cannot run: there are no options to hint at.
+static int commandLineError(ConsoleHost& host, std::string_view text) {
+  host.error(text);
+  return 2;
 }
 
 int RunWizard() {
@@ -155,7 +148,10 @@ static int saveScript(SortJob& job, ConsoleHost& host, const std::string& path, 
 }
 
 int RunHeadless(const RunnerOptions& options) {
-  ConsoleHost host = makeHost(options.overwrite, options.quiet);
+  ConsoleOptions console;
+  console.overwrite = options.overwrite;
+  console.quiet = options.quiet;
+  ConsoleHost host = makeHost(console);
   SortJob job;
   JobBuild build = BuildJob(options, job);
   for (const std::string& warning : build.warnings)
@@ -179,25 +175,27 @@ int RunOptions(const std::vector<std::string>& args) {
 }
 
 int RunCommandLine(std::string_view commandLine) {
-  ConsoleHost host = makeHost(OverwritePolicy::Ask, false);
+  ConsoleOptions console;
+  console.suggestOverwrite = false;
+  ConsoleHost host = makeHost(console);
   CommandLineArgs args(commandLine);
   SortJob job;
   if (!args.m_fileSpec.empty())
     job.m_fileSpec = args.m_fileSpec;
   std::string noWizard = "; " + std::string(LoadString(IDS_NO_WIZARD));
   if (args.m_scriptPath.empty())
-    return usageError(host, std::string(LoadString(IDS_NO_SCRIPT_GIVEN)) + noWizard);
+    return commandLineError(host, std::string(LoadString(IDS_NO_SCRIPT_GIVEN)) + noWizard);
   ScriptLoadResult loaded = LoadScript(job, args.m_scriptPath);
   if (!loaded.ok())
-    return usageError(host, FormatString(IDS_CANNOT_LOAD_SCRIPT, quoted(args.m_scriptPath)) + ": " +
-                                loaded.message() + noWizard);
+    return commandLineError(host, FormatString(IDS_CANNOT_LOAD_SCRIPT, quoted(args.m_scriptPath)) + ": " +
+                                      loaded.message() + noWizard);
   if (loaded.fileSpecChanged)
     job.m_fileSet.clear();
   if (job.m_fileSpec.empty())
-    return usageError(host, std::string(LoadString(IDS_NO_FILE_SPEC)) + noWizard);
+    return commandLineError(host, std::string(LoadString(IDS_NO_FILE_SPEC)) + noWizard);
   std::string base;
   if (job.PrepareFileSet(base, &host) == 0)
-    return usageError(host, FormatString(IDS_NO_FILES_MATCH, quoted(job.m_fileSpec)));
+    return commandLineError(host, FormatString(IDS_NO_FILES_MATCH, quoted(job.m_fileSpec)));
   RunSummary summary = job.Run(host, job.m_skipLines);
   return ExitStatusOf(summary, host.errorsReported());
 }

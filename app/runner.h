@@ -15,15 +15,6 @@ namespace trellion {
 
 struct RunSummary;
 
-enum class CommandLineMode {
-  Wizard,   // no arguments
-  Switches, // the first argument is a /C or /F switch and none starts with '-'
-  Options,  // anything else: GNU-style options and FILES
-};
-
-// Which mode the arguments (argv without the program name) select.
-CommandLineMode ClassifyArguments(const std::vector<std::string>& args);
-
 // Says that the wizard is not available here; returns 2.
 int RunWizard();
 

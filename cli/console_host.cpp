@@ -86,7 +86,8 @@ Host::Answer ConsoleHost::askYesNoCancel(std::string_view text) {
     }
   }
   ++skipped_;
-  int id = options_.overwrite == OverwritePolicy::Never ? IDS_NOT_CLOBBERED : IDS_NOT_OVERWRITTEN;
+  bool suggest = options_.overwrite == OverwritePolicy::Ask && options_.suggestOverwrite;
+  int id = suggest ? IDS_NOT_OVERWRITTEN : IDS_NOT_CLOBBERED;
   error(FormatString(id, PathOfOverwriteQuestion(text)));
   return Answer::No;
 }

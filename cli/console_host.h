@@ -31,6 +31,8 @@ enum class OverwritePolicy {
 struct ConsoleOptions {
   OverwritePolicy overwrite = OverwritePolicy::Ask;
   bool quiet = false;
+  // Whether a file skipped under Ask may suggest --overwrite (not on the /C /F command line).
+  bool suggestOverwrite = true;
   // How long a run works before the progress bar appears.
   std::chrono::milliseconds progressDelay{700};
 };

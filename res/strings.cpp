@@ -42,6 +42,7 @@ constexpr std::array kTable{
     Entry{IDS_NEED_FORMAT, "--save-script needs --format, or input files to take the default format from"},
     Entry{IDS_SCRIPT_KEY_IGNORED, "warning: %s: value not used for the key "},
     Entry{IDS_BAD_SKIP, "invalid --skip %s: give a number of lines from 0 up"},
+    Entry{IDS_OPTIONS_CONFLICT, "%s exclude each other"},
     Entry{IDS_USAGE_HINT, "Try 'trellion --help' for more information."},
     Entry{IDS_UNREPRESENTABLE, "cannot pass %s on the /C /F command line: a quoted value cannot end in '\\'"},
     Entry{IDS_APP_NAME, "Trellion"},
