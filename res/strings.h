@@ -18,6 +18,8 @@ enum StringId : int {
   IDS_SELECT_PATH = 3016,        // "Select Path"
   IDS_SCRIPT_FILTER = 2149,      // "Script Files|*.tsc|All Files|*.*||"
   IDS_BINARY_FILE = 3900,        // "Cannot process binary files"
+  IDS_APP_NAME = 57344,          // "Trellion": caption of every message box
+
   // Texts of the command line and the console (3901 up).
   IDS_NOT_OVERWRITTEN = 3901,     // "%s exists and was not overwritten (use --overwrite to replace it)"
   IDS_NOT_CLOBBERED = 3902,       // "%s exists and was not overwritten"
@@ -39,9 +41,8 @@ enum StringId : int {
   IDS_SCRIPT_KEY_IGNORED = 3918,  // "warning: %s: value not used for key "
   IDS_BAD_SKIP = 3919,            // "invalid --skip %s: give a number of lines from 0 up"
   IDS_USAGE_HINT = 3920,          // "Try 'trellion --help' for more information."
-  IDS_OPTIONS_CONFLICT = 3922,    // "%s exclude each other"
   IDS_UNREPRESENTABLE = 3921,     // "cannot pass %s on the /C /F command line: ..."
-  IDS_APP_NAME = 57344,           // "Trellion": caption of every message box
+  IDS_OPTIONS_CONFLICT = 3922,    // "%s exclude each other"
 };
 
 // The text of a string id; an empty view for an unknown id.
