@@ -19,8 +19,11 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
 
+# The example job: contacts sorted by city and name, reshaped; the output lands in $(BUILD)/examples.
 run: build
-	@$(BUILD)/trellion --version
+	@$(BUILD)/trellion --script examples/contacts.tsc --files examples/contacts.csv \
+		--output $(BUILD)/examples --overwrite
+	@cat $(BUILD)/examples/contacts.csv
 
 # Release trellion against GNU sort on generated data; see bench/run.sh for BENCH_ONLY, BENCH_REPS...
 bench: deps

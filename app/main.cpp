@@ -1,12 +1,20 @@
-// trellion: the one executable. Dispatches to the command line or, later, the wizard.
-#include <cstdio>
-#include <cstring>
+// trellion: the one executable. Picks the mode from the arguments and returns its exit status.
+#include "app/runner.h"
+#include "cli/interrupt.h"
+
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("trellion " TRELLION_VERSION_TEXT);
-    return 0;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  trellion::InstallInterruptCleanup();
+  switch (trellion::ClassifyArguments(args)) {
+  case trellion::CommandLineMode::Wizard:
+    return trellion::RunWizard();
+  case trellion::CommandLineMode::Switches:
+    return trellion::RunSwitches(args);
+  case trellion::CommandLineMode::Options:
+    break;
   }
-  std::fputs("trellion: the command line is not built yet\n", stderr);
-  return 2;
+  return trellion::RunOptions(args);
 }

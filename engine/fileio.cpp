@@ -1,6 +1,7 @@
 #include "engine/fileio.h"
 
 #include "engine/file_error.h"
+#include "engine/temp_registry.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -177,6 +178,7 @@ ReplacingOutput::ReplacingOutput(std::string target) : target_(std::move(target)
     temp_.clear();
     throw FileError(target_, e, "create");
   }
+  TrackTemporaryFile(temp_.c_str());
   file_ = OutputFile(fd, target_, true);
 }
 
@@ -196,6 +198,7 @@ void ReplacingOutput::discard() {
   } catch (...) {
   }
   ::unlink(temp_.c_str());
+  UntrackTemporaryFile(temp_.c_str());
 }
 
 void ReplacingOutput::commit() {
@@ -209,6 +212,7 @@ void ReplacingOutput::commit() {
   file_.close(true);
   if (::rename(temp_.c_str(), target_.c_str()) != 0)
     throw FileError(target_, errno, "rename");
+  UntrackTemporaryFile(temp_.c_str());
   done_ = true;
   int dirfd = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd >= 0) {
@@ -236,6 +240,7 @@ TempFile::TempFile() {
     path_.clear();
     throw FileError(dir, e, "create");
   }
+  TrackTemporaryFile(path_.c_str());
   ::close(fd);
 }
 
@@ -257,8 +262,10 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 }
 
 void TempFile::remove() {
-  if (!path_.empty())
+  if (!path_.empty()) {
     ::unlink(path_.c_str());
+    UntrackTemporaryFile(path_.c_str());
+  }
   path_.clear();
 }
 

@@ -19,6 +19,30 @@ enum StringId : int {
   IDS_SCRIPT_FILTER = 2149,      // "Script Files|*.tsc|All Files|*.*||"
   IDS_BINARY_FILE = 3900,        // "Cannot process binary files"
   IDS_APP_NAME = 57344,          // "Trellion": caption of every message box
+
+  // Texts of the command line and the console (3901 up).
+  IDS_NOT_OVERWRITTEN = 3901,     // "%s exists and was not overwritten (use --overwrite to replace it)"
+  IDS_NOT_CLOBBERED = 3902,       // "%s exists and was not overwritten"
+  IDS_OVERWRITE_PROMPT = 3903,    // " [y]es, [n]o, [c]ancel: "
+  IDS_NO_FILES_MATCH = 3904,      // "no files match %s"
+  IDS_CANNOT_LOAD_SCRIPT = 3905,  // "cannot load script %s"
+  IDS_NO_WIZARD = 3906,           // "the wizard is not available in this build; ..."
+  IDS_NO_FILE_SPEC = 3907,        // "no files to process: give /F<files> or a script with a \"File Name\""
+  IDS_CANNOT_SAVE_SCRIPT = 3908,  // "cannot save script %s"
+  IDS_SCRIPT_SAVED = 3909,        // "Script was written to : %s"
+  IDS_BAD_BUFFER_SIZE = 3910,     // "invalid --buffer-size %s: ..."
+  IDS_NO_SCRIPT_GIVEN = 3911,     // "no script given: /C must be followed directly by the script path"
+  IDS_FILES_ONE_DIRECTORY = 3912, // "all FILES must be in one directory: %s is not"
+  IDS_FILTER_ALONE = 3913,        // "'-' (standard input) must be the only input"
+  IDS_NO_INPUT = 3914,            // "no input: give FILES, --files, or a script with a \"File Name\""
+  IDS_FILES_AND_SPEC = 3915,      // "give either --files or FILES, not both"
+  IDS_FILTER_OUTPUT = 3916,       // "--output cannot be used with '-': the result goes to standard output"
+  IDS_NEED_FORMAT = 3917,         // "--save-script needs --format, or input files to take the default ..."
+  IDS_SCRIPT_KEY_IGNORED = 3918,  // "warning: %s: value not used for key "
+  IDS_BAD_SKIP = 3919,            // "invalid --skip %s: give a number of lines from 0 up"
+  IDS_USAGE_HINT = 3920,          // "Try 'trellion --help' for more information."
+  IDS_UNREPRESENTABLE = 3921,     // "cannot pass %s on the /C /F command line: ..."
+  IDS_OPTIONS_CONFLICT = 3922,    // "%s exclude each other"
 };
 
 // The text of a string id; an empty view for an unknown id.

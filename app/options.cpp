@@ -1,0 +1,196 @@
+#include "app/options.h"
+
+#include "res/strings.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <sstream>
+
+namespace trellion {
+
+std::optional<std::uint32_t> ParseBufferSize(const std::string& text) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [next, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || next == text.data())
+    return std::nullopt;
+  if (next != end) {
+    if (end - next != 1)
+      return std::nullopt;
+    int shift = 0;
+    switch (*next | 0x20) {
+    case 'k':
+      shift = 10;
+      break;
+    case 'm':
+      shift = 20;
+      break;
+    case 'g':
+      shift = 30;
+      break;
+    default:
+      return std::nullopt;
+    }
+    if (value > (std::uint64_t{1} << 34)) // far above the limit; also keeps the shift from overflowing
+      return std::nullopt;
+    value <<= shift;
+  }
+  if (value < 32000 || value > 0xFFFFFFFFu)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+static std::optional<int> parseSkip(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [next, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || next != end || text.empty() || value < 0)
+    return std::nullopt;
+  return value;
+}
+
+static const char* kFooter = R"(FILES are files or masks in one directory; they become one ';' list of masks,
+as --files takes it (a directory alone means every file in it). "-" alone reads
+standard input and writes the result to standard output.
+
+Each input file is written under the same name below the output directory,
+by default "output/" beside the input directory. Without --format and without
+a script's format, every line is written with its columns as they are: the
+whole line when there is no delimiter, otherwise the columns of the widest of
+the first lines of the first input, joined by the delimiter.
+
+Exit status: 0 every file written, 1 a file skipped or failed, 2 usage error.
+
+Example:
+  trellion --delimiter , --skip 1 --sort 2AI --format '<<2>>,<<1>>' data/*.csv
+  trellion --script job.tsc - < in.csv > out.csv)";
+
+struct Parser {
+  CLI::App app{"Sorts and reshapes line-oriented text files by columns.", "trellion"};
+  std::string script, files, output, sort, format, delimiter, skip, bufferSize, saveScript;
+  bool recursive = false, noRecursive = false, unique = false, noUnique = false;
+  bool overwrite = false, noClobber = false, quiet = false, version = false;
+  std::vector<std::string> inputs;
+  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oBuffer, *oSave;
+
+  Parser() {
+    app.get_formatter()->column_width(28);
+    app.footer(kFooter);
+    oScript =
+        app.add_option("-s,--script", script, "Load the job from a script file (*.tsc)")->type_name("FILE");
+    oFiles = app.add_option("-f,--files", files, "Input file specification: dir/name, wildcard or ';' masks")
+                 ->type_name("SPEC");
+    oOutput = app.add_option("-o,--output", output, "Output directory (default: output/ beside the input)")
+                  ->type_name("DIR");
+    app.add_flag("-r,--recursive", recursive, "Also take matching files in subdirectories");
+    app.add_flag("--no-recursive", noRecursive, "Do not search subdirectories");
+    oSort = app.add_option("-k,--sort", sort, "Sort keys: column, A|D, S|I per key, e.g. 2AI;1DS;")
+                ->type_name("KEYS");
+    oFormat = app.add_option("-F,--format", format, "Output line, e.g. '<<2>>,<<1>>' (default: see below)")
+                  ->type_name("FORMAT");
+    oDelimiter = app.add_option("-d,--delimiter", delimiter, "Column delimiter; escapes such as \\t allowed")
+                     ->type_name("TEXT");
+    oSkip =
+        app.add_option("--skip", skip, "Leading lines dropped from each file (default 0)")->type_name("N");
+    app.add_flag("-u,--unique", unique, "Drop an output line equal to the one before it");
+    app.add_flag("--no-unique", noUnique, "Keep duplicate output lines");
+    oBuffer = app.add_option("-S,--buffer-size", bufferSize,
+                             "Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n")
+                  ->type_name("SIZE");
+    app.add_flag("--overwrite", overwrite, "Replace existing output files without asking");
+    app.add_flag("--no-clobber", noClobber, "Never replace an existing output file");
+    app.add_flag("-q,--quiet", quiet, "No 'written to' lines and no progress bar (errors still shown)");
+    oSave =
+        app.add_option("--save-script", saveScript, "Save the job as a script and exit without running it")
+            ->type_name("FILE");
+    app.add_flag("-V,--version", version, "Print the version and exit");
+    app.add_option("FILES", inputs, "Input files or masks, or - for standard input")->type_name("PATH");
+  }
+};
+
+CommandLineMode ClassifyArguments(const std::vector<std::string>& args) {
+  if (args.empty())
+    return CommandLineMode::Wizard;
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '-')
+      return CommandLineMode::Options;
+  }
+  const std::string& first = args[0];
+  bool isSwitch = first.size() >= 2 && first[0] == '/' &&
+                  std::string_view("CcFf").find(first[1]) != std::string_view::npos;
+  return isSwitch ? CommandLineMode::Switches : CommandLineMode::Options;
+}
+
+std::string RunnerHelp() {
+  Parser parser;
+  return parser.app.help();
+}
+
+static OptionsParse usageError(const std::string& text) {
+  OptionsParse result;
+  result.exitStatus = 2;
+  result.err = "trellion: " + text + "\n" + std::string(LoadString(IDS_USAGE_HINT)) + "\n";
+  return result;
+}
+
+OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
+  Parser parser;
+  std::vector<std::string> reversed(args.rbegin(), args.rend()); // CLI11 takes them back to front
+  try {
+    parser.app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    OptionsParse result;
+    result.out = parser.app.help();
+    return result;
+  } catch (const CLI::ParseError& e) {
+    return usageError(e.what());
+  }
+  if (parser.recursive && parser.noRecursive)
+    return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--recursive and --no-recursive"));
+  if (parser.unique && parser.noUnique)
+    return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--unique and --no-unique"));
+  if (parser.overwrite && parser.noClobber)
+    return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--overwrite and --no-clobber"));
+  OptionsParse result;
+  if (parser.version) {
+    result.out = "trellion " TRELLION_VERSION "\n";
+    return result;
+  }
+  RunnerOptions& o = result.options;
+  auto take = [](CLI::Option* option, const std::string& value, std::optional<std::string>& into) {
+    if (option->count() > 0)
+      into = value;
+  };
+  take(parser.oScript, parser.script, o.script);
+  take(parser.oFiles, parser.files, o.files);
+  take(parser.oOutput, parser.output, o.output);
+  take(parser.oSort, parser.sort, o.sortFormat);
+  take(parser.oFormat, parser.format, o.outputFormat);
+  take(parser.oDelimiter, parser.delimiter, o.delimiter);
+  take(parser.oSave, parser.saveScript, o.saveScript);
+  if (parser.recursive || parser.noRecursive)
+    o.recursive = parser.recursive ? 1 : 0;
+  if (parser.unique || parser.noUnique)
+    o.unique = parser.unique ? 1 : 0;
+  if (parser.oSkip->count() > 0) {
+    o.skipLines = parseSkip(parser.skip);
+    if (!o.skipLines)
+      return usageError(FormatString(IDS_BAD_SKIP, "'" + parser.skip + "'"));
+  }
+  if (parser.oBuffer->count() > 0) {
+    o.bufferSize = ParseBufferSize(parser.bufferSize);
+    if (!o.bufferSize)
+      return usageError(FormatString(IDS_BAD_BUFFER_SIZE, "'" + parser.bufferSize + "'"));
+  }
+  if (parser.overwrite)
+    o.overwrite = OverwritePolicy::Always;
+  if (parser.noClobber)
+    o.overwrite = OverwritePolicy::Never;
+  o.quiet = parser.quiet;
+  o.inputs = parser.inputs;
+  result.run = true;
+  return result;
+}
+
+} // namespace trellion

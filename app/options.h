@@ -1,0 +1,65 @@
+// The GNU-style options of the headless runner, parsed with CLI11.
+//
+//   trellion [--script JOB.tsc] [--files SPEC] [--output DIR] [--recursive] [--sort FORMAT]
+//            [--format TEXT] [--delimiter TEXT] [--skip N] [--unique] [--buffer-size SIZE]
+//            [--overwrite | --no-clobber] [--quiet] [--save-script FILE] [FILES...]
+//
+// Every job option is optional so that it can override the script's value; a value left unset
+// keeps what the script (or the job's default) says.
+#pragma once
+
+#include "cli/console_host.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trellion {
+
+struct RunnerOptions {
+  std::optional<std::string> script;       // --script: the job script to start from
+  std::optional<std::string> files;        // --files: file specification (masks, ';' list)
+  std::optional<std::string> output;       // --output: output directory
+  std::optional<int> recursive;            // --recursive 1, --no-recursive 0
+  std::optional<std::string> sortFormat;   // --sort: sort keys ("2AI;1DS;")
+  std::optional<std::string> outputFormat; // --format: output format ("<<2>>,<<1>>")
+  std::optional<std::string> delimiter;    // --delimiter: as typed, escapes allowed ("\t")
+  std::optional<int> skipLines;            // --skip
+  std::optional<int> unique;               // --unique 1, --no-unique 0
+  std::optional<std::uint32_t> bufferSize; // --buffer-size in bytes
+  std::optional<std::string> saveScript;   // --save-script: write the job here instead of running it
+  OverwritePolicy overwrite = OverwritePolicy::Ask;
+  bool quiet = false;
+  std::vector<std::string> inputs; // FILES: paths or masks, or "-" for standard input
+};
+
+// The outcome of parsing: either options to run, or an exit status with text to print.
+struct OptionsParse {
+  RunnerOptions options;
+  bool run = false;   // true: run with `options`
+  int exitStatus = 0; // when !run: 0 after --help or --version, 2 for a usage error
+  std::string out;    // text for standard output (help, version)
+  std::string err;    // text for standard error (the usage error, with "trellion: ")
+};
+
+enum class CommandLineMode {
+  Wizard,   // no arguments
+  Switches, // the first argument is a /C or /F switch and none starts with '-'
+  Options,  // anything else: GNU-style options and FILES
+};
+
+// Which mode the arguments (argv without the program name) select.
+CommandLineMode ClassifyArguments(const std::vector<std::string>& args);
+
+// Parses `args` (argv without the program name).
+OptionsParse ParseRunnerOptions(const std::vector<std::string>& args);
+
+// Parses a buffer size: a decimal number with an optional K, M or G suffix (either case, powers
+// of 1024), from 32000 to 4294967295 bytes. Empty when the text is not such a size.
+std::optional<std::uint32_t> ParseBufferSize(const std::string& text);
+
+// The full --help text.
+std::string RunnerHelp();
+
+} // namespace trellion

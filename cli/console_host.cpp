@@ -1,0 +1,144 @@
+#include "cli/console_host.h"
+
+#include "engine/file_error.h"
+#include "res/strings.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+namespace trellion {
+
+// A message on one console line: its line breaks become blanks.
+static std::string oneLine(std::string_view text) {
+  std::string line(text);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
+}
+
+static bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string PathOfOverwriteQuestion(std::string_view question) {
+  std::string_view pattern = LoadString(IDS_OVERWRITE_QUESTION);
+  auto at = pattern.find("%s");
+  std::string_view before = pattern.substr(0, at), after = pattern.substr(at + 2);
+  if (question.size() >= before.size() + after.size() && startsWith(question, before) &&
+      question.substr(question.size() - after.size()) == after)
+    return std::string(question.substr(before.size(), question.size() - before.size() - after.size()));
+  return std::string(question);
+}
+
+std::string ProgressBarLine(std::string_view text, int position, int width) {
+  int clamped = std::clamp(position, 0, 200);
+  int filled = clamped * width / 200;
+  int percent = clamped / 2;
+  std::string line(text);
+  line += " [";
+  line.append(static_cast<std::size_t>(filled), '#');
+  line.append(static_cast<std::size_t>(width - filled), ' ');
+  line += "] ";
+  std::string number = std::to_string(percent);
+  line.append(3 - number.size(), ' ');
+  line += number;
+  line += '%';
+  return line;
+}
+
+ConsoleHost::ConsoleHost(ConsoleStreams streams, ConsoleOptions options) : io_(streams), options_(options) {}
+
+void ConsoleHost::error(std::string_view text) {
+  eraseBar();
+  io_.err << "trellion: " << oneLine(text) << '\n' << std::flush;
+}
+
+void ConsoleHost::message(std::string_view text) {
+  if (startsWith(text, LoadString(IDS_SORTED_WRITTEN))) {
+    if (options_.quiet)
+      return;
+    eraseBar();
+    io_.out << oneLine(text) << '\n' << std::flush;
+    return;
+  }
+  ++errors_;
+  error(text);
+}
+
+Host::Answer ConsoleHost::askYesNoCancel(std::string_view text) {
+  if (options_.overwrite == OverwritePolicy::Always)
+    return Answer::Yes;
+  if (options_.overwrite == OverwritePolicy::Ask && io_.inIsTerminal) {
+    eraseBar();
+    for (;;) {
+      io_.err << oneLine(text) << LoadString(IDS_OVERWRITE_PROMPT) << std::flush;
+      std::string reply;
+      if (!std::getline(io_.in, reply))
+        return Answer::Cancel; // end of input: stop rather than guess
+      auto first = reply.find_first_not_of(" \t");
+      char c = first == std::string::npos ? '\0' : static_cast<char>(reply[first] | 0x20);
+      if (c == 'y')
+        return Answer::Yes;
+      if (c == 'n')
+        return Answer::No;
+      if (c == 'c')
+        return Answer::Cancel;
+    }
+  }
+  ++skipped_;
+  bool suggest = options_.overwrite == OverwritePolicy::Ask && options_.suggestOverwrite;
+  int id = suggest ? IDS_NOT_OVERWRITTEN : IDS_NOT_CLOBBERED;
+  error(FormatString(id, PathOfOverwriteQuestion(text)));
+  return Answer::No;
+}
+
+void ConsoleHost::fileError(const FileError& fileError) {
+  ++errors_;
+  error(fileError.text());
+}
+
+void ConsoleHost::progressOpen(std::string_view text, int* closedFlag) {
+  progressOpen_ = true;
+  barShown_ = false;
+  position_ = 0;
+  drawnPercent_ = -1;
+  progressText_ = text;
+  closedFlag_ = closedFlag;
+  progressStart_ = std::chrono::steady_clock::now();
+}
+
+void ConsoleHost::progressSetPosition(int position) {
+  position_ = position;
+  if (!progressOpen_ || options_.quiet || !io_.errIsTerminal)
+    return;
+  if (!barShown_ && std::chrono::steady_clock::now() - progressStart_ < options_.progressDelay)
+    return;
+  drawBar();
+}
+
+void ConsoleHost::progressClose() {
+  eraseBar();
+  progressOpen_ = false;
+  if (closedFlag_)
+    *closedFlag_ = 1;
+  closedFlag_ = nullptr;
+}
+
+void ConsoleHost::drawBar() {
+  int percent = std::clamp(position_, 0, 200) / 2;
+  if (barShown_ && percent == drawnPercent_)
+    return; // redraw only when the figure changes: a run sets the position very often
+  io_.err << '\r' << ProgressBarLine(progressText_, position_) << std::flush;
+  barShown_ = true;
+  drawnPercent_ = percent;
+}
+
+void ConsoleHost::eraseBar() {
+  if (!barShown_)
+    return;
+  io_.err << "\r\033[K" << std::flush;
+  barShown_ = false;
+  drawnPercent_ = -1;
+}
+
+} // namespace trellion

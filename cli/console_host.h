@@ -1,0 +1,91 @@
+// The console host: a Host that runs a job in a terminal or a pipeline, without any display.
+//
+//  - "Sorted file was written to :" messages go to standard output, one line per file, the line
+//    break of the message turned into a blank: "Sorted file was written to : output/a.csv".
+//  - Every other message and every file error goes to standard error as one line prefixed
+//    "trellion: ".
+//  - The overwrite question is asked on the terminal when standard input is one (y, n or c);
+//    otherwise the overwrite policy answers it: Always overwrites, Never and Ask skip the file
+//    and say so on standard error.
+//  - The progress bar is drawn on standard error, only when it is a terminal and only once the
+//    work has gone on for a moment, and erased when the run ends.
+//  - quiet silences the "written to" lines and the progress bar, never the errors.
+//  - The pump does nothing: nothing else needs to run while a job works.
+#pragma once
+
+#include "engine/host.h"
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+
+namespace trellion {
+
+// What to do when an output file exists.
+enum class OverwritePolicy {
+  Ask,    // ask on the terminal when stdin is one; otherwise skip and report
+  Always, // overwrite without asking (--overwrite)
+  Never,  // skip and report (--no-clobber)
+};
+
+struct ConsoleOptions {
+  OverwritePolicy overwrite = OverwritePolicy::Ask;
+  bool quiet = false;
+  // Whether a file skipped under Ask may suggest --overwrite (not on the /C /F command line).
+  bool suggestOverwrite = true;
+  // How long a run works before the progress bar appears.
+  std::chrono::milliseconds progressDelay{700};
+};
+
+// The streams the host talks to and whether they are terminals.
+struct ConsoleStreams {
+  std::ostream& out;
+  std::ostream& err;
+  std::istream& in;
+  bool inIsTerminal = false;
+  bool errIsTerminal = false;
+};
+
+class ConsoleHost : public Host {
+public:
+  ConsoleHost(ConsoleStreams streams, ConsoleOptions options);
+
+  void message(std::string_view text) override;
+  Answer askYesNoCancel(std::string_view text) override;
+  void fileError(const FileError& error) override;
+  void progressOpen(std::string_view text, int* closedFlag) override;
+  void progressSetPosition(int position) override;
+  void progressClose() override;
+
+  // Number of files the policy skipped, and of errors reported, so far.
+  int skippedByPolicy() const { return skipped_; }
+  int errorsReported() const { return errors_; }
+
+  // Writes "trellion: <text>" on standard error (the line break of a message becomes a blank).
+  void error(std::string_view text);
+
+private:
+  void eraseBar();
+  void drawBar();
+
+  ConsoleStreams io_;
+  ConsoleOptions options_;
+  int skipped_ = 0;
+  int errors_ = 0;
+  // Progress bar state.
+  bool progressOpen_ = false;
+  bool barShown_ = false;
+  int position_ = 0;
+  int drawnPercent_ = -1;
+  std::string progressText_;
+  int* closedFlag_ = nullptr;
+  std::chrono::steady_clock::time_point progressStart_;
+};
+
+// The path named by an overwrite question (string 3003), or the whole question when it is not one.
+std::string PathOfOverwriteQuestion(std::string_view question);
+
+// One line of the progress bar: "<text> [#####     ]  45%" for position 0..200.
+std::string ProgressBarLine(std::string_view text, int position, int width = 40);
+
+} // namespace trellion

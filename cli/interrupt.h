@@ -1,0 +1,11 @@
+// Interrupting a run: SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove the files the run has in the
+// making (engine/temp_registry.h) and then end the process by the same signal, so that the shell
+// sees the usual status (130 for Ctrl-C) and no partial output or scratch file is left.
+#pragma once
+
+namespace trellion {
+
+// Installs the handlers. Call once, before the first job starts.
+void InstallInterruptCleanup();
+
+} // namespace trellion

@@ -1,0 +1,34 @@
+#include "engine/fileio.h"
+#include "engine/temp_registry.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace trellion;
+
+// What the interrupt handler removes: the files a run has in the making, and only those.
+TEST(TemporaryFiles, TrackedWhileTheyExistAndRemovedOnRequest) {
+  TempDir dir;
+  ::setenv("TMPDIR", dir.path().c_str(), 1);
+  TempFile kept;
+  TempFile dropped;
+  dropped.remove();
+  std::string target = dir.write("target.txt", "old\n");
+  {
+    ReplacingOutput committed(target);
+    committed.file().write("new\n");
+    committed.commit();
+  }
+  ReplacingOutput pending(dir.file("other.txt"));
+  pending.file().write("partial");
+  pending.file().flush();
+  ASSERT_EQ(dir.entries(), 3u); // kept, target.txt, the pending temporary
+
+  RemoveTrackedTemporaryFiles();
+  EXPECT_EQ(dir.entries(), 1u);
+  EXPECT_EQ(TempDir::read(target), "new\n") << "a committed output is the user's file now";
+  ::unsetenv("TMPDIR");
+}

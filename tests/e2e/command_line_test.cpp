@@ -1,0 +1,89 @@
+// The /C<script> /F<files> command line, run through the built executable.
+#include "run_trellion.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+// A job script that swaps two comma-separated columns and sorts on the first output column.
+std::string script(const std::string& fileName) {
+  std::string s = "[Action]\r\nOutput format=<<2>>,<<1>>\r\n";
+  if (!fileName.empty())
+    s += "File Name=" + fileName + "\r\n";
+  return s + "Search Subdirectories=0\r\nSort format=2AI;\r\nDelimiter=,\r\nSkip Lines=0\r\nDelete "
+             "Duplicates=0\r\n";
+}
+
+const char* kInput = "ada,lisbon\nbram,Amsterdam\nli,boston\n";
+const char* kSorted = "Amsterdam,bram\nboston,li\nlisbon,ada\n";
+
+struct SwitchesTest : ::testing::Test {
+  TempDir dir;
+  void SetUp() override {
+    std::filesystem::create_directories(dir.file("my jobs"));
+    std::filesystem::create_directories(dir.file("in dir"));
+    dir.write("in dir/a.txt", kInput);
+    dir.write("in dir/b.csv", "zed,zurich\n");
+    dir.write("my jobs/daily job.tsc", script(""));
+  }
+};
+} // namespace
+
+TEST_F(SwitchesTest, QuotedScriptAndSpecWithBlanksRunTheJob) {
+  // argv as a shell passes it for: trellion "/C.../my jobs/daily job.tsc" "/F.../in dir/*.txt"
+  Outcome r = RunTrellion({{"/C" + dir.file("my jobs/daily job.tsc"), "/F" + dir.file("in dir/*.txt")}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/a.txt")), kSorted);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("output/b.csv")));
+  EXPECT_EQ(r.out, "Sorted file was written to : " + dir.file("output/a.txt") + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(SwitchesTest, ScriptFileNameReplacesTheFSpecAndLowerCaseSwitchesWork) {
+  dir.write("named.tsc", script(dir.file("in dir/*.csv")));
+  Outcome r = RunTrellion({{"/f" + dir.file("in dir/*.txt"), "/cnamed.tsc"}, dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/b.csv")), "zurich,zed\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("output/a.txt")));
+}
+
+TEST_F(SwitchesTest, EscapedQuotesInAValueArePartOfTheSpec) {
+  std::filesystem::create_directories(dir.file("q \"x\" dir"));
+  dir.write("q \"x\" dir/c.txt", kInput);
+  Outcome r = RunTrellion({{"/C" + dir.file("my jobs/daily job.tsc"), "/F" + dir.file("q \"x\" dir/c.txt")}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/c.txt")), kSorted);
+}
+
+TEST_F(SwitchesTest, JobsThatCannotStartFallBackToTheMissingWizard) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  } cases[] = {
+      {{"/C", "my jobs/daily job.tsc"}, "no script given"}, // a blank after the letter: no value
+      {{"/Cmissing.tsc", "/Fin dir/*.txt"}, "missing.tsc"},
+      {{"/Cmy jobs/daily job.tsc"}, "no files to process"}, // neither /F nor a File Name
+      {{"/Cmy jobs/daily job.tsc", "/F" + dir.file("in dir/*.none")}, "*.none"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = RunTrellion({c.args, dir.path()});
+    EXPECT_EQ(r.status, 2) << c.named;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  Outcome none = RunTrellion({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("wizard"), std::string::npos) << none.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("output")));
+}
+
+TEST_F(SwitchesTest, ExistingOutputIsKeptWithoutATerminal) {
+  dir.write("output/a.txt", "mine\n");
+  Outcome r = RunTrellion({{"/C" + dir.file("my jobs/daily job.tsc"), "/F" + dir.file("in dir/*.txt")}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(TempDir::read(dir.file("output/a.txt")), "mine\n");
+  EXPECT_NE(r.err.find(dir.file("output/a.txt") + " exists"), std::string::npos) << r.err;
+}
