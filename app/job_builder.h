@@ -29,15 +29,4 @@ JobBuild BuildJob(const RunnerOptions& options, JobFields& job);
 // list below it ("data/a.csv;b.csv"). Sets `error` and returns empty when they do not.
 std::string FileSpecOfInputs(const std::vector<std::string>& inputs, std::string& error);
 
-// The output format that leaves lines as they are: "<<1>>" when there is no delimiter, otherwise
-// the columns of the widest line of `sample` (the first bytes of an input, skipped lines already
-// removed) joined by the delimiter, "<<1>>,<<2>>,<<3>>". `sampleIsWhole` says that the sample
-// holds the whole input, so that its last line counts even without a line end.
-std::string DefaultOutputFormat(std::string_view sample, char delimiter, bool sampleIsWhole);
-
-// The bytes DefaultOutputFormat looks at: up to kSampleSize bytes of the file with descriptor
-// `fd` from `offset`, after `skipLines` lines. `whole` tells whether the file ended inside them.
-std::string ReadFormatSample(int fd, long long offset, int skipLines, bool& whole);
-inline constexpr std::size_t kSampleSize = 65536;
-
 } // namespace trellion

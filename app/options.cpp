@@ -56,9 +56,8 @@ standard input and writes the result to standard output.
 
 Each input file is written under the same name below the output directory,
 by default "output/" beside the input directory. Without --format and without
-a script's format, every line is written with its columns as they are: the
-whole line when there is no delimiter, otherwise the columns of the widest of
-the first lines of the first input, joined by the delimiter.
+a script's format, every record is written as it was read: all of its columns,
+joined by the delimiter.
 
 Exit status: 0 every file written, 1 a file skipped or failed, 2 usage error.
 

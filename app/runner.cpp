@@ -50,77 +50,19 @@ int ExitStatusOf(const RunSummary& summary, int errorsReported) {
   return clean ? 0 : 1;
 }
 
-// The first file of the job's file set (already enumerated), or empty.
-static std::string firstFile(SortJob& job) {
-  job.m_fileSet.rewind();
-  std::string first = job.m_fileSet.nextFile();
-  job.m_fileSet.rewind();
-  return first;
-}
-
-// Gives an empty output format the default that keeps lines as they are, looking at `fd` from
-// `offset` when the job has a delimiter.
-static void setDefaultFormat(SortJob& job, int fd, long long offset) {
-  char delimiter = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
-  if (delimiter == '\0') {
-    job.m_outputFormat = DefaultOutputFormat({}, delimiter, true);
-    return;
-  }
-  bool whole = false;
-  std::string sample = fd >= 0 ? ReadFormatSample(fd, offset, job.m_skipLines, whole) : std::string();
-  job.m_outputFormat = DefaultOutputFormat(sample, delimiter, whole);
-}
-
-static void setDefaultFormatFromFile(SortJob& job, const std::string& path) {
-  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  setDefaultFormat(job, fd, 0);
-  if (fd >= 0)
-    ::close(fd);
-}
-
 static int runFiles(SortJob& job, ConsoleHost& host) {
   std::string base;
   if (job.PrepareFileSet(base, &host) == 0)
     return usageError(host, FormatString(IDS_NO_FILES_MATCH, quoted(job.m_fileSpec)));
-  if (job.m_outputFormat.empty())
-    setDefaultFormatFromFile(job, firstFile(job));
   RunSummary summary = job.Run(host, job.m_skipLines);
   return ExitStatusOf(summary, host.errorsReported());
 }
 
-// Copies standard input into `spool` so that it can be sampled and then read again.
-static std::unique_ptr<InputFile> spoolStandardInput(const TempFile& spool) {
-  int fd = ::open(spool.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0)
-    throw FileError(spool.path(), errno, "open");
-  OutputFile copy(fd, spool.path(), true);
-  InputFile in(STDIN_FILENO, "standard input", false);
-  std::string block(1 << 20, '\0');
-  while (std::size_t n = in.read(block.data(), block.size()))
-    copy.write(std::string_view(block.data(), n));
-  copy.close();
-  return std::make_unique<InputFile>(spool.path());
-}
-
 static int runFilter(SortJob& job, ConsoleHost& host) {
   try {
-    std::unique_ptr<TempFile> spool;
-    std::unique_ptr<InputFile> in;
-    struct stat st {};
-    bool seekable = ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
-    bool needSample = job.m_outputFormat.empty() && !job.m_delimiter.empty() && job.m_delimiter[0] != '\0';
-    if (needSample && !seekable) {
-      // A pipe can be read once only: keep a copy to take the sample from and sort.
-      spool = std::make_unique<TempFile>();
-      in = spoolStandardInput(*spool);
-      setDefaultFormat(job, in->fd(), 0);
-    } else {
-      in = std::make_unique<InputFile>(STDIN_FILENO, "standard input", false);
-      if (job.m_outputFormat.empty())
-        setDefaultFormat(job, STDIN_FILENO, seekable ? ::lseek(STDIN_FILENO, 0, SEEK_CUR) : 0);
-    }
+    InputFile in(STDIN_FILENO, "standard input", false);
     OutputFile out(STDOUT_FILENO, "standard output", false);
-    bool written = job.RunFilter(host, *in, out);
+    bool written = job.RunFilter(host, in, out);
     out.close();
     return written && host.errorsReported() == 0 ? 0 : 1;
   } catch (const FileError& error) {
@@ -130,13 +72,6 @@ static int runFilter(SortJob& job, ConsoleHost& host) {
 }
 
 static int saveScript(SortJob& job, ConsoleHost& host, const std::string& path, bool quiet) {
-  if (job.m_outputFormat.empty()) {
-    bool hasDelimiter = !job.m_delimiter.empty() && job.m_delimiter[0] != '\0';
-    std::string base;
-    if (hasDelimiter && (job.m_fileSpec.empty() || job.PrepareFileSet(base, &host) == 0))
-      return usageError(host, LoadString(IDS_NEED_FORMAT));
-    setDefaultFormatFromFile(job, hasDelimiter ? firstFile(job) : std::string());
-  }
   ScriptSaveResult saved = SaveScript(job, path);
   if (!saved.ok()) {
     host.error(FormatString(IDS_CANNOT_SAVE_SCRIPT, quoted(path)) + ": " + saved.message());
@@ -158,6 +93,8 @@ int RunHeadless(const RunnerOptions& options) {
     host.error(warning);
   if (!build.ok())
     return usageError(host, build.error);
+  // Without a format, records are written as they were read.
+  job.m_wholeLines = job.m_outputFormat.empty();
   if (options.saveScript)
     return saveScript(job, host, *options.saveScript, options.quiet);
   if (build.filter)

@@ -154,6 +154,7 @@ CSortEngine::CSortEngine(Host& host, const JobFields& job, int skipLines) : host
   m_deleteDuplicates = job.m_deleteDuplicates;
   m_skipLines = skipLines;
   m_delimiter = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
+  m_wholeLines = job.m_wholeLines;
   ParseSortFormat(m_keys, job.m_sortFormat);
 }
 
@@ -211,6 +212,16 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
   }
 }
 
+void CSortEngine::formatRecord(std::string_view line, LineRecord& record, std::size_t columnsNeeded) {
+  m_currentLine.clear();
+  if (m_wholeLines && m_outputItems.empty()) {
+    WriteRecordLine(m_currentLine, line, m_quote, m_delimiter, m_lineEnd);
+    return;
+  }
+  SplitColumns(line, m_quote, m_delimiter, record, columnsNeeded);
+  FormatLine(m_currentLine, m_outputItems, record, m_lineEnd);
+}
+
 void CSortEngine::writeFormatted(OutputFile& out, std::string_view line, bool deleteDuplicates) {
   if (deleteDuplicates) {
     if (line == m_previousLine)
@@ -238,9 +249,7 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
   m_previousLine.clear();
   LineRecord record;
   for (const SortRecord& r : list.records) {
-    SplitColumns(r.line_view(), m_quote, m_delimiter, record, needed);
-    m_currentLine.clear();
-    FormatLine(m_currentLine, m_outputItems, record, m_lineEnd);
+    formatRecord(r.line_view(), record, needed);
     writeFormatted(out, m_currentLine, deleteDuplicates);
   }
   sink.commit();
@@ -369,9 +378,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   std::vector<std::string> paths = pathsOf(runs);
   std::size_t block = std::max(kMinMergeBlock, kRunBlock / std::max<std::size_t>(1, paths.size()));
   mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
-    SplitColumns(line, m_quote, m_delimiter, record, needed);
-    m_currentLine.clear();
-    FormatLine(m_currentLine, m_outputItems, record, m_lineEnd);
+    formatRecord(line, record, needed);
     writeFormatted(out, m_currentLine, m_deleteDuplicates);
     if (progress && deferred > 0) {
       consumed += line.size() + 1;
@@ -421,9 +428,7 @@ int CSortEngine::WriteOutput(const std::string& run, OutputSink& sink, const std
   LineRecord record;
   std::string_view line;
   while (reader.next(line)) {
-    SplitColumns(line, m_quote, m_delimiter, record, needed);
-    m_currentLine.clear();
-    FormatLine(m_currentLine, m_outputItems, record, m_lineEnd);
+    formatRecord(line, record, needed);
     writeFormatted(out, m_currentLine, deleteDuplicates);
   }
   sink.commit();

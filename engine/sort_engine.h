@@ -85,6 +85,7 @@ public:
   std::string m_previousLine;
   std::string m_currentLine;
   std::string m_lineEnd = "\r\n"; // the line end of the current output
+  int m_wholeLines = 0;           // an empty format writes each record as read
   int m_mergePasses = 0;          // merge passes of the last large file (the final one included)
 
 private:
@@ -93,6 +94,8 @@ private:
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                      Progress* progress, std::uint64_t deferredProgress);
   void writeFormatted(OutputFile& out, std::string_view line, bool deleteDuplicates);
+  // Builds the output line of one record into m_currentLine.
+  void formatRecord(std::string_view line, LineRecord& record, std::size_t columnsNeeded);
 
   Host& host_;
 };

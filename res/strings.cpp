@@ -39,7 +39,6 @@ constexpr std::array kTable{
     Entry{IDS_NO_INPUT, "no input: give FILES, --files, or a script with a \"File Name\""},
     Entry{IDS_FILES_AND_SPEC, "give either --files or FILES, not both"},
     Entry{IDS_FILTER_OUTPUT, "--output cannot be used with '-': the result goes to standard output"},
-    Entry{IDS_NEED_FORMAT, "--save-script needs --format, or input files to take the default format from"},
     Entry{IDS_SCRIPT_KEY_IGNORED, "warning: %s: value not used for the key "},
     Entry{IDS_BAD_SKIP, "invalid --skip %s: give a number of lines from 0 up"},
     Entry{IDS_OPTIONS_CONFLICT, "%s exclude each other"},

@@ -37,7 +37,6 @@ enum StringId : int {
   IDS_NO_INPUT = 3914,            // "no input: give FILES, --files, or a script with a \"File Name\""
   IDS_FILES_AND_SPEC = 3915,      // "give either --files or FILES, not both"
   IDS_FILTER_OUTPUT = 3916,       // "--output cannot be used with '-': the result goes to standard output"
-  IDS_NEED_FORMAT = 3917,         // "--save-script needs --format, or input files to take the default ..."
   IDS_SCRIPT_KEY_IGNORED = 3918,  // "warning: %s: value not used for key "
   IDS_BAD_SKIP = 3919,            // "invalid --skip %s: give a number of lines from 0 up"
   IDS_USAGE_HINT = 3920,          // "Try 'trellion --help' for more information."

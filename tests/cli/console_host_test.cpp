@@ -75,9 +75,10 @@ TEST(ConsoleHost, OverwriteQuestionFollowsPolicyAndTerminal) {
     ConsoleHost host = c.host({k.policy}, k.terminal);
     EXPECT_EQ(host.askYesNoCancel(question("out/a.csv")), k.answer);
     EXPECT_EQ(host.skippedByPolicy(), k.reportsSkip ? 1 : 0);
-    if (k.reportsSkip)
+    if (k.reportsSkip) {
       EXPECT_NE(c.err.str().find("trellion: out/a.csv exists and was not overwritten"), std::string::npos)
           << c.err.str();
+    }
     EXPECT_EQ(c.out.str(), "") << "nothing of the question reaches stdout";
   }
 }

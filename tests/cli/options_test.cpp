@@ -216,39 +216,3 @@ TEST(JobBuilder, InconsistentInputsAreUsageErrors) {
   JobBuild f = BuildJob(filter, job);
   EXPECT_TRUE(f.ok() && f.filter);
 }
-
-TEST(JobBuilder, DefaultFormatKeepsTheColumnsOfTheWidestLine) {
-  struct Case {
-    std::string sample;
-    char delimiter;
-    bool whole;
-    std::string format;
-  } cases[] = {
-      {"a,b,c\n", '\0', true, "<<1>>"},
-      {"", ',', true, "<<1>>"},
-      {"a,b\n\"x,y\",z,w\r\nq\n", ',', true, "<<1>>,<<2>>,<<3>>"},
-      {"a\tb\n", '\t', true, "<<1>>\t<<2>>"},
-      {"a,b,\n", ',', true, "<<1>>,<<2>>"},        // an empty last column does not count
-      {"a,b\nc,d,e,f", ',', false, "<<1>>,<<2>>"}, // a line cut by the sample's end is left out
-      {"a,b\nc,d,e,f", ',', true, "<<1>>,<<2>>,<<3>>,<<4>>"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(DefaultOutputFormat(c.sample, c.delimiter, c.whole), c.format) << c.sample;
-}
-
-TEST(JobBuilder, FormatSampleSkipsLinesAndKnowsWhenItIsWhole) {
-  TempDir dir;
-  std::string path = dir.write("in.txt", "head\nx,y\n");
-  int fd = ::open(path.c_str(), O_RDONLY);
-  bool whole = false;
-  EXPECT_EQ(ReadFormatSample(fd, 0, 1, whole), "x,y\n");
-  EXPECT_TRUE(whole);
-  EXPECT_EQ(ReadFormatSample(fd, 5, 0, whole), "x,y\n");
-  EXPECT_EQ(ReadFormatSample(fd, 0, 5, whole), "");
-  ::close(fd);
-  std::string big = dir.write("big.txt", std::string(kSampleSize + 10, 'a'));
-  fd = ::open(big.c_str(), O_RDONLY);
-  EXPECT_EQ(ReadFormatSample(fd, 0, 0, whole).size(), kSampleSize);
-  EXPECT_FALSE(whole);
-  ::close(fd);
-}

@@ -40,8 +40,8 @@ TEST_F(RunnerTest, WithoutAFormatLinesKeepTheirColumns) {
   Outcome r = run({"-d", ",", "-k", "1AS", "-o", "sorted", "-q", "in/ragged.csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "") << "--quiet";
-  // The widest line decides the columns; a shorter line gets the delimiters of the missing ones.
-  EXPECT_EQ(TempDir::read(dir.file("sorted/ragged.csv")), "a,1,x\nb,2,\n");
+  // Every record keeps all of its columns, however many each line has.
+  EXPECT_EQ(TempDir::read(dir.file("sorted/ragged.csv")), "a,1,x\nb,2\n");
   Outcome whole = run({"-k", "1DS", "--overwrite", "-q", "in/ragged.csv"});
   EXPECT_EQ(TempDir::read(dir.file("output/ragged.csv")), "b,2\na,1,x\n") << "no delimiter: the whole line";
 }
