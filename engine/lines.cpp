@@ -159,16 +159,10 @@ std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive) {
 
 static void appendLine(LineList& list, const char* line, std::size_t length, char delimiter,
                        const std::vector<SortKey>& keys) {
-  std::string_view view(line, length);
-  SortRecord r{line, 0, static_cast<std::uint32_t>(length),
-               0,    0, static_cast<std::uint32_t>(list.keySpans.size())};
+  SortRecord r{0, static_cast<std::uint32_t>(line - list.base), static_cast<std::uint32_t>(length)};
   if (!keys.empty()) {
-    KeySpan first = findColumn(view, keys[0].column, kQuote, delimiter);
-    r.keyOffset = first.offset;
-    r.keyLength = first.length;
-    r.prefix = KeyPrefix(r.key(), keys[0].caseSensitive != 0);
-    for (std::size_t j = 1; j < keys.size(); ++j)
-      list.keySpans.push_back(findColumn(view, keys[j].column, kQuote, delimiter));
+    KeySpan first = findColumn(std::string_view(line, length), keys[0].column, kQuote, delimiter);
+    r.prefix = KeyPrefix(std::string_view(line + first.offset, first.length), keys[0].caseSensitive != 0);
   }
   list.records.push_back(r);
 }
@@ -205,7 +199,9 @@ static std::size_t nextControl(const unsigned char* bytes, std::size_t i, std::s
 SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t length, char delimiter,
                             const std::vector<SortKey>& keys) {
   list.lineEnd = "\r\n";
-  list.keysPerLine = keys.size();
+  list.base = buffer;
+  list.keys = &keys;
+  list.delimiter = delimiter;
   const std::size_t before = list.records.size();
   bool endSeen = false;
   bool blank = true;

@@ -22,22 +22,26 @@ int RecordOrder::compare(const std::string_view* a, const std::string_view* b) c
   return 0;
 }
 
-// The first key of two records of a buffer: their prefixes decide unless they are equal.
-template <bool CaseSensitive> static inline int compareFirstKey(const SortRecord& a, const SortRecord& b) {
+// The first key of two records: their prefixes decide unless they are equal.
+template <bool CaseSensitive>
+static inline int compareFirstKey(const LineList& la, const SortRecord& a, const LineList& lb,
+                                  const SortRecord& b) {
   if (a.prefix != b.prefix)
     return a.prefix < b.prefix ? -1 : 1;
-  return CaseSensitive ? CompareNatural(a.key(), b.key()) : CompareNaturalNoCase(a.key(), b.key());
+  std::string_view ka = la.keyText(a, 0), kb = lb.keyText(b, 0);
+  return CaseSensitive ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
 }
 
-int RecordOrder::compare(const LineList& list, const SortRecord& a, const SortRecord& b) const {
+int RecordOrder::compare(const LineList& la, const SortRecord& a, const LineList& lb,
+                         const SortRecord& b) const {
   if (pumpHost_)
     pumpHost_->pump();
-  int c = caseSensitive_ ? compareFirstKey<true>(a, b) : compareFirstKey<false>(a, b);
+  int c = caseSensitive_ ? compareFirstKey<true>(la, a, lb, b) : compareFirstKey<false>(la, a, lb, b);
   const std::size_t n = keys_.size();
   if (c != 0 || n == 1)
     return finish(c, 0);
   for (std::size_t j = 1; j < n; ++j) {
-    std::string_view ka = list.keyText(a, j), kb = list.keyText(b, j);
+    std::string_view ka = la.keyText(a, j), kb = lb.keyText(b, j);
     c = caseSensitive_ ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
     if (c != 0 || j + 1 == n)
       return finish(c, j);
@@ -49,9 +53,9 @@ int RecordOrder::compareForMerge(const std::string_view* a, const std::string_vi
   return usable_ ? compare(a, b) : -1;
 }
 
-template <bool CaseSensitive, bool Ascending> static void sortOneKey(std::vector<SortRecord>& records) {
-  std::sort(records.begin(), records.end(), [](const SortRecord& a, const SortRecord& b) {
-    int c = compareFirstKey<CaseSensitive>(a, b);
+template <bool CaseSensitive, bool Ascending> static void sortOneKey(LineList& list) {
+  std::sort(list.records.begin(), list.records.end(), [&list](const SortRecord& a, const SortRecord& b) {
+    int c = compareFirstKey<CaseSensitive>(list, a, list, b);
     return Ascending ? c < 0 : c > 0;
   });
 }
@@ -64,13 +68,13 @@ void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
   if (keys.size() == 1 && !pumps) {
     const bool cs = keys[0].caseSensitive != 0, asc = keys[0].ascending != 0;
     if (cs)
-      asc ? sortOneKey<true, true>(list.records) : sortOneKey<true, false>(list.records);
+      asc ? sortOneKey<true, true>(list) : sortOneKey<true, false>(list);
     else
-      asc ? sortOneKey<false, true>(list.records) : sortOneKey<false, false>(list.records);
+      asc ? sortOneKey<false, true>(list) : sortOneKey<false, false>(list);
     return;
   }
   std::sort(list.records.begin(), list.records.end(),
-            [&](const SortRecord& a, const SortRecord& b) { return order.compare(list, a, b) < 0; });
+            [&](const SortRecord& a, const SortRecord& b) { return order.compare(list, a, list, b) < 0; });
 }
 
 } // namespace trellion

@@ -7,10 +7,13 @@
 #include "engine/progress.h"
 #include "engine/record_order.h"
 #include "engine/sort_job.h"
+#include "engine/sorted_buffer.h"
 #include "res/strings.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,21 +22,17 @@
 namespace trellion {
 
 namespace {
-constexpr std::size_t kRunBlock = 1 << 20;       // write block of run files
+constexpr std::size_t kRunBlock = 256 << 10;     // write block of run and output files
 constexpr std::size_t kMinMergeBlock = 16 << 10; // smallest read block of one merged run
 
 // Writes plain records (a run file) through a buffered file.
-void writeRun(OutputFile& out, const LineList& list, char delimiter) {
-  std::string block;
-  block.reserve(kRunBlock + 4096);
-  for (const SortRecord& r : list.records) {
-    WriteRecordLine(block, r.line_view(), kQuote, delimiter, "\n");
-    if (block.size() >= kRunBlock) {
-      out.write(block);
-      block.clear();
-    }
-  }
-  out.write(block);
+void writeRun(OutputFile& out, const SortedBuffer& sorted, char delimiter) {
+  std::string line;
+  sorted.forEach([&](std::string_view text) {
+    line.clear();
+    WriteRecordLine(line, text, kQuote, delimiter, "\n");
+    out.write(line);
+  });
 }
 
 // One run being merged: its reader, its current line and that line's key texts.
@@ -233,25 +232,26 @@ void CSortEngine::writeFormatted(OutputFile& out, std::string_view line, bool de
 
 int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
                             const std::string* format) {
-  LineList list;
-  if (!SplitLines(list, buffer, length, m_delimiter, m_keys, &host_))
+  SortedBuffer sorted(m_keys, m_delimiter, &host_);
+  if (sorted.build(buffer, length) != SplitStatus::Lines) {
+    host_.message(LoadString(IDS_BINARY_FILE));
     return 0;
-  SortLines(list, m_keys, &host_);
+  }
   OutputFile& out = sink.open();
   if (!format) {
-    writeRun(out, list, m_delimiter);
+    writeRun(out, sorted, m_delimiter);
     sink.commit();
     return 1;
   }
-  m_lineEnd = list.lineEnd;
+  m_lineEnd = sorted.lineEnd();
   ParseOutputFormat(m_outputItems, *format);
   const std::size_t needed = ColumnsNeeded(m_outputItems);
   m_previousLine.clear();
   LineRecord record;
-  for (const SortRecord& r : list.records) {
-    formatRecord(r.line_view(), record, needed);
+  sorted.forEach([&](std::string_view line) {
+    formatRecord(line, record, needed);
     writeFormatted(out, m_currentLine, deleteDuplicates);
-  }
+  });
   sink.commit();
   return 1;
 }
@@ -262,7 +262,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
   const std::size_t chunkLength = have - start;
   m_lineEnd = DetectLineEnd(buffer.data() + start, have - start);
   std::vector<TempFile> runs;
-  LineList list;
+  SortedBuffer sorted(m_keys, m_delimiter, &host_);
   bool eof = false, first = true, anyLine = false;
   std::uint64_t deferred = 0;
   while (have > start) {
@@ -283,9 +283,9 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
           kept = have - start;
       }
     }
-    list.records.clear();
-    list.keySpans.clear();
-    SplitStatus status = SplitLinesQuiet(list, buffer.data() + start, kept, m_delimiter, m_keys);
+    if (start + kept > UINT32_MAX)
+      throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
+    SplitStatus status = sorted.build(buffer.data() + start, kept);
     if (status == SplitStatus::Binary) {
       host_.message(LoadString(IDS_BINARY_FILE));
       return FileResult::Failed;
@@ -294,10 +294,9 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
       progress->step(first ? kept / 2 : kept / 3);
     if (status == SplitStatus::Lines) {
       anyLine = true;
-      SortLines(list, m_keys, &host_);
       runs.emplace_back();
       RunSink run(runs.back().path());
-      writeRun(run.open(), list, m_delimiter);
+      writeRun(run.open(), sorted, m_delimiter);
       run.commit();
     }
     if (progress)

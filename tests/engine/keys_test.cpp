@@ -22,7 +22,7 @@ std::vector<std::string> sorted(const std::string& text, const std::string& form
   SortLines(list, keys, nullptr);
   std::vector<std::string> out;
   for (const SortRecord& r : list.records)
-    out.emplace_back(r.line_view());
+    out.emplace_back(list.line(r));
   return out;
 }
 } // namespace
@@ -144,8 +144,9 @@ TEST(SortLines, AgreesWithTheComparisonOnRandomKeys) {
     auto cmp = keys[0].caseSensitive ? CompareNatural : CompareNaturalNoCase;
     int dir = keys[0].ascending ? 1 : -1;
     for (std::size_t i = 1; i < list.records.size(); ++i)
-      ASSERT_LE(dir * cmp(list.records[i - 1].key(), list.records[i].key()), 0)
-          << format << ": " << list.records[i - 1].key() << " before " << list.records[i].key();
+      ASSERT_LE(dir * cmp(list.keyText(list.records[i - 1], 0), list.keyText(list.records[i], 0)), 0)
+          << format << ": " << list.keyText(list.records[i - 1], 0) << " before "
+          << list.keyText(list.records[i], 0);
   }
 }
 

@@ -28,7 +28,7 @@ Split split(const std::string& buffer, char delimiter = ',') {
   bool ok = SplitLines(list, buffer.data(), buffer.size(), delimiter, {}, &host);
   Split s{ok, {}, list.lineEnd, host.texts("message")};
   for (const SortRecord& r : list.records)
-    s.lines.emplace_back(r.line_view());
+    s.lines.emplace_back(list.line(r));
   return s;
 }
 } // namespace
@@ -141,7 +141,7 @@ TEST(SplitLines, FindsKeysInPlace) {
   EXPECT_EQ(list.keyText(list.records[0], 2), "x");
   EXPECT_EQ(list.keyText(list.records[1], 0), "");
   EXPECT_EQ(list.keyText(list.records[1], 2), "y");
-  EXPECT_EQ(list.records[0].key().data(), buffer.data() + 2); // in place, no copy
+  EXPECT_EQ(list.line(list.records[0]).data(), buffer.data()); // in place, no copy
 }
 
 TEST(SplitLines, PathologicalShapes) {
@@ -154,7 +154,7 @@ TEST(SplitLines, PathologicalShapes) {
   EXPECT_EQ(list.keyText(list.records[0], 0), "end");
   EXPECT_EQ(list.keyText(list.records[0], 1), "");
   LineRecord r;
-  SplitColumns(list.records[0].line_view(), kQuote, ',', r);
+  SplitColumns(list.line(list.records[0]), kQuote, ',', r);
   EXPECT_EQ(r.columnCount(), 1000001u);
 
   std::string crs(100000, '\r');
