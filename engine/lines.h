@@ -68,11 +68,16 @@ struct KeySpan {
 };
 
 // One line of a buffer as the sort sees it: 16 bytes, so that a buffer of millions of lines needs
-// little beside it. Key texts other than what the prefix settles are found again when needed.
+// little beside it. A line ends at its first CR or LF (or the end of the buffer); the first key's
+// place is kept when it fits 16 bits, and it and the texts of further keys are found again when
+// needed.
 struct SortRecord {
-  std::uint64_t prefix; // KeyPrefix of the first key
-  std::uint32_t offset; // of the line from LineList::base
-  std::uint32_t length; // line length without the line end
+  static constexpr std::uint16_t kFarKey = 0xFFFF; // keyOffset: the key lies too far to note
+
+  std::uint64_t prefix;    // KeyPrefix of the first key
+  std::uint32_t offset;    // of the line from LineList::base
+  std::uint16_t keyOffset; // first key: offset within the line, or kFarKey
+  std::uint16_t keyLength; // first key: length
 };
 
 // A number that orders keys as the comparison does wherever two numbers differ: the first 8 bytes
@@ -83,7 +88,9 @@ std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive);
 
 // The lines of one buffer in line order, and the two texts duplicate removal compares.
 struct LineList {
+public:
   const char* base = nullptr;                 // the buffer the records point into
+  const char* end = nullptr;                  // the end of that buffer
   const std::vector<SortKey>* keys = nullptr; // the keys the prefixes were taken for
   char delimiter = 0;
   std::vector<SortRecord> records;
@@ -91,11 +98,18 @@ struct LineList {
   std::string previousLine;
   std::string currentLine;
 
-  std::string_view line(const SortRecord& r) const { return {base + r.offset, r.length}; }
+  // The line of record r, without its line end.
+  std::string_view line(const SortRecord& r) const;
   // The text of key j (0-based) of record r.
   std::string_view keyText(const SortRecord& r, std::size_t j) const {
-    return ColumnText(line(r), (*keys)[j].column, kQuote, delimiter);
+    if (j == 0 && r.keyOffset != SortRecord::kFarKey)
+      return {base + r.offset + r.keyOffset, r.keyLength};
+    return columnOf(r, (*keys)[j].column);
   }
+
+private:
+  // Column `column` of record r, found by walking the line only as far as that column.
+  std::string_view columnOf(const SortRecord& r, int column) const;
 };
 
 // Splits buffer[0..length) into lines appended to `list` (whose base becomes `buffer`; `keys` must

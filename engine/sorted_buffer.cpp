@@ -16,6 +16,24 @@ static std::size_t cutAfterLineEnd(const char* buffer, std::size_t from, std::si
   return length;
 }
 
+// An upper bound of the number of lines in buffer[0..length): its CR and LF bytes plus one.
+static std::size_t countLineEnds(const char* buffer, std::size_t length) {
+  std::size_t n = 1;
+  for (const char *p = buffer, *end = buffer + length; p < end; ++p)
+    n += (*p == '\n') | (*p == '\r');
+  return n;
+}
+
+// Splits and sorts one part; reserves the records first so that growing never copies them.
+static SplitStatus splitAndSort(LineList& list, const char* buffer, std::size_t length, char delimiter,
+                                const std::vector<SortKey>& keys, Host* host) {
+  list.records.reserve(countLineEnds(buffer, length));
+  SplitStatus status = SplitLinesQuiet(list, buffer, length, delimiter, keys);
+  if (status == SplitStatus::Lines)
+    SortLines(list, keys, host);
+  return status;
+}
+
 SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
   for (LineList& part : parts_)
     part.records.clear();
@@ -27,15 +45,10 @@ SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
   SplitStatus second = SplitStatus::NoLines;
   std::thread worker;
   if (cut < length) {
-    worker = std::thread([&] {
-      second = SplitLinesQuiet(parts_[1], buffer + cut, length - cut, delimiter_, keys_);
-      if (second == SplitStatus::Lines)
-        SortLines(parts_[1], keys_, nullptr);
-    });
+    worker = std::thread(
+        [&] { second = splitAndSort(parts_[1], buffer + cut, length - cut, delimiter_, keys_, nullptr); });
   }
-  SplitStatus first = SplitLinesQuiet(parts_[0], buffer, cut, delimiter_, keys_);
-  if (first == SplitStatus::Lines)
-    SortLines(parts_[0], keys_, host_);
+  SplitStatus first = splitAndSort(parts_[0], buffer, cut, delimiter_, keys_, host_);
   if (worker.joinable())
     worker.join();
 
