@@ -14,9 +14,11 @@
 //  - SearchReplace (search_replace.h) owns one expression built from its search and
 //    replacement texts and calls SearchReplace::replaceAll, which drives search(),
 //    matchedLength() and appendReplacement() over one column value.
-//  - A file mask is an expression built with Syntax::Wildcard from the name part (only `?` and
-//    `*` are special), plus a second Syntax::Wildcard expression for the directory part. A name
-//    matches when search(name, size, 0) returns name.size() and matchStart() is 0.
+//  - A file mask derives from (or holds) an expression built with Syntax::Wildcard from the
+//    name part (only `?` and `*` are special; escape its backslashes first to make them
+//    literal) and owns a second Syntax::Wildcard expression for the directory part. A name
+//    matches when search(name, size, 0) returns name.size() and matchStart() is 0; the
+//    directory checks compare matchStart() and the returned end with 0 and the size.
 //
 // One expression runs one search at a time; its match state lives in its items.
 #pragma once
