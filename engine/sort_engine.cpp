@@ -190,28 +190,29 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
     std::size_t n = bufferSize;
     if (input.isRegular() && input.size() < n)
       n = static_cast<std::size_t>(input.size());
-    std::vector<char> buffer(n + 1);
-    std::size_t got = input.read(buffer.data(), n);
+    // Not value-initialised: the buffer can be tens of megabytes, and every byte used is read first.
+    std::unique_ptr<char[]> buffer(new char[n + 1]);
+    std::size_t got = input.read(buffer.get(), n);
     std::size_t pos = 0;
     for (int i = 0; i < m_skipLines; ++i) {
-      const char* end = buffer.data() + got;
-      const char* p = buffer.data() + pos;
+      const char* end = buffer.get() + got;
+      const char* p = buffer.get() + pos;
       const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
       const char* nul = lf ? static_cast<const char*>(std::memchr(p, '\0', lf - p)) : nullptr;
       if (!lf || nul)
         return FileResult::Skipped;
-      pos = static_cast<std::size_t>(lf - buffer.data()) + 1;
+      pos = static_cast<std::size_t>(lf - buffer.get()) + 1;
     }
     const bool fits = input.isRegular() ? input.size() <= n : got < n;
     if (!fits) {
       if (progress)
         progress->step(pos);
-      return sortLargeFile(sink, input, buffer, pos, got, format, progress);
+      return sortLargeFile(sink, input, buffer, n + 1, pos, got, format, progress);
     }
     if (progress)
       progress->step((got - pos) / 2);
-    return SortBuffer(sink, buffer.data() + pos, got - pos, m_deleteDuplicates, &format) ? FileResult::Written
-                                                                                         : FileResult::Failed;
+    return SortBuffer(sink, buffer.get() + pos, got - pos, m_deleteDuplicates, &format) ? FileResult::Written
+                                                                                        : FileResult::Failed;
   } catch (const FileError& e) {
     host_.fileError(e);
     return FileResult::Failed;
@@ -263,11 +264,11 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
   return 1;
 }
 
-FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::vector<char>& buffer,
-                                      std::size_t start, std::size_t have, const std::string& format,
-                                      Progress* progress) {
+FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::unique_ptr<char[]>& buffer,
+                                      std::size_t capacity, std::size_t start, std::size_t have,
+                                      const std::string& format, Progress* progress) {
   const std::size_t chunkLength = have - start;
-  m_lineEnd = DetectLineEnd(buffer.data() + start, have - start);
+  m_lineEnd = DetectLineEnd(buffer.get() + start, have - start);
   std::vector<TempFile> runs;
   SortedBuffer sorted(m_keys, m_delimiter, &host_);
   bool eof = false, first = true, anyLine = false;
@@ -276,13 +277,17 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
     std::size_t length = have - start;
     std::size_t kept = length;
     if (!eof && length >= chunkLength) {
-      kept = FindChunkCut(buffer.data() + start, length);
+      kept = FindChunkCut(buffer.get() + start, length);
       // A line longer than the chunk: read on until it ends, so the file is processed whole.
       while (kept == 0 && !eof) {
         std::size_t old = have;
-        buffer.resize(std::max(buffer.size() * 2, have + chunkLength + 1));
-        have += input.read(buffer.data() + have, buffer.size() - 1 - have);
-        eof = have < buffer.size() - 1;
+        std::size_t grown = std::max(capacity * 2, have + chunkLength + 1);
+        std::unique_ptr<char[]> larger(new char[grown]);
+        std::memcpy(larger.get(), buffer.get(), have);
+        buffer = std::move(larger);
+        capacity = grown;
+        have += input.read(buffer.get() + have, capacity - 1 - have);
+        eof = have < capacity - 1;
         for (std::size_t i = std::max(old, start + 1); i < have && kept == 0; ++i)
           if (buffer[i] == '\n' || buffer[i] == '\r')
             kept = i + 1 - start;
@@ -292,7 +297,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
     }
     if (start + kept > UINT32_MAX)
       throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
-    SplitStatus status = sorted.build(buffer.data() + start, kept);
+    SplitStatus status = sorted.build(buffer.get() + start, kept);
     if (status == SplitStatus::Binary) {
       host_.message(LoadString(IDS_BINARY_FILE));
       return FileResult::Failed;
@@ -313,17 +318,17 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
     first = false;
     // The bytes after the cut begin the next chunk.
     std::size_t tail = have - (start + kept);
-    std::memmove(buffer.data(), buffer.data() + start + kept, tail);
+    std::memmove(buffer.get(), buffer.get() + start + kept, tail);
     start = 0;
     have = tail;
     if (!eof && have < chunkLength) {
       std::size_t want = chunkLength - have;
-      std::size_t got = input.read(buffer.data() + have, want);
+      std::size_t got = input.read(buffer.get() + have, want);
       have += got;
       eof = got < want;
     }
   }
-  std::vector<char>().swap(buffer);
+  buffer.reset();
   if (!anyLine) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return FileResult::Failed;

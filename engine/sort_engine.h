@@ -89,8 +89,9 @@ public:
   int m_mergePasses = 0;          // merge passes of the last large file (the final one included)
 
 private:
-  FileResult sortLargeFile(OutputSink& sink, InputFile& input, std::vector<char>& buffer, std::size_t start,
-                           std::size_t have, const std::string& format, Progress* progress);
+  FileResult sortLargeFile(OutputSink& sink, InputFile& input, std::unique_ptr<char[]>& buffer,
+                           std::size_t capacity, std::size_t start, std::size_t have,
+                           const std::string& format, Progress* progress);
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                      Progress* progress, std::uint64_t deferredProgress);
   void writeFormatted(OutputFile& out, std::string_view line, bool deleteDuplicates);
