@@ -41,6 +41,7 @@ struct RunCursor {
   std::string_view line;
   std::vector<std::string_view> keys;
   std::vector<KeySpan> spans;
+  std::uint64_t prefix = 0; // KeyPrefix of the first key
   bool live = false;
 
   bool advance(char delimiter, const std::vector<SortKey>& sortKeys) {
@@ -49,6 +50,7 @@ struct RunCursor {
       FindKeys(line, delimiter, sortKeys, spans.data());
       for (std::size_t j = 0; j < sortKeys.size(); ++j)
         keys[j] = line.substr(spans[j].offset, spans[j].length);
+      prefix = KeyPrefix(keys[0], sortKeys[0].caseSensitive != 0);
     }
     return live;
   }
@@ -72,8 +74,13 @@ void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order,
     return;
   }
   // A heap of run indices whose top is the line to write next.
+  const bool ascending = keys[0].ascending != 0;
   auto after = [&](std::size_t a, std::size_t b) {
-    int c = order.compare(runs[a].keys.data(), runs[b].keys.data());
+    const RunCursor& x = runs[a];
+    const RunCursor& y = runs[b];
+    if (x.prefix != y.prefix)
+      return (x.prefix > y.prefix) == ascending;
+    int c = order.compare(x.keys.data(), y.keys.data());
     return c != 0 ? c > 0 : a < b;
   };
   std::vector<std::size_t> heap;

@@ -192,3 +192,31 @@ TEST(PrepareFileSet, SplitsTheSpecification) {
     EXPECT_EQ(job.m_outputPath, c.output) << c.spec;
   }
 }
+
+TEST(Run, ASecondRunDoesNotStartWhileOneIsInProgress) {
+  TempDir dir;
+  dir.write("in/a.txt", "2\n1\n");
+  // A host that tries to start another run from inside the first (as a second click could).
+  struct ReentrantHost : RecordingHost {
+    SortJob* other = nullptr;
+    RunSummary inner;
+    void message(std::string_view text) override {
+      RecordingHost::message(text);
+      if (other) {
+        RecordingHost quiet;
+        inner = other->Run(quiet, 0);
+        other = nullptr;
+      }
+    }
+  };
+  SortJob first = makeJob(dir, "in/*.txt");
+  SortJob second = makeJob(dir, "in/*.txt");
+  second.m_outputPath = dir.file("second/");
+  ReentrantHost host;
+  host.other = &second;
+  EXPECT_EQ(first.Run(host, 0).written, 1);
+  EXPECT_TRUE(host.inner.refused);
+  EXPECT_FALSE(fs::exists(dir.file("second")));
+  RecordingHost later;
+  EXPECT_EQ(second.Run(later, 0).written, 1) << "once the first run is over, a run may start";
+}
