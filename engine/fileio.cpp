@@ -214,11 +214,16 @@ void ReplacingOutput::commit() {
     throw FileError(target_, errno, "rename");
   UntrackTemporaryFile(temp_.c_str());
   done_ = true;
+  // The rename is only durable once the directory is synced. A directory we may not open cannot be
+  // synced by us at all; a failed sync is reported, though the new file is already in place.
   int dirfd = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd >= 0) {
-    ::fsync(dirfd);
-    ::close(dirfd);
-  }
+  if (dirfd < 0)
+    return;
+  int synced = ::fsync(dirfd);
+  int e = errno;
+  ::close(dirfd);
+  if (synced != 0 && e != EINVAL && e != EROFS)
+    throw FileError(target_, e, "fsync");
 }
 
 // ---- TempFile ----

@@ -95,7 +95,7 @@ TEST_P(InjectedFailureTest, EachFailureEndsTheRunWithOneMessageAndNoLoss) {
     std::vector<std::string> messages = StderrWrites(log);
     std::string now = TempDir::read(output);
     const bool directorySync = call.path == dir.file("output");
-    if (r.status == 0) {
+    if (r.status == 0 && !directorySync) {
       EXPECT_TRUE(messages.empty()) << messages.front();
       EXPECT_TRUE(now == expected) << "a run that succeeds wrote the whole output";
     } else {
@@ -105,7 +105,7 @@ TEST_P(InjectedFailureTest, EachFailureEndsTheRunWithOneMessageAndNoLoss) {
       // Once renamed into place the new file stays: the message says its sync failed.
       EXPECT_TRUE(now == (directorySync ? expected : std::string(kOld)))
           << "output of " << now.size() << " bytes";
-      EXPECT_EQ(ModeOf(output), directorySync ? 0640u : 0640u);
+      EXPECT_EQ(ModeOf(output), 0640u) << "a replaced file keeps its mode";
     }
     EXPECT_EQ(Entries(tmp), std::vector<std::string>{}) << "run files left";
     EXPECT_EQ(Entries(dir.file("output")), std::vector<std::string>{"big.csv"}) << "temporary output left";
