@@ -267,7 +267,6 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
                                       std::size_t start, std::size_t have, const std::string& format,
                                       Progress* progress) {
   const std::size_t chunkLength = have - start;
-  m_lineEnd = DetectLineEnd(buffer.data() + start, have - start);
   std::vector<TempFile> runs;
   SortedBuffer sorted(m_keys, m_delimiter, &host_);
   bool eof = false, first = true, anyLine = false;
@@ -292,6 +291,10 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
     }
     if (start + kept > UINT32_MAX)
       throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
+    // The output's line end is the first chunk's first one: a first line longer than the buffer
+    // has its end only once the chunk was read on (one byte past the cut tells CR from CR LF).
+    if (first)
+      m_lineEnd = DetectLineEnd(buffer.data() + start, std::min(kept + 1, have - start));
     SplitStatus status = sorted.build(buffer.data() + start, kept);
     if (status == SplitStatus::Binary) {
       host_.message(LoadString(IDS_BINARY_FILE));
