@@ -84,7 +84,8 @@ public:
 
   OutputFile& file() { return file_; }
   // Flushes, fsyncs, gives the file the target's mode (or 0666 less the umask when new), renames
-  // it over the target and fsyncs the directory. Throws FileError naming the target.
+  // it over the target and fsyncs the directory. Throws FileError naming the target (after the
+  // rename when only the directory's sync failed).
   void commit();
   // Removes the temporary file now (idempotent).
   void discard();

@@ -268,7 +268,6 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
                                       std::size_t capacity, std::size_t start, std::size_t have,
                                       const std::string& format, Progress* progress) {
   const std::size_t chunkLength = have - start;
-  m_lineEnd = DetectLineEnd(buffer.get() + start, have - start);
   std::vector<TempFile> runs;
   SortedBuffer sorted(m_keys, m_delimiter, &host_);
   bool eof = false, first = true, anyLine = false;
@@ -297,6 +296,10 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
     }
     if (start + kept > UINT32_MAX)
       throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
+    // The output's line end is the first chunk's first one: a first line longer than the buffer
+    // has its end only once the chunk was read on (one byte past the cut tells CR from CR LF).
+    if (first)
+      m_lineEnd = DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
     SplitStatus status = sorted.build(buffer.get() + start, kept);
     if (status == SplitStatus::Binary) {
       host_.message(LoadString(IDS_BINARY_FILE));

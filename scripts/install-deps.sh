@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs. Idempotent, and quiet when everything is there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libcli11-dev)
+packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libcli11-dev strace)
 if [[ "${TRELLION_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$TRELLION_EXTRA_PACKAGES"
   packages+=("${extra[@]}")
