@@ -186,10 +186,25 @@ static mode_t currentUmask() {
   return mask;
 }
 
-ReplacingOutput::ReplacingOutput(std::string target) : target_(std::move(target)) {
-  auto slash = target_.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+// The file a symbolic link leads to, so that a new version replaces that file and the link stays;
+// the path itself for anything else (a dangling link is replaced as it is).
+static std::string throughLinks(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real)
+    return path;
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
+}
+
+ReplacingOutput::ReplacingOutput(std::string target)
+    : target_(std::move(target)), destination_(throughLinks(target_)) {
+  auto slash = destination_.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : destination_.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
   temp_ = dir + "." + base + ".trellion-XXXXXX";
   SignalsHeld held;
   int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
@@ -230,13 +245,13 @@ void ReplacingOutput::commit() {
   if (::fchmod(file_.fd(), mode) != 0)
     throw FileError(target_, errno, "chmod");
   file_.close(true);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0)
+  if (::rename(temp_.c_str(), destination_.c_str()) != 0)
     throw FileError(target_, errno, "rename");
   UntrackTemporaryFile(temp_.c_str());
   done_ = true;
   // The rename is only durable once the directory is synced. A directory we may not open cannot be
   // synced by us at all; a failed sync is reported, though the new file is already in place.
-  int dirfd = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirfd = ::open(directoryOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0)
     return;
   int synced = ::fsync(dirfd);

@@ -92,7 +92,8 @@ public:
   const std::string& target() const { return target_; }
 
 private:
-  std::string target_;
+  std::string target_;      // the path named in messages
+  std::string destination_; // the file replaced: the target, or the file its symbolic link leads to
   std::string temp_;
   OutputFile file_;
   bool done_ = false;

@@ -1,6 +1,8 @@
 #include "engine/sorted_buffer.h"
 
+#include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <thread>
 
 namespace trellion {
@@ -45,8 +47,14 @@ SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
   SplitStatus second = SplitStatus::NoLines;
   std::thread worker;
   if (cut < length) {
+    // The worker starts with every signal blocked, so that signals (and their cleanup) are handled
+    // on the calling thread alone.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
     worker = std::thread(
         [&] { second = splitAndSort(parts_[1], buffer + cut, length - cut, delimiter_, keys_, nullptr); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   SplitStatus first = splitAndSort(parts_[0], buffer, cut, delimiter_, keys_, host_);
   if (worker.joinable())

@@ -220,3 +220,16 @@ TEST(Run, ASecondRunDoesNotStartWhileOneIsInProgress) {
   RecordingHost later;
   EXPECT_EQ(second.Run(later, 0).written, 1) << "once the first run is over, a run may start";
 }
+
+TEST(Run, AnOutputThatIsASymbolicLinkIsReplacedThroughTheLink) {
+  TempDir dir;
+  dir.write("in/a.txt", "2\n1\n");
+  std::string real = dir.write("elsewhere/a.txt", "old\n");
+  fs::create_directories(dir.file("output"));
+  fs::create_symlink(real, dir.file("output/a.txt"));
+  SortJob job = makeJob(dir, "in/*.txt");
+  RecordingHost host;
+  EXPECT_EQ(job.Run(host, 0).written, 1);
+  EXPECT_TRUE(fs::is_symlink(dir.file("output/a.txt")));
+  EXPECT_EQ(TempDir::read(real), "1\n2\n");
+}
