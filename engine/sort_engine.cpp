@@ -4,6 +4,7 @@
 #include "engine/fileio.h"
 #include "engine/host.h"
 #include "engine/lines.h"
+#include "engine/output_writer.h"
 #include "engine/progress.h"
 #include "engine/record_order.h"
 #include "engine/sort_job.h"
@@ -219,23 +220,15 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
   }
 }
 
-void CSortEngine::formatRecord(std::string_view line, LineRecord& record, std::size_t columnsNeeded) {
-  m_currentLine.clear();
-  if (m_wholeLines && m_outputItems.empty()) {
-    WriteRecordLine(m_currentLine, line, m_quote, m_delimiter, m_lineEnd);
-    return;
-  }
-  SplitColumns(line, m_quote, m_delimiter, record, columnsNeeded);
-  FormatLine(m_currentLine, m_outputItems, record, m_lineEnd);
-}
-
-void CSortEngine::writeFormatted(OutputFile& out, std::string_view line, bool deleteDuplicates) {
-  if (deleteDuplicates) {
-    if (line == m_previousLine)
-      return;
-    m_previousLine.assign(line);
-  }
-  out.write(line);
+OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
+  OutputSettings settings;
+  settings.items = &m_outputItems;
+  settings.quote = m_quote;
+  settings.delimiter = m_delimiter;
+  settings.lineEnd = m_lineEnd;
+  settings.wholeLines = m_wholeLines != 0;
+  settings.deleteDuplicates = deleteDuplicates;
+  return settings;
 }
 
 int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
@@ -253,13 +246,9 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
   }
   m_lineEnd = sorted.lineEnd();
   ParseOutputFormat(m_outputItems, *format);
-  const std::size_t needed = ColumnsNeeded(m_outputItems);
-  m_previousLine.clear();
-  LineRecord record;
-  sorted.forEach([&](std::string_view line) {
-    formatRecord(line, record, needed);
-    writeFormatted(out, m_currentLine, deleteDuplicates);
-  });
+  OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
+  sorted.forEach([&](std::string_view line) { writer.add(line); });
+  writer.finish();
   sink.commit();
   return 1;
 }
@@ -376,15 +365,13 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   }
 
   ParseOutputFormat(m_outputItems, format);
-  const std::size_t needed = ColumnsNeeded(m_outputItems);
-  m_previousLine.clear();
   OutputFile& out = sink.open();
+  OutputWriter writer(outputSettings(m_deleteDuplicates != 0), out);
   std::uint64_t totalBytes = 0;
   for (const TempFile& t : runs) {
     std::error_code ec;
     totalBytes += std::filesystem::file_size(t.path(), ec);
   }
-  LineRecord record;
   std::uint64_t consumed = 0, stepped = 0;
   const std::uint64_t perIncrement =
       progress && progress->total() > 0 ? static_cast<std::uint64_t>(progress->total() / Progress::kSteps + 1)
@@ -392,8 +379,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   std::vector<std::string> paths = pathsOf(runs);
   std::size_t block = std::max(kMinMergeBlock, kRunBlock / std::max<std::size_t>(1, paths.size()));
   mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
-    formatRecord(line, record, needed);
-    writeFormatted(out, m_currentLine, m_deleteDuplicates);
+    writer.add(line);
     if (progress && deferred > 0) {
       consumed += line.size() + 1;
       std::uint64_t target =
@@ -406,6 +392,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
       }
     }
   });
+  writer.finish();
   sink.commit();
   if (progress && deferred > stepped)
     progress->step(deferred - stepped);
@@ -435,16 +422,13 @@ int CSortEngine::MergeRuns(const std::string& a, const std::string& b) {
 int CSortEngine::WriteOutput(const std::string& run, OutputSink& sink, const std::string& format,
                              int deleteDuplicates) {
   ParseOutputFormat(m_outputItems, format);
-  const std::size_t needed = ColumnsNeeded(m_outputItems);
-  m_previousLine.clear();
   OutputFile& out = sink.open();
+  OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
   LineReader reader(run, kRunBlock);
-  LineRecord record;
   std::string_view line;
-  while (reader.next(line)) {
-    formatRecord(line, record, needed);
-    writeFormatted(out, m_currentLine, deleteDuplicates);
-  }
+  while (reader.next(line))
+    writer.add(line);
+  writer.finish();
   sink.commit();
   ::unlink(run.c_str());
   return 1;
