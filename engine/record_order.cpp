@@ -49,6 +49,18 @@ int RecordOrder::compare(const LineList& la, const SortRecord& a, const LineList
   return 0;
 }
 
+int RecordOrder::compareLaterKeys(const LineList& la, const SortRecord& a, const LineList& lb,
+                                  const SortRecord& b) const {
+  const std::size_t n = keys_.size();
+  for (std::size_t j = 1; j < n; ++j) {
+    std::string_view ka = la.keyText(a, j), kb = lb.keyText(b, j);
+    int c = caseSensitive_ ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
+    if (c != 0 || j + 1 == n)
+      return finish(c, j);
+  }
+  return 0;
+}
+
 int RecordOrder::compareForMerge(const std::string_view* a, const std::string_view* b) const {
   return usable_ ? compare(a, b) : -1;
 }
@@ -60,17 +72,45 @@ template <bool CaseSensitive, bool Ascending> static void sortOneKey(LineList& l
   });
 }
 
+static void sortByFirstKey(LineList& list, const SortKey& key) {
+  const bool cs = key.caseSensitive != 0, asc = key.ascending != 0;
+  if (cs)
+    asc ? sortOneKey<true, true>(list) : sortOneKey<true, false>(list);
+  else
+    asc ? sortOneKey<false, true>(list) : sortOneKey<false, false>(list);
+}
+
+// Orders the records that share their first key by the other keys. Sorting by the first key and
+// then within its groups gives the order of all keys at once, with far fewer look-ups of the
+// later keys, which are found again in the line each time.
+static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order, bool caseSensitive) {
+  auto& records = list.records;
+  auto sameFirstKey = [&](const SortRecord& a, const SortRecord& b) {
+    return caseSensitive ? compareFirstKey<true>(list, a, list, b) == 0
+                         : compareFirstKey<false>(list, a, list, b) == 0;
+  };
+  for (std::size_t begin = 0; begin < records.size();) {
+    std::size_t end = begin + 1;
+    while (end < records.size() && sameFirstKey(records[begin], records[end]))
+      ++end;
+    if (end - begin > 1)
+      std::sort(records.begin() + begin, records.begin() + end,
+                [&](const SortRecord& a, const SortRecord& b) {
+                  return order.compareLaterKeys(list, a, list, b) < 0;
+                });
+    begin = end;
+  }
+}
+
 void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
   RecordOrder order(keys, host);
   if (!order.usable())
     return;
   const bool pumps = host && host->pumpsEvents();
-  if (keys.size() == 1 && !pumps) {
-    const bool cs = keys[0].caseSensitive != 0, asc = keys[0].ascending != 0;
-    if (cs)
-      asc ? sortOneKey<true, true>(list) : sortOneKey<true, false>(list);
-    else
-      asc ? sortOneKey<false, true>(list) : sortOneKey<false, false>(list);
+  if (!pumps) {
+    sortByFirstKey(list, keys[0]);
+    if (keys.size() > 1)
+      sortGroupsByLaterKeys(list, order, keys[0].caseSensitive != 0);
     return;
   }
   std::sort(list.records.begin(), list.records.end(),
