@@ -49,12 +49,10 @@ int RecordOrder::compare(const LineList& la, const SortRecord& a, const LineList
   return 0;
 }
 
-int RecordOrder::compareLaterKeys(const LineList& la, const SortRecord& a, const LineList& lb,
-                                  const SortRecord& b) const {
+int RecordOrder::compareLaterKeys(const std::string_view* a, const std::string_view* b) const {
   const std::size_t n = keys_.size();
   for (std::size_t j = 1; j < n; ++j) {
-    std::string_view ka = la.keyText(a, j), kb = lb.keyText(b, j);
-    int c = caseSensitive_ ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
+    int c = caseSensitive_ ? CompareNatural(a[j - 1], b[j - 1]) : CompareNaturalNoCase(a[j - 1], b[j - 1]);
     if (c != 0 || j + 1 == n)
       return finish(c, j);
   }
@@ -81,23 +79,40 @@ static void sortByFirstKey(LineList& list, const SortKey& key) {
 }
 
 // Orders the records that share their first key by the other keys. Sorting by the first key and
-// then within its groups gives the order of all keys at once, with far fewer look-ups of the
-// later keys, which are found again in the line each time.
-static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order, bool caseSensitive) {
+// then within its groups gives the order of all keys at once; each record's later keys are looked
+// up once per group instead of at every comparison.
+static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order, bool caseSensitive,
+                                  std::size_t keyCount) {
   auto& records = list.records;
   auto sameFirstKey = [&](const SortRecord& a, const SortRecord& b) {
     return caseSensitive ? compareFirstKey<true>(list, a, list, b) == 0
                          : compareFirstKey<false>(list, a, list, b) == 0;
   };
+  const std::size_t later = keyCount - 1;
+  std::vector<std::string_view> keys;   // the later keys of a group, `later` per record
+  std::vector<std::uint32_t> positions; // the group's records in their new order
+  std::vector<SortRecord> sorted;
   for (std::size_t begin = 0; begin < records.size();) {
     std::size_t end = begin + 1;
     while (end < records.size() && sameFirstKey(records[begin], records[end]))
       ++end;
-    if (end - begin > 1)
-      std::sort(records.begin() + begin, records.begin() + end,
-                [&](const SortRecord& a, const SortRecord& b) {
-                  return order.compareLaterKeys(list, a, list, b) < 0;
-                });
+    const std::size_t m = end - begin;
+    if (m > 1) {
+      keys.resize(m * later);
+      positions.resize(m);
+      for (std::size_t i = 0; i < m; ++i) {
+        positions[i] = static_cast<std::uint32_t>(i);
+        for (std::size_t j = 0; j < later; ++j)
+          keys[i * later + j] = list.keyText(records[begin + i], j + 1);
+      }
+      std::sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return order.compareLaterKeys(&keys[a * later], &keys[b * later]) < 0;
+      });
+      sorted.resize(m);
+      for (std::size_t i = 0; i < m; ++i)
+        sorted[i] = records[begin + positions[i]];
+      std::copy(sorted.begin(), sorted.end(), records.begin() + begin);
+    }
     begin = end;
   }
 }
@@ -110,7 +125,7 @@ void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
   if (!pumps) {
     sortByFirstKey(list, keys[0]);
     if (keys.size() > 1)
-      sortGroupsByLaterKeys(list, order, keys[0].caseSensitive != 0);
+      sortGroupsByLaterKeys(list, order, keys[0].caseSensitive != 0, keys.size());
     return;
   }
   std::sort(list.records.begin(), list.records.end(),
