@@ -214,7 +214,7 @@ ReplacingOutput::ReplacingOutput(std::string target)
     throw FileError(target_, e, "create");
   }
   TrackTemporaryFile(temp_.c_str());
-  file_ = OutputFile(fd, target_, true);
+  file_ = OutputFile(fd, target_, true, 256 << 10);
 }
 
 ReplacingOutput::~ReplacingOutput() {

@@ -101,7 +101,7 @@ void OutputWriter::write(Batch& batch) {
 void OutputWriter::add(std::string_view line) {
   filling_->input.append(line);
   filling_->ends.push_back(static_cast<std::uint32_t>(filling_->input.size()));
-  if (filling_->input.size() >= kBatchBytes)
+  if (filling_->input.size() >= settings_.batchBytes)
     dispatch();
 }
 

@@ -26,8 +26,9 @@ struct OutputSettings {
   char quote = '"';
   char delimiter = 0;
   std::string lineEnd = "\r\n";
-  bool wholeLines = false;       // an empty format writes each record as read
-  bool deleteDuplicates = false; // drop a line equal to the last one written
+  bool wholeLines = false;          // an empty format writes each record as read
+  bool deleteDuplicates = false;    // drop a line equal to the last one written
+  std::size_t batchBytes = 1 << 20; // records gathered before a batch is formatted
 };
 
 class OutputWriter {
@@ -57,8 +58,6 @@ private:
   void write(Batch& batch);
   void dispatch();
   void workerLoop();
-
-  static constexpr std::size_t kBatchBytes = 1 << 20;
 
   OutputSettings settings_;
   OutputFile& out_;

@@ -188,6 +188,7 @@ FileResult CSortEngine::Process(const std::string& input, const std::string& out
 FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                                       const std::string& format, Progress* progress) {
   try {
+    m_memoryBudget = bufferSize;
     std::size_t n = bufferSize;
     if (input.isRegular() && input.size() < n)
       n = static_cast<std::size_t>(input.size());
@@ -228,6 +229,8 @@ OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
   settings.lineEnd = m_lineEnd;
   settings.wholeLines = m_wholeLines != 0;
   settings.deleteDuplicates = deleteDuplicates;
+  // Batches in proportion to the buffer, so that a small buffer keeps the whole run small.
+  settings.batchBytes = std::clamp<std::size_t>(m_memoryBudget / 16, 16 << 10, 1 << 20);
   return settings;
 }
 

@@ -82,9 +82,10 @@ public:
   int m_skipLines = 0;
   char m_delimiter = 0;
   int m_progressClosed = 1;
-  std::string m_lineEnd = "\r\n"; // the line end of the current output
-  int m_wholeLines = 0;           // an empty format writes each record as read
-  int m_mergePasses = 0;          // merge passes of the last large file (the final one included)
+  std::string m_lineEnd = "\r\n";       // the line end of the current output
+  int m_wholeLines = 0;                 // an empty format writes each record as read
+  int m_mergePasses = 0;                // merge passes of the last large file (the final one included)
+  std::size_t m_memoryBudget = 1 << 20; // the buffer size of the file being processed
 
 private:
   FileResult sortLargeFile(OutputSink& sink, InputFile& input, std::unique_ptr<char[]>& buffer,
