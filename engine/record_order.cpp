@@ -28,6 +28,11 @@ static inline int compareFirstKey(const LineList& la, const SortRecord& a, const
                                   const SortRecord& b) {
   if (a.prefix != b.prefix)
     return a.prefix < b.prefix ? -1 : 1;
+  // Equal prefixes of two texts of at most 8 bytes are equal texts (keys hold no NUL byte), unless
+  // the prefix is the digit-run form.
+  if (a.keyLength <= 8 && b.keyLength <= 8 && a.keyOffset != SortRecord::kFarKey &&
+      b.keyOffset != SortRecord::kFarKey && (a.prefix >> 56) != '0')
+    return 0;
   std::string_view ka = la.keyText(a, 0), kb = lb.keyText(b, 0);
   return CaseSensitive ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
 }
