@@ -74,11 +74,13 @@ JoinedCommandLine JoinCommandLine(const std::vector<std::string>& args) {
     std::string_view value = isSwitch ? std::string_view(arg).substr(2) : std::string_view(arg);
     if (isSwitch)
       joined.text.append(arg, 0, 2);
-    if (!needsQuotes(value) && !(value.empty() && !isSwitch)) {
+    // An empty value is always quoted: a bare switch letter at the end of the text would end the
+    // command line and leave an earlier value of the same letter in force.
+    if (!needsQuotes(value) && !value.empty()) {
       joined.text += value;
       continue;
     }
-    if (isSwitch && value.back() == '\\' && joined.ok())
+    if (isSwitch && !value.empty() && value.back() == '\\' && joined.ok())
       joined.unrepresentable = arg;
     appendQuoted(joined.text, value);
   }
