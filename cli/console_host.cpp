@@ -50,7 +50,8 @@ ConsoleHost::ConsoleHost(ConsoleStreams streams, ConsoleOptions options) : io_(s
 
 void ConsoleHost::error(std::string_view text) {
   eraseBar();
-  io_.err << "trellion: " << oneLine(text) << '\n' << std::flush;
+  // One write per message: it is not torn apart by a failing stream or by other writers.
+  io_.err << "trellion: " + oneLine(text) + '\n' << std::flush;
 }
 
 void ConsoleHost::message(std::string_view text) {

@@ -20,6 +20,9 @@ static void onInterrupt(int signalNumber) {
 static constexpr std::array kSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
 void InstallInterruptCleanup() {
+  // Beyond the file-size limit a write then fails with EFBIG, reported like any other write error,
+  // instead of the process being killed with its partial files left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);

@@ -5,7 +5,8 @@
 
 namespace trellion {
 
-// Installs the handlers. Call once, before the first job starts.
+// Installs the handlers and ignores SIGXFSZ (writes beyond the file-size limit then fail with
+// EFBIG). Call once, before the first job starts.
 void InstallInterruptCleanup();
 
 } // namespace trellion

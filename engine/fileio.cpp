@@ -4,13 +4,32 @@
 #include "engine/temp_registry.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace trellion {
+
+// Holds off asynchronous signals from a file's creation until it is tracked, so that an interrupt
+// between the two cannot leave the file behind (the handler removes only tracked files).
+class SignalsHeld {
+public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+  sigset_t saved_;
+};
 
 // ---- InputFile ----
 
@@ -167,11 +186,27 @@ static mode_t currentUmask() {
   return mask;
 }
 
-ReplacingOutput::ReplacingOutput(std::string target) : target_(std::move(target)) {
-  auto slash = target_.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+// The file a symbolic link leads to, so that a new version replaces that file and the link stays;
+// the path itself for anything else (a dangling link is replaced as it is).
+static std::string throughLinks(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real)
+    return path;
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
+}
+
+ReplacingOutput::ReplacingOutput(std::string target)
+    : target_(std::move(target)), destination_(throughLinks(target_)) {
+  auto slash = destination_.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : destination_.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
   temp_ = dir + "." + base + ".trellion-XXXXXX";
+  SignalsHeld held;
   int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
@@ -210,15 +245,20 @@ void ReplacingOutput::commit() {
   if (::fchmod(file_.fd(), mode) != 0)
     throw FileError(target_, errno, "chmod");
   file_.close(true);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0)
+  if (::rename(temp_.c_str(), destination_.c_str()) != 0)
     throw FileError(target_, errno, "rename");
   UntrackTemporaryFile(temp_.c_str());
   done_ = true;
-  int dirfd = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd >= 0) {
-    ::fsync(dirfd);
-    ::close(dirfd);
-  }
+  // The rename is only durable once the directory is synced. A directory we may not open cannot be
+  // synced by us at all; a failed sync is reported, though the new file is already in place.
+  int dirfd = ::open(directoryOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0)
+    return;
+  int synced = ::fsync(dirfd);
+  int e = errno;
+  ::close(dirfd);
+  if (synced != 0 && e != EINVAL && e != EROFS)
+    throw FileError(target_, e, "fsync");
 }
 
 // ---- TempFile ----
@@ -234,6 +274,7 @@ std::string TemporaryDirectory() {
 TempFile::TempFile() {
   std::string dir = TemporaryDirectory();
   path_ = dir + (dir == "/" ? "" : "/") + "SSXXXXXX";
+  SignalsHeld held;
   int fd = ::mkostemp(path_.data(), O_CLOEXEC);
   if (fd < 0) {
     int e = errno;

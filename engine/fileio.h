@@ -84,14 +84,16 @@ public:
 
   OutputFile& file() { return file_; }
   // Flushes, fsyncs, gives the file the target's mode (or 0666 less the umask when new), renames
-  // it over the target and fsyncs the directory. Throws FileError naming the target.
+  // it over the target and fsyncs the directory. Throws FileError naming the target (after the
+  // rename when only the directory's sync failed).
   void commit();
   // Removes the temporary file now (idempotent).
   void discard();
   const std::string& target() const { return target_; }
 
 private:
-  std::string target_;
+  std::string target_;      // the path named in messages
+  std::string destination_; // the file replaced: the target, or the file its symbolic link leads to
   std::string temp_;
   OutputFile file_;
   bool done_ = false;

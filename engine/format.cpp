@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace trellion {
 
@@ -115,7 +116,40 @@ std::string GetOutputFormat(const OutputItems& items) {
   return text;
 }
 
+// Appends bytes to a string whose capacity was reserved beforehand: no capacity check per piece.
+static inline char* put(char* at, std::string_view bytes) {
+  std::memcpy(at, bytes.data(), bytes.size());
+  return at + bytes.size();
+}
+
 void FormatLine(std::string& line, OutputItems& items, const LineRecord& record, std::string_view lineEnd) {
+  // Items that copy their text unchanged are gathered into one pass over a reserved string; an item
+  // that searches or fills goes through apply().
+  std::size_t plain = lineEnd.size();
+  bool allPlain = true;
+  for (const auto& item : items) {
+    if (item->isLiteral()) {
+      plain += item->fillText.size();
+    } else if (item->expression || item->fillWidth > 0) {
+      allPlain = false;
+      break;
+    } else if (record.hasColumn(static_cast<std::size_t>(item->column))) {
+      plain += record.column(static_cast<std::size_t>(item->column)).size();
+    }
+  }
+  if (allPlain) {
+    const std::size_t start = line.size();
+    line.resize(start + plain);
+    char* at = line.data() + start;
+    for (const auto& item : items) {
+      if (item->isLiteral())
+        at = put(at, item->fillText);
+      else if (record.hasColumn(static_cast<std::size_t>(item->column)))
+        at = put(at, record.column(static_cast<std::size_t>(item->column)));
+    }
+    put(at, lineEnd);
+    return;
+  }
   for (const auto& item : items) {
     if (item->isLiteral()) {
       item->apply(line, nullptr);

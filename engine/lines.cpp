@@ -17,6 +17,28 @@ std::string ColumnLetterName(int number) {
   return {static_cast<char>(64 + m / 26), static_cast<char>(65 + m % 26)};
 }
 
+// The index of the next delimiter outside quotes in line[i..n), or n; `quoted` carries the quoting
+// from one call to the next. Jumps from delimiter to delimiter, counting the quotes between.
+static std::size_t nextDelimiter(const char* line, std::size_t i, std::size_t n, char quote, char delimiter,
+                                 bool& quoted) {
+  while (i < n) {
+    const auto* d = static_cast<const char*>(std::memchr(line + i, delimiter, n - i));
+    const char* stop = d ? d : line + n;
+    for (const char* q = line + i; (q = static_cast<const char*>(std::memchr(q, quote, stop - q))) != nullptr;
+         ++q)
+      quoted = !quoted;
+    if (!d)
+      return n;
+    // A delimiter that is the quote character toggles quoting instead of splitting.
+    if (!quoted && delimiter != quote)
+      return static_cast<std::size_t>(d - line);
+    if (delimiter == quote)
+      quoted = !quoted;
+    i = static_cast<std::size_t>(d - line) + 1;
+  }
+  return n;
+}
+
 void SplitColumns(std::string_view line, char quote, char delimiter, LineRecord& record,
                   std::size_t maxColumns) {
   if (!line.empty() && line.back() == '\r')
@@ -24,23 +46,21 @@ void SplitColumns(std::string_view line, char quote, char delimiter, LineRecord&
   record.line = line.data();
   record.bounds.clear();
   bool quoted = false;
-  std::uint32_t start = 0;
-  const std::uint32_t n = static_cast<std::uint32_t>(line.size());
-  for (std::uint32_t i = 0; i < n; ++i) {
-    char c = line[i];
-    if (c == quote) {
-      quoted = !quoted;
-    } else if (c == delimiter && !quoted) {
-      record.bounds.push_back(start);
-      record.bounds.push_back(i);
-      start = i + 1;
-      if (record.bounds.size() >= 2 * maxColumns)
-        return;
-    }
+  std::size_t start = 0;
+  const std::size_t n = line.size();
+  for (;;) {
+    std::size_t d = nextDelimiter(line.data(), start, n, quote, delimiter, quoted);
+    if (d >= n)
+      break;
+    record.bounds.push_back(static_cast<std::uint32_t>(start));
+    record.bounds.push_back(static_cast<std::uint32_t>(d));
+    start = d + 1;
+    if (record.bounds.size() >= 2 * maxColumns)
+      return;
   }
   if (start < n) {
-    record.bounds.push_back(start);
-    record.bounds.push_back(n);
+    record.bounds.push_back(static_cast<std::uint32_t>(start));
+    record.bounds.push_back(static_cast<std::uint32_t>(n));
   }
 }
 
@@ -48,25 +68,17 @@ void SplitColumns(std::string_view line, char quote, char delimiter, LineRecord&
 static KeySpan findColumn(std::string_view line, int column, char quote, char delimiter) {
   if (column < 0)
     return {};
-  const char* p = line.data();
-  const std::uint32_t n = static_cast<std::uint32_t>(line.size());
-  std::uint32_t start = 0;
-  int index = 0;
+  const std::size_t n = line.size();
+  std::size_t start = 0;
   bool quoted = false;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    char c = p[i];
-    if (c == quote) {
-      quoted = !quoted;
-    } else if (c == delimiter && !quoted) {
-      if (index == column)
-        return {start, i - start};
-      ++index;
-      start = i + 1;
-    }
+  for (int index = 0;; ++index) {
+    std::size_t d = nextDelimiter(line.data(), start, n, quote, delimiter, quoted);
+    if (index == column)
+      return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(d - start)};
+    if (d >= n)
+      return {};
+    start = d + 1;
   }
-  if (index == column)
-    return {start, n - start};
-  return {};
 }
 
 std::string_view ColumnText(std::string_view line, int column, char quote, char delimiter) {
@@ -159,16 +171,13 @@ std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive) {
 
 static void appendLine(LineList& list, const char* line, std::size_t length, char delimiter,
                        const std::vector<SortKey>& keys) {
-  std::string_view view(line, length);
-  SortRecord r{line, 0, static_cast<std::uint32_t>(length),
-               0,    0, static_cast<std::uint32_t>(list.keySpans.size())};
+  SortRecord r{0, static_cast<std::uint32_t>(line - list.base), 0, 0};
   if (!keys.empty()) {
-    KeySpan first = findColumn(view, keys[0].column, kQuote, delimiter);
-    r.keyOffset = first.offset;
-    r.keyLength = first.length;
-    r.prefix = KeyPrefix(r.key(), keys[0].caseSensitive != 0);
-    for (std::size_t j = 1; j < keys.size(); ++j)
-      list.keySpans.push_back(findColumn(view, keys[j].column, kQuote, delimiter));
+    KeySpan first = findColumn(std::string_view(line, length), keys[0].column, kQuote, delimiter);
+    bool near = first.offset < SortRecord::kFarKey && first.length <= 0xFFFF;
+    r.keyOffset = near ? static_cast<std::uint16_t>(first.offset) : SortRecord::kFarKey;
+    r.keyLength = near ? static_cast<std::uint16_t>(first.length) : 0;
+    r.prefix = KeyPrefix(std::string_view(line + first.offset, first.length), keys[0].caseSensitive != 0);
   }
   list.records.push_back(r);
 }
@@ -202,10 +211,32 @@ static std::size_t nextControl(const unsigned char* bytes, std::size_t i, std::s
   return i;
 }
 
+std::string_view LineList::line(const SortRecord& r) const {
+  const auto* start = reinterpret_cast<const unsigned char*>(base + r.offset);
+  const auto* stop = reinterpret_cast<const unsigned char*>(end);
+  std::size_t n = static_cast<std::size_t>(stop - start);
+  std::size_t i = 0;
+  for (;;) {
+    i = nextControl(start, i, n);
+    if (i >= n || start[i] == '\n' || start[i] == '\r')
+      return {base + r.offset, i};
+    ++i;
+  }
+}
+
+std::string_view LineList::columnOf(const SortRecord& r, int column) const {
+  std::string_view text = line(r);
+  KeySpan span = findColumn(text, column, kQuote, delimiter);
+  return text.substr(span.offset, span.length);
+}
+
 SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t length, char delimiter,
                             const std::vector<SortKey>& keys) {
   list.lineEnd = "\r\n";
-  list.keysPerLine = keys.size();
+  list.base = buffer;
+  list.end = buffer + length;
+  list.keys = &keys;
+  list.delimiter = delimiter;
   const std::size_t before = list.records.size();
   bool endSeen = false;
   bool blank = true;

@@ -67,17 +67,17 @@ struct KeySpan {
   std::uint32_t length = 0;
 };
 
-// One line of a buffer as the sort sees it: the line and its first key in place, further keys in
-// the list's shared key array.
+// One line of a buffer as the sort sees it: 16 bytes, so that a buffer of millions of lines needs
+// little beside it. A line ends at its first CR or LF (or the end of the buffer); the first key's
+// place is kept when it fits 16 bits, and it and the texts of further keys are found again when
+// needed.
 struct SortRecord {
-  const char* line;
-  std::uint64_t prefix;    // first key's first 8 bytes, big-endian, case-mapped (see KeyPrefix)
-  std::uint32_t length;    // line length without the line end
-  std::uint32_t keyOffset; // first key: offset within the line
-  std::uint32_t keyLength; // first key: length
-  std::uint32_t moreKeys;  // index of this line's second key in LineList::keySpans
-  std::string_view line_view() const { return {line, length}; }
-  std::string_view key() const { return {line + keyOffset, keyLength}; }
+  static constexpr std::uint16_t kFarKey = 0xFFFF; // keyOffset: the key lies too far to note
+
+  std::uint64_t prefix;    // KeyPrefix of the first key
+  std::uint32_t offset;    // of the line from LineList::base
+  std::uint16_t keyOffset; // first key: offset within the line, or kFarKey
+  std::uint16_t keyLength; // first key: length
 };
 
 // A number that orders keys as the comparison does wherever two numbers differ: the first 8 bytes
@@ -88,26 +88,34 @@ std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive);
 
 // The lines of one buffer in line order, and the two texts duplicate removal compares.
 struct LineList {
+public:
+  const char* base = nullptr;                 // the buffer the records point into
+  const char* end = nullptr;                  // the end of that buffer
+  const std::vector<SortKey>* keys = nullptr; // the keys the prefixes were taken for
+  char delimiter = 0;
   std::vector<SortRecord> records;
-  std::vector<KeySpan> keySpans; // keys 2..k of every line, k-1 per line
-  std::size_t keysPerLine = 0;   // k: the number of sort keys the spans were taken for
-  std::string lineEnd = "\r\n";  // set by SplitLines from the buffer's first line end
+  std::string lineEnd = "\r\n"; // set by SplitLines from the buffer's first line end
   std::string previousLine;
   std::string currentLine;
 
+  // The line of record r, without its line end.
+  std::string_view line(const SortRecord& r) const;
   // The text of key j (0-based) of record r.
   std::string_view keyText(const SortRecord& r, std::size_t j) const {
-    if (j == 0)
-      return r.key();
-    const KeySpan& s = keySpans[r.moreKeys + j - 1];
-    return {r.line + s.offset, s.length};
+    if (j == 0 && r.keyOffset != SortRecord::kFarKey)
+      return {base + r.offset + r.keyOffset, r.keyLength};
+    return columnOf(r, (*keys)[j].column);
   }
+
+private:
+  // Column `column` of record r, found by walking the line only as far as that column.
+  std::string_view columnOf(const SortRecord& r, int column) const;
 };
 
-// Splits buffer[0..length) into lines appended to `list`, finding the key texts of `keys` in each
-// line. Sets list.lineEnd. Returns true when at least one line was kept and no binary byte was
-// found; otherwise shows "Cannot process binary files" through `host` (when not null) and returns
-// false. The buffer is not modified.
+// Splits buffer[0..length) into lines appended to `list` (whose base becomes `buffer`; `keys` must
+// outlive the list), taking the prefix of each line's first key. Sets list.lineEnd. Returns true when at
+// least one line was kept and no binary byte was found; otherwise shows "Cannot process binary files" through
+// `host` (when not null) and returns false. The buffer is not modified.
 bool SplitLines(LineList& list, const char* buffer, std::size_t length, char delimiter,
                 const std::vector<SortKey>& keys, Host* host);
 

@@ -22,23 +22,37 @@ int RecordOrder::compare(const std::string_view* a, const std::string_view* b) c
   return 0;
 }
 
-// The first key of two records of a buffer: their prefixes decide unless they are equal.
-template <bool CaseSensitive> static inline int compareFirstKey(const SortRecord& a, const SortRecord& b) {
+// The first key of two records: their prefixes decide unless they are equal.
+template <bool CaseSensitive>
+static inline int compareFirstKey(const LineList& la, const SortRecord& a, const LineList& lb,
+                                  const SortRecord& b) {
   if (a.prefix != b.prefix)
     return a.prefix < b.prefix ? -1 : 1;
-  return CaseSensitive ? CompareNatural(a.key(), b.key()) : CompareNaturalNoCase(a.key(), b.key());
+  std::string_view ka = la.keyText(a, 0), kb = lb.keyText(b, 0);
+  return CaseSensitive ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
 }
 
-int RecordOrder::compare(const LineList& list, const SortRecord& a, const SortRecord& b) const {
+int RecordOrder::compare(const LineList& la, const SortRecord& a, const LineList& lb,
+                         const SortRecord& b) const {
   if (pumpHost_)
     pumpHost_->pump();
-  int c = caseSensitive_ ? compareFirstKey<true>(a, b) : compareFirstKey<false>(a, b);
+  int c = caseSensitive_ ? compareFirstKey<true>(la, a, lb, b) : compareFirstKey<false>(la, a, lb, b);
   const std::size_t n = keys_.size();
   if (c != 0 || n == 1)
     return finish(c, 0);
   for (std::size_t j = 1; j < n; ++j) {
-    std::string_view ka = list.keyText(a, j), kb = list.keyText(b, j);
+    std::string_view ka = la.keyText(a, j), kb = lb.keyText(b, j);
     c = caseSensitive_ ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
+    if (c != 0 || j + 1 == n)
+      return finish(c, j);
+  }
+  return 0;
+}
+
+int RecordOrder::compareLaterKeys(const std::string_view* a, const std::string_view* b) const {
+  const std::size_t n = keys_.size();
+  for (std::size_t j = 1; j < n; ++j) {
+    int c = caseSensitive_ ? CompareNatural(a[j - 1], b[j - 1]) : CompareNaturalNoCase(a[j - 1], b[j - 1]);
     if (c != 0 || j + 1 == n)
       return finish(c, j);
   }
@@ -49,11 +63,58 @@ int RecordOrder::compareForMerge(const std::string_view* a, const std::string_vi
   return usable_ ? compare(a, b) : -1;
 }
 
-template <bool CaseSensitive, bool Ascending> static void sortOneKey(std::vector<SortRecord>& records) {
-  std::sort(records.begin(), records.end(), [](const SortRecord& a, const SortRecord& b) {
-    int c = compareFirstKey<CaseSensitive>(a, b);
+template <bool CaseSensitive, bool Ascending> static void sortOneKey(LineList& list) {
+  std::sort(list.records.begin(), list.records.end(), [&list](const SortRecord& a, const SortRecord& b) {
+    int c = compareFirstKey<CaseSensitive>(list, a, list, b);
     return Ascending ? c < 0 : c > 0;
   });
+}
+
+static void sortByFirstKey(LineList& list, const SortKey& key) {
+  const bool cs = key.caseSensitive != 0, asc = key.ascending != 0;
+  if (cs)
+    asc ? sortOneKey<true, true>(list) : sortOneKey<true, false>(list);
+  else
+    asc ? sortOneKey<false, true>(list) : sortOneKey<false, false>(list);
+}
+
+// Orders the records that share their first key by the other keys. Sorting by the first key and
+// then within its groups gives the order of all keys at once; each record's later keys are looked
+// up once per group instead of at every comparison.
+static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order, bool caseSensitive,
+                                  std::size_t keyCount) {
+  auto& records = list.records;
+  auto sameFirstKey = [&](const SortRecord& a, const SortRecord& b) {
+    return caseSensitive ? compareFirstKey<true>(list, a, list, b) == 0
+                         : compareFirstKey<false>(list, a, list, b) == 0;
+  };
+  const std::size_t later = keyCount - 1;
+  std::vector<std::string_view> keys;   // the later keys of a group, `later` per record
+  std::vector<std::uint32_t> positions; // the group's records in their new order
+  std::vector<SortRecord> sorted;
+  for (std::size_t begin = 0; begin < records.size();) {
+    std::size_t end = begin + 1;
+    while (end < records.size() && sameFirstKey(records[begin], records[end]))
+      ++end;
+    const std::size_t m = end - begin;
+    if (m > 1) {
+      keys.resize(m * later);
+      positions.resize(m);
+      for (std::size_t i = 0; i < m; ++i) {
+        positions[i] = static_cast<std::uint32_t>(i);
+        for (std::size_t j = 0; j < later; ++j)
+          keys[i * later + j] = list.keyText(records[begin + i], j + 1);
+      }
+      std::sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return order.compareLaterKeys(&keys[a * later], &keys[b * later]) < 0;
+      });
+      sorted.resize(m);
+      for (std::size_t i = 0; i < m; ++i)
+        sorted[i] = records[begin + positions[i]];
+      std::copy(sorted.begin(), sorted.end(), records.begin() + begin);
+    }
+    begin = end;
+  }
 }
 
 void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
@@ -61,16 +122,14 @@ void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
   if (!order.usable())
     return;
   const bool pumps = host && host->pumpsEvents();
-  if (keys.size() == 1 && !pumps) {
-    const bool cs = keys[0].caseSensitive != 0, asc = keys[0].ascending != 0;
-    if (cs)
-      asc ? sortOneKey<true, true>(list.records) : sortOneKey<true, false>(list.records);
-    else
-      asc ? sortOneKey<false, true>(list.records) : sortOneKey<false, false>(list.records);
+  if (!pumps) {
+    sortByFirstKey(list, keys[0]);
+    if (keys.size() > 1)
+      sortGroupsByLaterKeys(list, order, keys[0].caseSensitive != 0, keys.size());
     return;
   }
   std::sort(list.records.begin(), list.records.end(),
-            [&](const SortRecord& a, const SortRecord& b) { return order.compare(list, a, b) < 0; });
+            [&](const SortRecord& a, const SortRecord& b) { return order.compare(list, a, list, b) < 0; });
 }
 
 } // namespace trellion

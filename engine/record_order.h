@@ -23,8 +23,12 @@ public:
   // Compares two records given their key texts (one per key, in key order).
   int compare(const std::string_view* a, const std::string_view* b) const;
 
-  // Compares two records of one LineList.
-  int compare(const LineList& list, const SortRecord& a, const SortRecord& b) const;
+  // Compares record a of list la with record b of list lb (the lists may be the same).
+  int compare(const LineList& la, const SortRecord& a, const LineList& lb, const SortRecord& b) const;
+
+  // Compares by the keys after the first only (for records whose first keys are equal), given the
+  // texts of those keys.
+  int compareLaterKeys(const std::string_view* a, const std::string_view* b) const;
 
   // The order of two records for a merge: like compare(), but -1 (a first) when !usable().
   int compareForMerge(const std::string_view* a, const std::string_view* b) const;

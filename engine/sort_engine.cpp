@@ -4,13 +4,17 @@
 #include "engine/fileio.h"
 #include "engine/host.h"
 #include "engine/lines.h"
+#include "engine/output_writer.h"
 #include "engine/progress.h"
 #include "engine/record_order.h"
 #include "engine/sort_job.h"
+#include "engine/sorted_buffer.h"
 #include "res/strings.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,21 +23,17 @@
 namespace trellion {
 
 namespace {
-constexpr std::size_t kRunBlock = 1 << 20;       // write block of run files
+constexpr std::size_t kRunBlock = 256 << 10;     // write block of run and output files
 constexpr std::size_t kMinMergeBlock = 16 << 10; // smallest read block of one merged run
 
 // Writes plain records (a run file) through a buffered file.
-void writeRun(OutputFile& out, const LineList& list, char delimiter) {
-  std::string block;
-  block.reserve(kRunBlock + 4096);
-  for (const SortRecord& r : list.records) {
-    WriteRecordLine(block, r.line_view(), kQuote, delimiter, "\n");
-    if (block.size() >= kRunBlock) {
-      out.write(block);
-      block.clear();
-    }
-  }
-  out.write(block);
+void writeRun(OutputFile& out, const SortedBuffer& sorted, char delimiter) {
+  std::string line;
+  sorted.forEach([&](std::string_view text) {
+    line.clear();
+    WriteRecordLine(line, text, kQuote, delimiter, "\n");
+    out.write(line);
+  });
 }
 
 // One run being merged: its reader, its current line and that line's key texts.
@@ -42,6 +42,7 @@ struct RunCursor {
   std::string_view line;
   std::vector<std::string_view> keys;
   std::vector<KeySpan> spans;
+  std::uint64_t prefix = 0; // KeyPrefix of the first key
   bool live = false;
 
   bool advance(char delimiter, const std::vector<SortKey>& sortKeys) {
@@ -50,6 +51,7 @@ struct RunCursor {
       FindKeys(line, delimiter, sortKeys, spans.data());
       for (std::size_t j = 0; j < sortKeys.size(); ++j)
         keys[j] = line.substr(spans[j].offset, spans[j].length);
+      prefix = KeyPrefix(keys[0], sortKeys[0].caseSensitive != 0);
     }
     return live;
   }
@@ -73,8 +75,13 @@ void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order,
     return;
   }
   // A heap of run indices whose top is the line to write next.
+  const bool ascending = keys[0].ascending != 0;
   auto after = [&](std::size_t a, std::size_t b) {
-    int c = order.compare(runs[a].keys.data(), runs[b].keys.data());
+    const RunCursor& x = runs[a];
+    const RunCursor& y = runs[b];
+    if (x.prefix != y.prefix)
+      return (x.prefix > y.prefix) == ascending;
+    int c = order.compare(x.keys.data(), y.keys.data());
     return c != 0 ? c > 0 : a < b;
   };
   std::vector<std::size_t> heap;
@@ -184,98 +191,91 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
     std::size_t n = bufferSize;
     if (input.isRegular() && input.size() < n)
       n = static_cast<std::size_t>(input.size());
-    std::vector<char> buffer(n + 1);
-    std::size_t got = input.read(buffer.data(), n);
+    // Not value-initialised: the buffer can be tens of megabytes, and every byte used is read first.
+    std::unique_ptr<char[]> buffer(new char[n + 1]);
+    std::size_t got = input.read(buffer.get(), n);
     std::size_t pos = 0;
     for (int i = 0; i < m_skipLines; ++i) {
-      const char* end = buffer.data() + got;
-      const char* p = buffer.data() + pos;
+      const char* end = buffer.get() + got;
+      const char* p = buffer.get() + pos;
       const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
       const char* nul = lf ? static_cast<const char*>(std::memchr(p, '\0', lf - p)) : nullptr;
       if (!lf || nul)
         return FileResult::Skipped;
-      pos = static_cast<std::size_t>(lf - buffer.data()) + 1;
+      pos = static_cast<std::size_t>(lf - buffer.get()) + 1;
     }
     const bool fits = input.isRegular() ? input.size() <= n : got < n;
     if (!fits) {
       if (progress)
         progress->step(pos);
-      return sortLargeFile(sink, input, buffer, pos, got, format, progress);
+      return sortLargeFile(sink, input, buffer, n + 1, pos, got, format, progress);
     }
     if (progress)
       progress->step((got - pos) / 2);
-    return SortBuffer(sink, buffer.data() + pos, got - pos, m_deleteDuplicates, &format) ? FileResult::Written
-                                                                                         : FileResult::Failed;
+    return SortBuffer(sink, buffer.get() + pos, got - pos, m_deleteDuplicates, &format) ? FileResult::Written
+                                                                                        : FileResult::Failed;
   } catch (const FileError& e) {
     host_.fileError(e);
     return FileResult::Failed;
   }
 }
 
-void CSortEngine::formatRecord(std::string_view line, LineRecord& record, std::size_t columnsNeeded) {
-  m_currentLine.clear();
-  if (m_wholeLines && m_outputItems.empty()) {
-    WriteRecordLine(m_currentLine, line, m_quote, m_delimiter, m_lineEnd);
-    return;
-  }
-  SplitColumns(line, m_quote, m_delimiter, record, columnsNeeded);
-  FormatLine(m_currentLine, m_outputItems, record, m_lineEnd);
-}
-
-void CSortEngine::writeFormatted(OutputFile& out, std::string_view line, bool deleteDuplicates) {
-  if (deleteDuplicates) {
-    if (line == m_previousLine)
-      return;
-    m_previousLine.assign(line);
-  }
-  out.write(line);
+OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
+  OutputSettings settings;
+  settings.items = &m_outputItems;
+  settings.quote = m_quote;
+  settings.delimiter = m_delimiter;
+  settings.lineEnd = m_lineEnd;
+  settings.wholeLines = m_wholeLines != 0;
+  settings.deleteDuplicates = deleteDuplicates;
+  return settings;
 }
 
 int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
                             const std::string* format) {
-  LineList list;
-  if (!SplitLines(list, buffer, length, m_delimiter, m_keys, &host_))
+  SortedBuffer sorted(m_keys, m_delimiter, &host_);
+  if (sorted.build(buffer, length) != SplitStatus::Lines) {
+    host_.message(LoadString(IDS_BINARY_FILE));
     return 0;
-  SortLines(list, m_keys, &host_);
+  }
   OutputFile& out = sink.open();
   if (!format) {
-    writeRun(out, list, m_delimiter);
+    writeRun(out, sorted, m_delimiter);
     sink.commit();
     return 1;
   }
-  m_lineEnd = list.lineEnd;
+  m_lineEnd = sorted.lineEnd();
   ParseOutputFormat(m_outputItems, *format);
-  const std::size_t needed = ColumnsNeeded(m_outputItems);
-  m_previousLine.clear();
-  LineRecord record;
-  for (const SortRecord& r : list.records) {
-    formatRecord(r.line_view(), record, needed);
-    writeFormatted(out, m_currentLine, deleteDuplicates);
-  }
+  OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
+  sorted.forEach([&](std::string_view line) { writer.add(line); });
+  writer.finish();
   sink.commit();
   return 1;
 }
 
-FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::vector<char>& buffer,
-                                      std::size_t start, std::size_t have, const std::string& format,
-                                      Progress* progress) {
+FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::unique_ptr<char[]>& buffer,
+                                      std::size_t capacity, std::size_t start, std::size_t have,
+                                      const std::string& format, Progress* progress) {
   const std::size_t chunkLength = have - start;
-  m_lineEnd = DetectLineEnd(buffer.data() + start, have - start);
   std::vector<TempFile> runs;
-  LineList list;
+  SortedBuffer sorted(m_keys, m_delimiter, &host_);
   bool eof = false, first = true, anyLine = false;
   std::uint64_t deferred = 0;
   while (have > start) {
     std::size_t length = have - start;
     std::size_t kept = length;
     if (!eof && length >= chunkLength) {
-      kept = FindChunkCut(buffer.data() + start, length);
+      kept = FindChunkCut(buffer.get() + start, length);
       // A line longer than the chunk: read on until it ends, so the file is processed whole.
       while (kept == 0 && !eof) {
         std::size_t old = have;
-        buffer.resize(std::max(buffer.size() * 2, have + chunkLength + 1));
-        have += input.read(buffer.data() + have, buffer.size() - 1 - have);
-        eof = have < buffer.size() - 1;
+        std::size_t grown = std::max(capacity * 2, have + chunkLength + 1);
+        std::unique_ptr<char[]> larger(new char[grown]);
+        std::memcpy(larger.get(), buffer.get(), have);
+        buffer = std::move(larger);
+        capacity = grown;
+        have += input.read(buffer.get() + have, capacity - 1 - have);
+        eof = have < capacity - 1;
         for (std::size_t i = std::max(old, start + 1); i < have && kept == 0; ++i)
           if (buffer[i] == '\n' || buffer[i] == '\r')
             kept = i + 1 - start;
@@ -283,9 +283,13 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
           kept = have - start;
       }
     }
-    list.records.clear();
-    list.keySpans.clear();
-    SplitStatus status = SplitLinesQuiet(list, buffer.data() + start, kept, m_delimiter, m_keys);
+    if (start + kept > UINT32_MAX)
+      throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
+    // The output's line end is the first chunk's first one: a first line longer than the buffer
+    // has its end only once the chunk was read on (one byte past the cut tells CR from CR LF).
+    if (first)
+      m_lineEnd = DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
+    SplitStatus status = sorted.build(buffer.get() + start, kept);
     if (status == SplitStatus::Binary) {
       host_.message(LoadString(IDS_BINARY_FILE));
       return FileResult::Failed;
@@ -294,10 +298,9 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
       progress->step(first ? kept / 2 : kept / 3);
     if (status == SplitStatus::Lines) {
       anyLine = true;
-      SortLines(list, m_keys, &host_);
       runs.emplace_back();
       RunSink run(runs.back().path());
-      writeRun(run.open(), list, m_delimiter);
+      writeRun(run.open(), sorted, m_delimiter);
       run.commit();
     }
     if (progress)
@@ -307,17 +310,17 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::v
     first = false;
     // The bytes after the cut begin the next chunk.
     std::size_t tail = have - (start + kept);
-    std::memmove(buffer.data(), buffer.data() + start + kept, tail);
+    std::memmove(buffer.get(), buffer.get() + start + kept, tail);
     start = 0;
     have = tail;
     if (!eof && have < chunkLength) {
       std::size_t want = chunkLength - have;
-      std::size_t got = input.read(buffer.data() + have, want);
+      std::size_t got = input.read(buffer.get() + have, want);
       have += got;
       eof = got < want;
     }
   }
-  std::vector<char>().swap(buffer);
+  buffer.reset();
   if (!anyLine) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return FileResult::Failed;
@@ -362,15 +365,13 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   }
 
   ParseOutputFormat(m_outputItems, format);
-  const std::size_t needed = ColumnsNeeded(m_outputItems);
-  m_previousLine.clear();
   OutputFile& out = sink.open();
+  OutputWriter writer(outputSettings(m_deleteDuplicates != 0), out);
   std::uint64_t totalBytes = 0;
   for (const TempFile& t : runs) {
     std::error_code ec;
     totalBytes += std::filesystem::file_size(t.path(), ec);
   }
-  LineRecord record;
   std::uint64_t consumed = 0, stepped = 0;
   const std::uint64_t perIncrement =
       progress && progress->total() > 0 ? static_cast<std::uint64_t>(progress->total() / Progress::kSteps + 1)
@@ -378,8 +379,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   std::vector<std::string> paths = pathsOf(runs);
   std::size_t block = std::max(kMinMergeBlock, kRunBlock / std::max<std::size_t>(1, paths.size()));
   mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
-    formatRecord(line, record, needed);
-    writeFormatted(out, m_currentLine, m_deleteDuplicates);
+    writer.add(line);
     if (progress && deferred > 0) {
       consumed += line.size() + 1;
       std::uint64_t target =
@@ -392,6 +392,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
       }
     }
   });
+  writer.finish();
   sink.commit();
   if (progress && deferred > stepped)
     progress->step(deferred - stepped);
@@ -421,16 +422,13 @@ int CSortEngine::MergeRuns(const std::string& a, const std::string& b) {
 int CSortEngine::WriteOutput(const std::string& run, OutputSink& sink, const std::string& format,
                              int deleteDuplicates) {
   ParseOutputFormat(m_outputItems, format);
-  const std::size_t needed = ColumnsNeeded(m_outputItems);
-  m_previousLine.clear();
   OutputFile& out = sink.open();
+  OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
   LineReader reader(run, kRunBlock);
-  LineRecord record;
   std::string_view line;
-  while (reader.next(line)) {
-    formatRecord(line, record, needed);
-    writeFormatted(out, m_currentLine, deleteDuplicates);
-  }
+  while (reader.next(line))
+    writer.add(line);
+  writer.finish();
   sink.commit();
   ::unlink(run.c_str());
   return 1;

@@ -82,20 +82,18 @@ public:
   int m_skipLines = 0;
   char m_delimiter = 0;
   int m_progressClosed = 1;
-  std::string m_previousLine;
-  std::string m_currentLine;
   std::string m_lineEnd = "\r\n"; // the line end of the current output
   int m_wholeLines = 0;           // an empty format writes each record as read
   int m_mergePasses = 0;          // merge passes of the last large file (the final one included)
 
 private:
-  FileResult sortLargeFile(OutputSink& sink, InputFile& input, std::vector<char>& buffer, std::size_t start,
-                           std::size_t have, const std::string& format, Progress* progress);
+  FileResult sortLargeFile(OutputSink& sink, InputFile& input, std::unique_ptr<char[]>& buffer,
+                           std::size_t capacity, std::size_t start, std::size_t have,
+                           const std::string& format, Progress* progress);
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                      Progress* progress, std::uint64_t deferredProgress);
-  void writeFormatted(OutputFile& out, std::string_view line, bool deleteDuplicates);
-  // Builds the output line of one record into m_currentLine.
-  void formatRecord(std::string_view line, LineRecord& record, std::size_t columnsNeeded);
+  // How outputs are written with the current items and line end.
+  struct OutputSettings outputSettings(bool deleteDuplicates);
 
   Host& host_;
 };

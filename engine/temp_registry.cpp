@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace trellion {
@@ -9,52 +10,91 @@ namespace trellion {
 namespace {
 enum SlotState : int { Free, Busy, Live };
 
-// A run keeps a handful of files at a time (the output being written, two run files and a
-// scratch file); the table leaves room for many more.
-constexpr int kSlots = 64;
-constexpr std::size_t kPathMax = 4096;
+// A large file sorted with a small buffer keeps one run file per chunk until the merge: there may
+// be thousands at a time. The table is a chain of blocks that grows as needed and never shrinks,
+// so the signal handler can walk it without locks while another thread adds to it.
+constexpr int kSlotsPerBlock = 64;
 
 struct Slot {
   std::atomic<int> state{Free};
-  char path[kPathMax];
+  // Owned by the slot; replaced by a larger one when a longer path comes, the old one kept (a
+  // handler on another thread may still be reading it).
+  char* path = nullptr;
+  std::size_t capacity = 0;
 };
 
-Slot slots[kSlots];
+struct Block {
+  Slot slots[kSlotsPerBlock];
+  std::atomic<Block*> next{nullptr};
+};
+
+Block first;
+
+// The block after `block`, made when there is none; null when memory is exhausted.
+Block* nextBlock(Block* block) {
+  Block* next = block->next.load();
+  if (next)
+    return next;
+  auto* fresh = new (std::nothrow) Block;
+  if (!fresh)
+    return nullptr;
+  if (block->next.compare_exchange_strong(next, fresh))
+    return fresh;
+  delete fresh; // another thread linked one first
+  return next;
+}
+
+bool fill(Slot& slot, const char* path, std::size_t length) {
+  if (slot.capacity < length + 1) {
+    auto* bigger = new (std::nothrow) char[length + 1];
+    if (!bigger)
+      return false;
+    slot.path = bigger;
+    slot.capacity = length + 1;
+  }
+  std::memcpy(slot.path, path, length + 1);
+  return true;
+}
 } // namespace
 
 bool TrackTemporaryFile(const char* path) noexcept {
   std::size_t length = std::strlen(path);
-  if (length >= kPathMax)
-    return false;
-  for (Slot& slot : slots) {
-    int expected = Free;
-    if (!slot.state.compare_exchange_strong(expected, Busy))
-      continue;
-    std::memcpy(slot.path, path, length + 1);
-    slot.state.store(Live);
-    return true;
+  for (Block* block = &first; block; block = nextBlock(block)) {
+    for (Slot& slot : block->slots) {
+      int expected = Free;
+      if (!slot.state.compare_exchange_strong(expected, Busy))
+        continue;
+      if (!fill(slot, path, length)) {
+        slot.state.store(Free);
+        return false;
+      }
+      slot.state.store(Live);
+      return true;
+    }
   }
   return false;
 }
 
 void UntrackTemporaryFile(const char* path) noexcept {
-  for (Slot& slot : slots) {
-    int expected = Live;
-    if (slot.state.load() != Live || std::strcmp(slot.path, path) != 0)
-      continue;
-    if (slot.state.compare_exchange_strong(expected, Busy)) {
-      slot.path[0] = '\0';
-      slot.state.store(Free);
-      return;
+  for (Block* block = &first; block; block = block->next.load()) {
+    for (Slot& slot : block->slots) {
+      int expected = Live;
+      if (slot.state.load() != Live || std::strcmp(slot.path, path) != 0)
+        continue;
+      if (slot.state.compare_exchange_strong(expected, Busy)) {
+        slot.path[0] = '\0';
+        slot.state.store(Free);
+        return;
+      }
     }
   }
 }
 
 void RemoveTrackedTemporaryFiles() noexcept {
-  for (Slot& slot : slots) {
-    if (slot.state.load() == Live)
-      ::unlink(slot.path);
-  }
+  for (Block* block = &first; block; block = block->next.load())
+    for (Slot& slot : block->slots)
+      if (slot.state.load() == Live)
+        ::unlink(slot.path);
 }
 
 } // namespace trellion

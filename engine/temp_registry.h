@@ -3,14 +3,13 @@
 // Temporary outputs (written beside their target, then renamed over it) and run files are
 // tracked from creation until they are renamed or removed. When the process is interrupted
 // (SIGINT, SIGTERM, ...), the front end's handler calls RemoveTrackedTemporaryFiles so that no
-// partial output or scratch file outlives the process. The table is fixed-size and lock-free; a
-// file created while it is full is simply not tracked.
+// partial output or scratch file outlives the process. The table is lock-free and grows with the
+// number of files (a large sort keeps one run file per chunk); the handler only reads it.
 #pragma once
 
 namespace trellion {
 
-// Notes `path` as a file to remove when the process is interrupted. False when the table is full
-// or the path too long to keep.
+// Notes `path` as a file to remove when the process is interrupted. False when memory is exhausted.
 bool TrackTemporaryFile(const char* path) noexcept;
 
 // Forgets `path` (after it was removed, or renamed into place).

@@ -79,6 +79,7 @@ public:
   std::int64_t ownMaxLength = 0;    // most characters this item can cover
   std::int64_t maxLengthBefore = 0; // sum of ownMaxLength of the items before this one
   std::int64_t maxLengthFrom = 0;   // sum of ownMaxLength of this item and the items after it
+  std::int32_t position = 0;        // index in the chain
 
 protected:
   // Compiles the item at the front of `text` into this item; returns the text left for the
@@ -108,6 +109,9 @@ protected:
 // Index of the first unescaped character of `specials` in `text` (a character is escaped when
 // an odd number of backslashes stands right before it), or npos.
 std::size_t FindUnescaped(std::string_view text, std::string_view specials);
+
+// Fewest characters `item` covers when placed (0 for an item that may be zero width).
+std::int64_t minimumLength(const PatternItem& item);
 
 // Sets each alternative's next and prev to those of its main item, along the whole chain.
 void LinkAlternatives(PatternItem* head);

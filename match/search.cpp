@@ -44,20 +44,76 @@ int SearchExpression::occurrenceRightToLeft(const PatternItem* item, int q, int 
   return -1;
 }
 
-static void placeAt(PatternItem* item, const char* text, int from, int to, int count) {
+void SearchExpression::placeAt(PatternItem* item, int from, int to, int count) {
   item->start = from;
   item->end = to - 1;
   item->count = count;
-  item->matched.assign(text + from, static_cast<std::size_t>(to - from));
+  item->matched.assign(text_ + from, static_cast<std::size_t>(to - from));
+  auto p = static_cast<std::size_t>(item->position);
+  placed_[p / 64] |= std::uint64_t{1} << (p % 64);
+  placedSummary_[p / 4096] |= std::uint64_t{1} << (p / 64 % 64);
+}
+
+// Resets the item's match state and takes it out of the placed items.
+void SearchExpression::unplace(PatternItem* item) {
+  item->reset();
+  auto p = static_cast<std::size_t>(item->position);
+  placed_[p / 64] &= ~(std::uint64_t{1} << (p % 64));
+  if (placed_[p / 64] == 0)
+    placedSummary_[p / 4096] &= ~(std::uint64_t{1} << (p / 64 % 64));
+}
+
+// The nearest placed item after `item` in the chain, or null.
+PatternItem* SearchExpression::placedAfter(const PatternItem* item) const {
+  auto p = static_cast<std::size_t>(item->position) + 1;
+  if (p >= items_.size())
+    return nullptr;
+  std::size_t word = p / 64;
+  std::uint64_t bits = placed_[word] & (~std::uint64_t{0} << (p % 64));
+  if (!bits) {
+    std::size_t w = word + 1; // search the summary for the first non-empty word from w
+    if (w >= placed_.size())
+      return nullptr;
+    std::size_t s = w / 64;
+    std::uint64_t summary = placedSummary_[s] & (~std::uint64_t{0} << (w % 64));
+    while (!summary && ++s < placedSummary_.size())
+      summary = placedSummary_[s];
+    if (!summary)
+      return nullptr;
+    word = s * 64 + static_cast<std::size_t>(__builtin_ctzll(summary));
+    bits = placed_[word];
+  }
+  return items_[word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
+}
+
+// The nearest placed item before `item` in the chain, or null.
+PatternItem* SearchExpression::placedBefore(const PatternItem* item) const {
+  auto p = static_cast<std::size_t>(item->position);
+  if (p == 0)
+    return nullptr;
+  --p;
+  std::size_t word = p / 64;
+  std::uint64_t bits = placed_[word] & (~std::uint64_t{0} >> (63 - p % 64));
+  if (!bits) {
+    if (word == 0)
+      return nullptr;
+    std::size_t w = word - 1; // search the summary for the last non-empty word up to w
+    std::size_t s = w / 64;
+    std::uint64_t summary = placedSummary_[s] & (~std::uint64_t{0} >> (63 - w % 64));
+    while (!summary && s > 0)
+      summary = placedSummary_[--s];
+    if (!summary)
+      return nullptr;
+    word = s * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(summary));
+    bits = placed_[word];
+  }
+  return items_[word * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(bits))];
 }
 
 // Places an item whose right neighbour is placed and left neighbour is not: occurrences are
 // taken leftwards from hi - 1.
-bool SearchExpression::placeRightToLeft(PatternItem* item, int hi) {
+bool SearchExpression::placeRightToLeft(PatternItem* item, const PatternItem* left, int hi) {
   int limit = -1; // the item starts after this index
-  const PatternItem* left = item->prev;
-  while (left && left->start < 0)
-    left = left->prev;
   if (left)
     limit = left->end;
   else
@@ -85,19 +141,14 @@ bool SearchExpression::placeRightToLeft(PatternItem* item, int hi) {
   }
   if (count == 0 || count < item->minCount || count > item->maxCount)
     return false;
-  placeAt(item, text_, q + 1, hi, count);
+  placeAt(item, q + 1, hi, count);
   return true;
 }
 
 // Places an item at the leftmost start from lo (below hi) where its greedy count fits.
-bool SearchExpression::placeLeftToRight(PatternItem* item, int lo, int hi) {
-  int limit = hi; // occurrences end before the nearest placed item on the right, else before hi
-  for (const PatternItem* right = item->next; right; right = right->next)
-    if (right->start >= 0) {
-      limit = right->start;
-      break;
-    }
-  limit = std::min(limit, length_);
+bool SearchExpression::placeLeftToRight(PatternItem* item, const PatternItem* right, int lo, int hi) {
+  // Occurrences end before the nearest placed item on the right, else before hi.
+  int limit = std::min(right ? right->start : hi, length_);
   bool onlyFirst = item == head_.get() && item->symbol == '^' && item->quantifier == '*';
   if (item->isSet) {
     // [b, scanned) are known members; stopped marks a non-member at `scanned`. Sliding b keeps
@@ -118,7 +169,7 @@ bool SearchExpression::placeLeftToRight(PatternItem* item, int lo, int hi) {
       }
       int take = std::max(0, std::min(scanned, end) - b);
       if (take > 0 && take >= item->minCount) {
-        placeAt(item, text_, b, b + take, take);
+        placeAt(item, b, b + take, take);
         return true;
       }
       if (onlyFirst)
@@ -139,7 +190,7 @@ bool SearchExpression::placeLeftToRight(PatternItem* item, int lo, int hi) {
         break;
     }
     if (count > 0 && count >= item->minCount && count <= item->maxCount) {
-      placeAt(item, text_, b, p, count);
+      placeAt(item, b, p, count);
       return true;
     }
     if (onlyFirst)
@@ -149,18 +200,11 @@ bool SearchExpression::placeLeftToRight(PatternItem* item, int lo, int hi) {
 }
 
 bool SearchExpression::place(PatternItem* item, int h, int k) {
-  int lo = lowBound_;
-  for (const PatternItem* left = item->prev; left; left = left->prev)
-    if (left->start >= 0) {
-      lo = left->end + 1;
-      break;
-    }
-  int hi = highBound_;
-  for (const PatternItem* right = item->next; right; right = right->next)
-    if (right->start >= 0) {
-      hi = right->start;
-      break;
-    }
+  touched_.push_back(item);
+  const PatternItem* left = placedBefore(item);
+  const PatternItem* right = placedAfter(item);
+  int lo = left ? left->end + 1 : lowBound_;
+  int hi = right ? right->start : highBound_;
   if (h >= 0 && lo < h)
     lo = h;
   if (k >= 0 && k < hi)
@@ -178,17 +222,17 @@ bool SearchExpression::place(PatternItem* item, int h, int k) {
       }
   }
   bool rightAnchored = item->next && item->next->start >= 0 && (!item->prev || item->prev->start < 0);
-  bool placed = rightAnchored ? placeRightToLeft(item, hi) : placeLeftToRight(item, lo, hi);
+  bool placed = rightAnchored ? placeRightToLeft(item, left, hi) : placeLeftToRight(item, right, lo, hi);
   if (!placed) {
-    item->reset();
+    unplace(item);
     if (item->minCount > 0)
       return false;
     item->start = item->end = -2;
     return true;
   }
-  const PatternItem* right = item->next;
-  if (item->start > 0 && right && right->start > 0 && item->end + 1 < right->start) {
-    item->reset();
+  const PatternItem* following = item->next;
+  if (item->start > 0 && following && following->start > 0 && item->end + 1 < following->start) {
+    unplace(item);
     return false;
   }
   return true;
@@ -327,6 +371,11 @@ int SearchExpression::search(std::string_view text, int totalLength, int offset,
     extended_.push_back('\n');
     text_ = extended_.data();
     ++length_;
+  }
+  if (minLengthAfterHead_ + minimumLength(*head_) > length_) {
+    // No attempt can fit; a search that fails passes over every line break of the text.
+    countLines(0, length_, lineStart, lineCount);
+    return -1;
   }
   lowBound_ = 0;
   highBound_ = static_cast<int>(std::min<std::int64_t>(window_, length_));

@@ -30,6 +30,15 @@ static std::int64_t itemFigure(const PatternItem& item, bool forWindow) {
   return figure;
 }
 
+std::int64_t minimumLength(const PatternItem& item) {
+  if (item.isSet)
+    return item.minCount;
+  auto shortest = static_cast<std::int64_t>(item.text.size());
+  for (const PatternItem* alt = item.alternative.get(); alt; alt = alt->alternative.get())
+    shortest = std::min(shortest, static_cast<std::int64_t>(alt->text.size()));
+  return std::min(item.minCount * shortest, kLengthCap);
+}
+
 SearchExpression::SearchExpression(std::string_view searchText, std::string_view replaceText, Syntax syntax) {
   if (syntax == Syntax::Wildcard)
     head_ = std::make_unique<WildcardItem>();
@@ -40,9 +49,14 @@ SearchExpression::SearchExpression(std::string_view searchText, std::string_view
   replaceHead_ = std::make_unique<ReplaceItem>(head_.get());
   std::string ignored; // replacement texts have no compile errors
   replaceHead_->compile(replaceText, ignored);
-  tail_ = head_.get();
-  while (tail_->next)
-    tail_ = tail_->next;
+  for (PatternItem* item = head_.get(); item; item = item->next) {
+    item->position = static_cast<std::int32_t>(items_.size());
+    items_.push_back(item);
+  }
+  tail_ = items_.back();
+  placed_.assign((items_.size() + 63) / 64, 0);
+  placedSummary_.assign((placed_.size() + 63) / 64, 0);
+  touched_.reserve(items_.size());
   if (head_->symbol == '$' || head_->symbol == '^')
     head_->maxCount = kMaxRepeat; // a leading line break takes every line break before the text
   computeLengthBounds();
@@ -60,6 +74,9 @@ void SearchExpression::computeLengthBounds() {
     before = saturatingAdd(before, item->ownMaxLength);
     estimate = saturatingAdd(estimate, itemFigure(*item, true));
   }
+  minLengthAfterHead_ = 0;
+  for (PatternItem* item = head_->next; item; item = item->next)
+    minLengthAfterHead_ = saturatingAdd(minLengthAfterHead_, minimumLength(*item));
   std::int64_t from = 0;
   for (PatternItem* item = tail_; item; item = item->prev) {
     from = saturatingAdd(from, item->ownMaxLength);
@@ -98,8 +115,9 @@ void SearchExpression::buildEvaluationOrder() {
 }
 
 void SearchExpression::resetChain() {
-  for (PatternItem* item = head_.get(); item; item = item->next)
-    item->reset();
+  for (PatternItem* item : touched_)
+    unplace(item);
+  touched_.clear();
 }
 
 void SearchExpression::setLeadingForm(bool oneOrMore) {

@@ -14,9 +14,11 @@
 //  - SearchReplace (search_replace.h) owns one expression built from its search and
 //    replacement texts and calls SearchReplace::replaceAll, which drives search(),
 //    matchedLength() and appendReplacement() over one column value.
-//  - A file mask is an expression built with Syntax::Wildcard from the name part (only `?` and
-//    `*` are special), plus a second Syntax::Wildcard expression for the directory part. A name
-//    matches when search(name, size, 0) returns name.size() and matchStart() is 0.
+//  - A file mask derives from (or holds) an expression built with Syntax::Wildcard from the
+//    name part (only `?` and `*` are special; escape its backslashes first to make them
+//    literal) and owns a second Syntax::Wildcard expression for the directory part. A name
+//    matches when search(name, size, 0) returns name.size() and matchStart() is 0; the
+//    directory checks compare matchStart() and the returned end with 0 and the size.
 //
 // One expression runs one search at a time; its match state lives in its items.
 #pragma once
@@ -28,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trellion {
 
@@ -83,8 +86,12 @@ private:
   void setLeadingForm(bool oneOrMore);
   bool placeAll();
   bool place(PatternItem* item, int h, int k);
-  bool placeRightToLeft(PatternItem* item, int hi);
-  bool placeLeftToRight(PatternItem* item, int lo, int hi);
+  bool placeRightToLeft(PatternItem* item, const PatternItem* left, int hi);
+  bool placeLeftToRight(PatternItem* item, const PatternItem* right, int lo, int hi);
+  void placeAt(PatternItem* item, int from, int to, int count);
+  void unplace(PatternItem* item);
+  PatternItem* placedBefore(const PatternItem* item) const;
+  PatternItem* placedAfter(const PatternItem* item) const;
   int occurrenceLeftToRight(const PatternItem* item, int p, int limit) const;
   int occurrenceRightToLeft(const PatternItem* item, int q, int first) const;
   int verify();
@@ -98,7 +105,15 @@ private:
   PatternItem* firstEval_ = nullptr;
   std::unique_ptr<ReplaceItem> replaceHead_;
   std::string compileError_;
-  std::int64_t window_ = 0; // the pattern's length estimate (doubled when small)
+  std::int64_t window_ = 0;             // the pattern's length estimate (doubled when small)
+  std::int64_t minLengthAfterHead_ = 0; // fewest characters the items after the head cover
+  std::vector<PatternItem*> items_;     // the chain by position
+
+  // Which items are placed (start >= 0): one bit per item and one summary bit per non-zero
+  // word, so the nearest placed neighbour is found without walking a long chain.
+  std::vector<std::uint64_t> placed_;
+  std::vector<std::uint64_t> placedSummary_;
+  std::vector<PatternItem*> touched_; // items whose match state the current search changed
 
   // Search state.
   std::string extended_; // the text plus an LF, for a trailing `$`

@@ -17,6 +17,9 @@ namespace trellion {
 
 class SearchReplace {
 public:
+  SearchReplace() = default;
+  SearchReplace(SearchReplace&&) = default;
+  SearchReplace& operator=(SearchReplace&&) = default;
   virtual ~SearchReplace();
 
   // Replaces every match of `expression` in `text`, left to right and not overlapping, and

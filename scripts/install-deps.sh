@@ -3,7 +3,7 @@
 # `install-deps.sh fuzz` also installs clang and its sanitizer and libFuzzer runtimes.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libcli11-dev)
+packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libcli11-dev strace)
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang)
   # The runtimes come in a package named after clang's major version.

@@ -32,3 +32,14 @@ TEST(TemporaryFiles, TrackedWhileTheyExistAndRemovedOnRequest) {
   EXPECT_EQ(TempDir::read(target), "new\n") << "a committed output is the user's file now";
   ::unsetenv("TMPDIR");
 }
+
+// A large sort with a small buffer keeps hundreds of run files at once: every one is removed.
+TEST(TemporaryFiles, AsManyAsALargeSortKeepsAreRemoved) {
+  TempDir dir;
+  ::setenv("TMPDIR", dir.path().c_str(), 1);
+  std::vector<TempFile> runs(300);
+  ASSERT_EQ(dir.entries(), 300u);
+  RemoveTrackedTemporaryFiles();
+  EXPECT_EQ(dir.entries(), 0u);
+  ::unsetenv("TMPDIR");
+}

@@ -22,7 +22,7 @@ std::vector<std::string> sorted(const std::string& text, const std::string& form
   SortLines(list, keys, nullptr);
   std::vector<std::string> out;
   for (const SortRecord& r : list.records)
-    out.emplace_back(r.line_view());
+    out.emplace_back(list.line(r));
   return out;
 }
 } // namespace
@@ -133,19 +133,18 @@ TEST(SortLines, AgreesWithTheComparisonOnRandomKeys) {
       text += std::string(rng() % 3, '0') + std::to_string(rng() % 100000000);
     for (int k = 0; k < len; ++k)
       text += alphabet[rng() % alphabet.size()];
-    text += ",x\n";
+    text += "," + std::string(1, alphabet[rng() % alphabet.size()]) + std::to_string(rng() % 5) + "\n";
   }
-  for (const char* format : {"1AI;", "1AS;", "1DI;", "1DS;2AI;"}) {
+  for (const char* format : {"1AI;", "1AS;", "1DI;", "1DS;2AI;", "1AI;2DS;", "2AI;1AI;"}) {
     std::vector<SortKey> keys;
     ParseSortFormat(keys, format);
     LineList list;
     ASSERT_TRUE(SplitLines(list, text.data(), text.size(), ',', keys, nullptr));
     SortLines(list, keys, nullptr);
-    auto cmp = keys[0].caseSensitive ? CompareNatural : CompareNaturalNoCase;
-    int dir = keys[0].ascending ? 1 : -1;
+    RecordOrder order(keys, nullptr);
     for (std::size_t i = 1; i < list.records.size(); ++i)
-      ASSERT_LE(dir * cmp(list.records[i - 1].key(), list.records[i].key()), 0)
-          << format << ": " << list.records[i - 1].key() << " before " << list.records[i].key();
+      ASSERT_LE(order.compare(list, list.records[i - 1], list, list.records[i]), 0)
+          << format << ": " << list.line(list.records[i - 1]) << " before " << list.line(list.records[i]);
   }
 }
 

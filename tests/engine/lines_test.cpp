@@ -2,6 +2,7 @@
 #include "engine/recording_host.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace trellion;
 
@@ -28,7 +29,7 @@ Split split(const std::string& buffer, char delimiter = ',') {
   bool ok = SplitLines(list, buffer.data(), buffer.size(), delimiter, {}, &host);
   Split s{ok, {}, list.lineEnd, host.texts("message")};
   for (const SortRecord& r : list.records)
-    s.lines.emplace_back(r.line_view());
+    s.lines.emplace_back(list.line(r));
   return s;
 }
 } // namespace
@@ -141,7 +142,7 @@ TEST(SplitLines, FindsKeysInPlace) {
   EXPECT_EQ(list.keyText(list.records[0], 2), "x");
   EXPECT_EQ(list.keyText(list.records[1], 0), "");
   EXPECT_EQ(list.keyText(list.records[1], 2), "y");
-  EXPECT_EQ(list.records[0].key().data(), buffer.data() + 2); // in place, no copy
+  EXPECT_EQ(list.line(list.records[0]).data(), buffer.data()); // in place, no copy
 }
 
 TEST(SplitLines, PathologicalShapes) {
@@ -154,9 +155,45 @@ TEST(SplitLines, PathologicalShapes) {
   EXPECT_EQ(list.keyText(list.records[0], 0), "end");
   EXPECT_EQ(list.keyText(list.records[0], 1), "");
   LineRecord r;
-  SplitColumns(list.records[0].line_view(), kQuote, ',', r);
+  SplitColumns(list.line(list.records[0]), kQuote, ',', r);
   EXPECT_EQ(r.columnCount(), 1000001u);
 
   std::string crs(100000, '\r');
   EXPECT_FALSE(split(crs).ok);
+}
+
+TEST(SplitColumns, AgreesWithAByteByByteWalkOnRandomLines) {
+  // The walk as written: a quote toggles quoting, a delimiter outside quotes ends a column, an empty
+  // last column is not counted.
+  auto reference = [](std::string_view line, char quote, char delimiter) {
+    std::vector<std::string> cols;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == quote)
+        quoted = !quoted;
+      else if (line[i] == delimiter && !quoted) {
+        cols.emplace_back(line.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    if (start < line.size())
+      cols.emplace_back(line.substr(start));
+    return cols;
+  };
+  std::mt19937 rng(17);
+  const std::string alphabet = "ab,\"; ";
+  for (int round = 0; round < 5000; ++round) {
+    std::string line;
+    for (int n = static_cast<int>(rng() % 12); n > 0; --n)
+      line += alphabet[rng() % alphabet.size()];
+    for (char delimiter : {',', '"', ';'}) {
+      auto expected = reference(line, '"', delimiter);
+      ASSERT_EQ(columns(line, delimiter), expected) << line << " delimiter " << delimiter;
+      for (int c = 0; c < 5; ++c)
+        ASSERT_EQ(ColumnText(line, c, '"', delimiter),
+                  c < static_cast<int>(expected.size()) ? expected[c] : "")
+            << line << " column " << c;
+    }
+  }
 }

@@ -192,3 +192,44 @@ TEST(PrepareFileSet, SplitsTheSpecification) {
     EXPECT_EQ(job.m_outputPath, c.output) << c.spec;
   }
 }
+
+TEST(Run, ASecondRunDoesNotStartWhileOneIsInProgress) {
+  TempDir dir;
+  dir.write("in/a.txt", "2\n1\n");
+  // A host that tries to start another run from inside the first (as a second click could).
+  struct ReentrantHost : RecordingHost {
+    SortJob* other = nullptr;
+    RunSummary inner;
+    void message(std::string_view text) override {
+      RecordingHost::message(text);
+      if (other) {
+        RecordingHost quiet;
+        inner = other->Run(quiet, 0);
+        other = nullptr;
+      }
+    }
+  };
+  SortJob first = makeJob(dir, "in/*.txt");
+  SortJob second = makeJob(dir, "in/*.txt");
+  second.m_outputPath = dir.file("second/");
+  ReentrantHost host;
+  host.other = &second;
+  EXPECT_EQ(first.Run(host, 0).written, 1);
+  EXPECT_TRUE(host.inner.refused);
+  EXPECT_FALSE(fs::exists(dir.file("second")));
+  RecordingHost later;
+  EXPECT_EQ(second.Run(later, 0).written, 1) << "once the first run is over, a run may start";
+}
+
+TEST(Run, AnOutputThatIsASymbolicLinkIsReplacedThroughTheLink) {
+  TempDir dir;
+  dir.write("in/a.txt", "2\n1\n");
+  std::string real = dir.write("elsewhere/a.txt", "old\n");
+  fs::create_directories(dir.file("output"));
+  fs::create_symlink(real, dir.file("output/a.txt"));
+  SortJob job = makeJob(dir, "in/*.txt");
+  RecordingHost host;
+  EXPECT_EQ(job.Run(host, 0).written, 1);
+  EXPECT_TRUE(fs::is_symlink(dir.file("output/a.txt")));
+  EXPECT_EQ(TempDir::read(real), "1\n2\n");
+}

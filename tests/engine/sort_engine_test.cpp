@@ -2,6 +2,7 @@
 #include "engine/progress.h"
 #include "engine/recording_host.h"
 #include "engine/sort_engine.h"
+#include "engine/sorted_buffer.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -238,4 +239,32 @@ TEST(Progress, LargeFileStepsAddUpToAboutTheFile) {
   EXPECT_GE(progress.position(), 185); // each step rounds down on its own
   EXPECT_LE(progress.position(), 200);
   EXPECT_GT(host.positions.size(), 20u);
+}
+
+TEST(SortEngine, LargeBuffersSortInTwoHalvesAndMergeThem) {
+  std::string input = manyEqualKeys(60000, 21, "\r\n"); // well above the size sorted on one thread
+  ASSERT_GT(input.size(), 2 * SortedBuffer::kParallelThreshold);
+  Outcome o = process(job("1DI;2AI;"), input, static_cast<std::uint32_t>(input.size()));
+  ASSERT_EQ(o.result, 1);
+  std::vector<std::string> in, out;
+  for (std::size_t at = 0, end; (end = input.find("\r\n", at)) != std::string::npos; at = end + 2)
+    in.push_back(input.substr(at, end - at));
+  for (std::size_t at = 0, end; (end = o.output.find("\r\n", at)) != std::string::npos; at = end + 2)
+    out.push_back(o.output.substr(at, end - at));
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    std::string_view a = out[i - 1], b = out[i];
+    int c = -CompareNaturalNoCase(a.substr(0, a.find(',')), b.substr(0, b.find(',')));
+    if (c == 0)
+      c = CompareNaturalNoCase(a.substr(a.find(',') + 1, 1), b.substr(b.find(',') + 1, 1));
+    ASSERT_LE(c, 0) << a << " before " << b;
+  }
+  std::sort(in.begin(), in.end());
+  std::sort(out.begin(), out.end());
+  EXPECT_EQ(in, out);
+
+  std::string binaryLate =
+      input.substr(0, input.size() - 10) + std::string("\x02") + input.substr(input.size() - 9);
+  Outcome refused = process(job("1AI;"), binaryLate, static_cast<std::uint32_t>(binaryLate.size()));
+  EXPECT_EQ(refused.result, 0);
+  EXPECT_EQ(refused.host.texts("message"), std::vector<std::string>{"Cannot process binary files"});
 }

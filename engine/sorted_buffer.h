@@ -1,0 +1,65 @@
+// A buffer's lines split and sorted, using both cores where it pays.
+//
+// A large buffer is cut at a line end near its middle; each half is split and sorted on its own
+// thread (the calling thread takes the first half and alone pumps the host), and the halves are
+// merged as they are read. Equal keys come out in no defined order, as in any unstable sort, but the
+// same buffer always gives the same order.
+#pragma once
+
+#include "engine/lines.h"
+#include "engine/record_order.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trellion {
+
+class Host;
+
+class SortedBuffer {
+public:
+  // Buffers below this many bytes are sorted on the calling thread alone.
+  static constexpr std::size_t kParallelThreshold = 256 << 10;
+
+  SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host);
+
+  // Splits and sorts buffer[0..length) (which must outlive the object). Shows nothing: says
+  // whether lines were found, binary content, or no line.
+  SplitStatus build(const char* buffer, std::size_t length);
+
+  // The line end of the buffer's first line end.
+  const std::string& lineEnd() const { return lineEnd_; }
+  // The number of lines kept.
+  std::size_t size() const { return parts_[0].records.size() + parts_[1].records.size(); }
+
+  // Calls emit(line) for every line in sorted order.
+  template <class Emit> void forEach(Emit&& emit) const {
+    const LineList& a = parts_[0];
+    const LineList& b = parts_[1];
+    std::size_t i = 0, j = 0;
+    const std::size_t na = a.records.size(), nb = b.records.size();
+    if (order_.usable()) {
+      while (i < na && j < nb) {
+        if (order_.compare(a, a.records[i], b, b.records[j]) <= 0)
+          emit(a.line(a.records[i++]));
+        else
+          emit(b.line(b.records[j++]));
+      }
+    }
+    for (; i < na; ++i)
+      emit(a.line(a.records[i]));
+    for (; j < nb; ++j)
+      emit(b.line(b.records[j]));
+  }
+
+private:
+  const std::vector<SortKey>& keys_;
+  char delimiter_;
+  Host* host_;
+  RecordOrder order_;
+  LineList parts_[2];
+  std::string lineEnd_;
+};
+
+} // namespace trellion

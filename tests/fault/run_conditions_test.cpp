@@ -1,0 +1,156 @@
+// Runs under adverse conditions: a file-size limit, a full or missing temporary directory, inputs
+// that cannot be read or vanish, an output directory that cannot be made. Each ends with one message
+// naming the file, the other files processed, earlier outputs intact and nothing left behind.
+#include "fault_support.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace fs = std::filesystem;
+using namespace fault;
+
+namespace {
+const char* kOld = "the output of an earlier run\n";
+const char* kSmall = "b,2\na,1\n";
+const char* kSmallSorted = "a,1\nb,2\n";
+
+struct RunConditionsTest : ::testing::Test {
+  TempDir dir;
+  std::string tmp = dir.file("tmp");
+
+  void SetUp() override {
+    fs::create_directories(tmp);
+    dir.write("output/big.csv", kOld);
+  }
+
+  ChildSpec job(std::vector<std::string> files, std::vector<std::string> before = {},
+                std::string buffer = "32000") {
+    std::vector<std::string> args = {"-d", ",", "-k", "1AI", "-S", buffer, "--overwrite"};
+    args.insert(args.end(), files.begin(), files.end());
+    std::vector<std::string> argv = before;
+    for (const std::string& a : Trellion(args))
+      argv.push_back(a);
+    return {argv, dir.path(), {"TMPDIR=" + tmp}};
+  }
+
+  void expectNoLitter(const std::vector<std::string>& outputs) {
+    EXPECT_EQ(Entries(tmp), std::vector<std::string>{}) << "run files left";
+    EXPECT_EQ(Entries(dir.file("output")), outputs) << "temporary output left";
+  }
+};
+} // namespace
+
+TEST_F(RunConditionsTest, OutputBeyondTheFileSizeLimitIsReportedAndTheOldOutputKept) {
+  dir.write("in/big.csv", CsvLines(200000, 1)); // fits the buffer: sorted in memory
+  dir.write("in/small.csv", kSmall);
+  ChildSpec spec = job({"in/big.csv", "in/small.csv"}, {}, "1M");
+  spec.fileSizeLimit = 64 << 10;
+  ChildResult r = RunChild(spec);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "trellion: output/big.csv: File too large\n");
+  EXPECT_EQ(r.out, "Sorted file was written to : output/small.csv\n");
+  EXPECT_EQ(TempDir::read(dir.file("output/big.csv")), kOld);
+  EXPECT_EQ(TempDir::read(dir.file("output/small.csv")), kSmallSorted);
+  expectNoLitter({"big.csv", "small.csv"});
+}
+
+TEST_F(RunConditionsTest, TemporaryDirectoryUnusableDuringALargeSort) {
+  dir.write("in/big.csv", CsvLines(2600000, 2));
+  dir.write("in/small.csv", kSmall);
+  struct Case {
+    const char* name;
+    std::string tmpdir;
+    std::int64_t fileSizeLimit;
+    std::string message; // a regular expression
+  };
+  dir.write("not-a-dir", "");
+  const std::string runFile = tmp + "/SS[A-Za-z0-9]{6}";
+  const Case cases[] = {
+      {"TMPDIR is a file", dir.file("not-a-dir"), -1, dir.file("not-a-dir") + ": Not a directory"},
+      {"TMPDIR is missing", dir.file("missing"), -1, dir.file("missing") + ": No such file or directory"},
+      {"run files beyond the file-size limit", tmp, 1 << 20, runFile + ": File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildSpec spec = job({"in/big.csv", "in/small.csv"});
+    spec.env = {"TMPDIR=" + c.tmpdir};
+    spec.fileSizeLimit = c.fileSizeLimit;
+    ChildResult r = RunChild(spec);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("trellion: " + c.message + "\n"))) << r.err;
+    EXPECT_EQ(r.out, "Sorted file was written to : output/small.csv\n");
+    EXPECT_EQ(TempDir::read(dir.file("output/big.csv")), kOld);
+    expectNoLitter({"big.csv", "small.csv"});
+    EXPECT_EQ(TempDir::read(dir.file("not-a-dir")), "");
+  }
+}
+
+TEST_F(RunConditionsTest, FullTemporaryFileSystemDuringALargeSort) {
+  // A small tmpfs as TMPDIR, mounted in a mount namespace of the run's own so nothing outlives it.
+  if (RunChild({{"unshare", "-m", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs \"$0\"", tmp}}).status != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: the full temporary file system is not tested";
+  dir.write("in/big.csv", CsvLines(2600000, 3));
+  const std::string script = "mount -t tmpfs -o size=512k tmpfs \"$TMPDIR\" || exit 99; \"$@\"; status=$?; "
+                             "ls -A \"$TMPDIR\" >left.txt; exit $status";
+  ChildResult r = RunChild(job({"in/big.csv"}, {"unshare", "-m", "sh", "-c", script, "sh"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex("trellion: " + tmp + "/SS[A-Za-z0-9]{6}: No space left on device\n")))
+      << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("left.txt")), "") << "run files left";
+  EXPECT_EQ(TempDir::read(dir.file("output/big.csv")), kOld);
+  EXPECT_EQ(Entries(dir.file("output")), std::vector<std::string>{"big.csv"});
+}
+
+TEST_F(RunConditionsTest, UnreadableOrVanishingInputIsNamedAndTheOthersAreProcessed) {
+  if (!StraceWorks())
+    GTEST_SKIP() << "strace cannot trace here (ptrace not permitted)";
+  dir.write("in/a.csv", kSmall);
+  dir.write("in/c.csv", kSmall);
+  struct Case {
+    const char* name;
+    std::string inject;
+    std::string reason;
+  };
+  // Enumeration lists b.csv; the failure comes when the run opens or reads it.
+  const Case cases[] = {
+      {"deleted after enumeration", "openat:error=ENOENT", "No such file or directory"},
+      {"unreadable", "openat:error=EACCES", "Permission denied"},
+      {"read error", "read:error=EIO", "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("in/b.csv", std::string(kSmall) + CsvLines(100000, 4)); // large: read in several blocks
+    fs::remove_all(dir.file("output"));
+    ChildResult r = RunChild(job({"in/*.csv"}, {"strace", "-f", "-o", "/dev/null", "-P", "in/b.csv", "-e",
+                                                "trace=openat,read", "-e", "inject=" + c.inject}));
+    EXPECT_EQ(r.status, 1);
+    // strace's own note on how it resolved the -P path comes first.
+    std::string err = std::regex_replace(r.err, std::regex("^strace: .*\n"), "");
+    EXPECT_EQ(err, "trellion: in/b.csv: " + c.reason + "\n");
+    EXPECT_EQ(r.out,
+              "Sorted file was written to : output/a.csv\nSorted file was written to : output/c.csv\n");
+    EXPECT_EQ(TempDir::read(dir.file("output/c.csv")), kSmallSorted);
+    expectNoLitter({"a.csv", "c.csv"});
+  }
+}
+
+TEST_F(RunConditionsTest, OutputDirectoryBlockedByAFileIsNamedAndTheOthersAreProcessed) {
+  dir.write("in/a.csv", kSmall);
+  dir.write("in/sub/b.csv", kSmall);
+  dir.write("in/sub/deeper/c.csv", kSmall);
+  dir.write("output/sub", "a file in the way\n");
+  ChildResult r = RunChild(job({"-r", "in/*.csv"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err,
+      "trellion: output/sub/b.csv: Not a directory\ntrellion: output/sub/deeper/c.csv: Not a directory\n");
+  EXPECT_EQ(r.out, "Sorted file was written to : output/a.csv\n");
+  EXPECT_EQ(TempDir::read(dir.file("output/a.csv")), kSmallSorted);
+  EXPECT_EQ(TempDir::read(dir.file("output/sub")), "a file in the way\n");
+  expectNoLitter({"a.csv", "big.csv", "sub"});
+}
