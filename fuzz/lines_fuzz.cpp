@@ -1,10 +1,13 @@
 // Splitting a buffer into lines and columns, sorting the lines, and the key prefixes.
-// Input: sort format LF delimiter byte, then the buffer (the rest).
+// Input: sort format LF delimiter byte, then the buffer (the rest). A format starting with '+' has
+// the buffer's first line start with 70000 bytes more, so that its keys lie far into the line.
 #include "engine/keys.h"
 #include "engine/lines.h"
 #include "engine/record_order.h"
 #include "fuzz/fuzz_input.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 using namespace trellion;
@@ -17,6 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char delimiter = rest.empty() ? ',' : rest[0];
   // The buffer ends where the fuzzer's allocation ends, so any read past it is caught.
   std::string_view buffer = rest.empty() ? rest : rest.substr(1);
+  std::unique_ptr<char[]> padded;
+  if (!format.empty() && format[0] == '+') {
+    constexpr std::size_t kPad = 70000;
+    padded.reset(new char[kPad + buffer.size()]);
+    std::fill_n(padded.get(), kPad, 'y');
+    std::copy(buffer.begin(), buffer.end(), padded.get() + kPad);
+    buffer = std::string_view(padded.get(), kPad + buffer.size());
+  }
 
   std::vector<SortKey> keys;
   ParseSortFormat(keys, format);
@@ -31,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string written, writtenFromLine;
   std::vector<KeySpan> spans(keys.size());
   for (const SortRecord& r : list.records) {
-    std::string_view line = r.line_view();
+    std::string_view line = list.line(r);
     FUZZ_CHECK(line.find_first_of("\r\n") == std::string_view::npos);
     FUZZ_CHECK(line.find_first_not_of(" \t") != std::string_view::npos);
     SplitColumns(line, kQuote, delimiter, record);
@@ -61,12 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < list.records.size(); ++i) {
     const SortRecord& a = list.records[i - 1];
     const SortRecord& b = list.records[i];
-    FUZZ_CHECK(order.compare(list, a, b) <= 0);
+    FUZZ_CHECK(order.compare(list, a, list, b) <= 0);
     // Wherever two prefixes differ, their order is the comparison's.
-    std::uint64_t pa = KeyPrefix(a.key(), caseSensitive), pb = KeyPrefix(b.key(), caseSensitive);
+    std::string_view ka = list.keyText(a, 0), kb = list.keyText(b, 0);
+    std::uint64_t pa = KeyPrefix(ka, caseSensitive), pb = KeyPrefix(kb, caseSensitive);
     FUZZ_CHECK(pa == a.prefix && pb == b.prefix);
     if (pa != pb)
-      FUZZ_CHECK((pa < pb ? -1 : 1) == compare(a.key(), b.key()));
+      FUZZ_CHECK((pa < pb ? -1 : 1) == compare(ka, kb));
   }
   return 0;
 }
