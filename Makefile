@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test test-asan fuzz-build fuzz fuzz-ci run bench clean
 
 all: build
 
@@ -19,6 +19,28 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
 
+# Every test built with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
+test-asan: deps
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLION_SANITIZE=ON >/dev/null
+	@cmake --build build-asan
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --test-dir build-asan --output-on-failure -j2
+
+# libFuzzer targets (clang); `make fuzz` runs each for FUZZ_SECONDS, `make fuzz-ci` for 30 s.
+FUZZ_SECONDS ?= 600
+fuzz-build:
+	@scripts/install-deps.sh fuzz
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DTRELLION_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz --target fuzz_sort_keys fuzz_pattern fuzz_format fuzz_lines fuzz_script \
+		fuzz_command_line fuzz_file_mask
+
+fuzz: fuzz-build
+	@FUZZ_BUILD=build-fuzz FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
+
+fuzz-ci: fuzz-build
+	@FUZZ_BUILD=build-fuzz FUZZ_SECONDS=30 scripts/fuzz.sh
+
 # The example job: contacts sorted by city and name, reshaped; the output lands in $(BUILD)/examples.
 run: build
 	@$(BUILD)/trellion --script examples/contacts.tsc --files examples/contacts.csv \
@@ -32,4 +54,4 @@ bench: deps
 	@bench/run.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz

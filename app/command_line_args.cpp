@@ -67,18 +67,22 @@ static void appendQuoted(std::string& out, std::string_view value) {
 
 JoinedCommandLine JoinCommandLine(const std::vector<std::string>& args) {
   JoinedCommandLine joined;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (!joined.text.empty())
       joined.text += ' ';
     bool isSwitch = arg.size() >= 2 && arg[0] == '/';
     std::string_view value = isSwitch ? std::string_view(arg).substr(2) : std::string_view(arg);
     if (isSwitch)
       joined.text.append(arg, 0, 2);
-    if (!needsQuotes(value) && !(value.empty() && !isSwitch)) {
+    // A bare switch letter that ends the text ends the command line before it takes its empty
+    // value, leaving an earlier value of the same letter in force: quote it there.
+    bool emptyLast = value.empty() && i + 1 == args.size();
+    if (!needsQuotes(value) && !(value.empty() && (!isSwitch || emptyLast))) {
       joined.text += value;
       continue;
     }
-    if (isSwitch && value.back() == '\\' && joined.ok())
+    if (isSwitch && !value.empty() && value.back() == '\\' && joined.ok())
       joined.unrepresentable = arg;
     appendQuoted(joined.text, value);
   }

@@ -15,12 +15,18 @@ enum SlotState : int { Free, Busy, Live };
 // so the signal handler can walk it without locks while another thread adds to it.
 constexpr int kSlotsPerBlock = 64;
 
+// A slot's path buffer grows by doubling from this size, so a few steps cover any path.
+constexpr std::size_t kFirstCapacity = 256;
+constexpr int kMaxRetired = 8; // up to 64 KiB paths
+
 struct Slot {
   std::atomic<int> state{Free};
   // Owned by the slot; replaced by a larger one when a longer path comes, the old one kept (a
-  // handler on another thread may still be reading it).
+  // handler on another thread may still be reading it) in `retired`, never freed.
   char* path = nullptr;
   std::size_t capacity = 0;
+  char* retired[kMaxRetired] = {};
+  int retiredCount = 0;
 };
 
 struct Block {
@@ -46,11 +52,18 @@ Block* nextBlock(Block* block) {
 
 bool fill(Slot& slot, const char* path, std::size_t length) {
   if (slot.capacity < length + 1) {
-    auto* bigger = new (std::nothrow) char[length + 1];
+    if (slot.path && slot.retiredCount == kMaxRetired)
+      return false;
+    std::size_t capacity = slot.capacity ? 2 * slot.capacity : kFirstCapacity;
+    while (capacity < length + 1)
+      capacity *= 2;
+    auto* bigger = new (std::nothrow) char[capacity];
     if (!bigger)
       return false;
+    if (slot.path)
+      slot.retired[slot.retiredCount++] = slot.path;
     slot.path = bigger;
-    slot.capacity = length + 1;
+    slot.capacity = capacity;
   }
   std::memcpy(slot.path, path, length + 1);
   return true;

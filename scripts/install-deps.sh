@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs. Idempotent, and quiet when everything is there.
+# `install-deps.sh fuzz` also installs clang and its sanitizer and libFuzzer runtimes.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libcli11-dev strace)
+if [[ "${1:-}" == "fuzz" ]]; then
+  packages+=(clang)
+  # The runtimes come in a package named after clang's major version.
+  if command -v clang >/dev/null; then
+    version=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+    packages+=("libclang-rt-$version-dev")
+  fi
+fi
 if [[ "${TRELLION_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$TRELLION_EXTRA_PACKAGES"
   packages+=("${extra[@]}")
@@ -22,3 +31,7 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# clang was missing: its runtimes' package name was not known yet.
+if [[ "${1:-}" == "fuzz" && " ${missing[*]} " == *" clang "* ]]; then
+  exec "$0" fuzz
+fi

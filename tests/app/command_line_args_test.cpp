@@ -56,7 +56,7 @@ TEST(JoinCommandLine, QuotesValuesThatNeedIt) {
       {{"/C", "job.tsc"}, "/C job.tsc"},
       {{"/Fsay \"hi\""}, R"(/F"say \"hi\"")"},
       {{"/Cplain\\path"}, "/Cplain\\path"},
-      {{"two words", "", "/F"}, R"("two words" "" /F)"},
+      {{"two words", "", "/F"}, R"("two words" "" /F"")"},
       {{"/Ctab\there"}, "/C\"tab\there\""},
       {{}, ""},
   };

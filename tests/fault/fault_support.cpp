@@ -43,6 +43,12 @@ int start(const ChildSpec& spec, const std::string& outPath, const std::string& 
     ::_exit(126);
   for (const std::string& e : spec.env)
     ::putenv(const_cast<char*>(e.c_str()));
+  // LeakSanitizer cannot work in a traced process and fails it: under strace, leaks go unchecked.
+  if (!spec.argv.empty() && spec.argv[0] == "strace") {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    std::string value = options ? std::string(options) + ":detect_leaks=0" : "detect_leaks=0";
+    ::setenv("ASAN_OPTIONS", value.c_str(), 1);
+  }
   if (spec.umask >= 0)
     ::umask(static_cast<mode_t>(spec.umask));
   if (spec.fileSizeLimit >= 0) {

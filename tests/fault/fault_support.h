@@ -8,6 +8,16 @@
 
 namespace fault {
 
+// True in a build with AddressSanitizer: its shadow memory makes peak memory say nothing about the
+// program, and its runtime makes system calls of its own (a probe write to a pipe).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // A child process to start: argv[0] is a path (see Trellion() and Strace()).
 struct ChildSpec {
   std::vector<std::string> argv;

@@ -73,6 +73,8 @@ struct InjectedFailureTest : ::testing::TestWithParam<Injection> {
 
 TEST_P(InjectedFailureTest, EachFailureEndsTheRunWithOneMessageAndNoLoss) {
   const Injection& injection = GetParam();
+  if (kSanitized && std::string(injection.when) == "+")
+    GTEST_SKIP() << "every later write failing fails the sanitizer runtime's own probe writes too";
   const std::string log = dir.file("strace.log");
   ChildResult plain = RunChild(job(traced(log, "")));
   ASSERT_EQ(plain.status, 0) << plain.err;
@@ -86,6 +88,8 @@ TEST_P(InjectedFailureTest, EachFailureEndsTheRunWithOneMessageAndNoLoss) {
     // The loader's own calls come before main, and a failed close after reading loses nothing:
     // only the files the run writes matter.
     if (std::string(injection.syscall) == "close" && !call.afterWrite)
+      continue;
+    if (kSanitized && call.path.rfind("pipe:", 0) == 0)
       continue;
     SCOPED_TRACE("call " + std::to_string(call.position) + " on " + call.path);
     std::string spec = std::string(injection.syscall) + ":error=" + injection.error +
