@@ -93,7 +93,7 @@ ScriptLoadResult LoadScript(JobFields& job, const std::string& path) {
   }
 
   action->GetString(kKeyOutputFormat, job.m_outputFormat);
-  // An empty "File Name" keeps the specification already there (one given on the command line).
+  // An empty "File Name" keeps the file specification already there (one given on the command line).
   std::string fileSpec;
   loadString(*action, kKeyFileName, fileSpec, result);
   if (!fileSpec.empty()) {
