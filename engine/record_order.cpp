@@ -37,6 +37,12 @@ static inline int compareFirstKey(const LineList& la, const SortRecord& a, const
   return CaseSensitive ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
 }
 
+int RecordOrder::compareFirst(const LineList& la, const SortRecord& a, const LineList& lb,
+                              const SortRecord& b) const {
+  int c = caseSensitive_ ? compareFirstKey<true>(la, a, lb, b) : compareFirstKey<false>(la, a, lb, b);
+  return finish(c, 0);
+}
+
 int RecordOrder::compare(const LineList& la, const SortRecord& a, const LineList& lb,
                          const SortRecord& b) const {
   if (pumpHost_)

@@ -26,6 +26,9 @@ public:
   // Compares record a of list la with record b of list lb (the lists may be the same).
   int compare(const LineList& la, const SortRecord& a, const LineList& lb, const SortRecord& b) const;
 
+  // Compares by the first key only (its direction applied).
+  int compareFirst(const LineList& la, const SortRecord& a, const LineList& lb, const SortRecord& b) const;
+
   // Compares by the keys after the first only (for records whose first keys are equal), given the
   // texts of those keys.
   int compareLaterKeys(const std::string_view* a, const std::string_view* b) const;

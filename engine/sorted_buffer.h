@@ -9,6 +9,7 @@
 #include "engine/lines.h"
 #include "engine/record_order.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,20 @@ public:
     std::size_t i = 0, j = 0;
     const std::size_t na = a.records.size(), nb = b.records.size();
     if (order_.usable()) {
+      // The later keys of the two heads are looked up once per head, when first keys tie.
+      const std::size_t later = keys_.size() - 1;
+      std::vector<std::string_view> laterA(later), laterB(later);
+      std::size_t knownA = SIZE_MAX, knownB = SIZE_MAX;
       while (i < na && j < nb) {
-        if (order_.compare(a, a.records[i], b, b.records[j]) <= 0)
+        int c = order_.compareFirst(a, a.records[i], b, b.records[j]);
+        if (c == 0 && later > 0) {
+          if (knownA != i)
+            fillLaterKeys(a, a.records[knownA = i], laterA);
+          if (knownB != j)
+            fillLaterKeys(b, b.records[knownB = j], laterB);
+          c = order_.compareLaterKeys(laterA.data(), laterB.data());
+        }
+        if (c <= 0)
           emit(a.line(a.records[i++]));
         else
           emit(b.line(b.records[j++]));
@@ -54,6 +67,12 @@ public:
   }
 
 private:
+  // The texts of the keys after the first of record r.
+  void fillLaterKeys(const LineList& list, const SortRecord& r, std::vector<std::string_view>& out) const {
+    for (std::size_t k = 0; k < out.size(); ++k)
+      out[k] = list.keyText(r, k + 1);
+  }
+
   const std::vector<SortKey>& keys_;
   char delimiter_;
   Host* host_;
