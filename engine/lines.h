@@ -86,7 +86,7 @@ struct SortRecord {
 // numbers say nothing: compare the keys.
 std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive);
 
-// The lines of one buffer in line order, and the two texts duplicate removal compares.
+// The lines of one buffer in line order.
 struct LineList {
 public:
   const char* base = nullptr;                 // the buffer the records point into
@@ -95,8 +95,6 @@ public:
   char delimiter = 0;
   std::vector<SortRecord> records;
   std::string lineEnd = "\r\n"; // set by SplitLines from the buffer's first line end
-  std::string previousLine;
-  std::string currentLine;
 
   // The line of record r, without its line end.
   std::string_view line(const SortRecord& r) const;
