@@ -123,27 +123,25 @@ void OutputWriter::dispatch() {
     return;
   }
   format(*batch, record_, scratch_);
-  if (atWorker_) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait(lock, [this] { return workerTask_ == nullptr; });
-    lock.unlock();
-    write(*atWorker_);
-    spare_ = atWorker_;
-    atWorker_ = nullptr;
-  }
+  writeWorkerBatch();
   write(*batch);
 }
 
 void OutputWriter::finish() {
   dispatch();
-  if (atWorker_) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait(lock, [this] { return workerTask_ == nullptr; });
-    lock.unlock();
-    write(*atWorker_);
-    spare_ = atWorker_;
-    atWorker_ = nullptr;
-  }
+  writeWorkerBatch();
+}
+
+// Waits for the batch the worker formats, if any, and writes it.
+void OutputWriter::writeWorkerBatch() {
+  if (!atWorker_)
+    return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_.wait(lock, [this] { return workerTask_ == nullptr; });
+  lock.unlock();
+  write(*atWorker_);
+  spare_ = atWorker_;
+  atWorker_ = nullptr;
 }
 
 } // namespace trellion

@@ -57,6 +57,7 @@ private:
   void format(Batch& batch, LineRecord& record, std::string& scratch) const;
   void write(Batch& batch);
   void dispatch();
+  void writeWorkerBatch();
   void workerLoop();
 
   OutputSettings settings_;
