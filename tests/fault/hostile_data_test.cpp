@@ -88,8 +88,9 @@ TEST_P(HostileDataTest, ChunkedSortGivesTheInMemoryResultInBoundedMemory) {
 
   ChildResult chunked = sort("32000", "chunked");
   const long boundKb = (48 << 10) + 4 * static_cast<long>(h.longestLine >> 10);
-  if (!kSanitized)
+  if (!kSanitized) {
     EXPECT_LT(chunked.peakRssKb, boundKb) << "peak RSS in KB";
+  }
   EXPECT_EQ(fs::directory_iterator(dir.file("tmp")), fs::directory_iterator()) << "run files left";
   if (h.binary) {
     EXPECT_EQ(chunked.status, 1);
