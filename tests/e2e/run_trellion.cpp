@@ -15,11 +15,6 @@ const std::string& captureDir() {
   return dir.path();
 }
 
-std::string nextCapture(const char* what) {
-  static int n = 0;
-  return captureDir() + "/" + std::to_string(++n) + what;
-}
-
 int statusOf(int raw) {
   if (WIFEXITED(raw))
     return WEXITSTATUS(raw);
@@ -63,10 +58,15 @@ Outcome collect(int pid, const std::string& outPath, const std::string& errPath)
 }
 } // namespace
 
+std::string NextCapturePath(const char* what) {
+  static int n = 0;
+  return captureDir() + "/" + std::to_string(++n) + what;
+}
+
 static Outcome runArgv(const std::vector<std::string>& argv, const Launch& launch) {
   std::string in = launch.stdinPath.empty() ? "/dev/null" : launch.stdinPath;
   int fd = ::open(in.c_str(), O_RDONLY);
-  std::string out = nextCapture(".out"), err = nextCapture(".err");
+  std::string out = NextCapturePath(".out"), err = NextCapturePath(".err");
   int pid = spawn(argv, launch, fd, out, err);
   ::close(fd);
   return collect(pid, out, err);
@@ -84,7 +84,7 @@ Outcome RunShell(const std::string& command, const std::string& cwd) {
 }
 
 RunningTrellion::RunningTrellion(const Launch& launch)
-    : outPath_(nextCapture(".out")), errPath_(nextCapture(".err")) {
+    : outPath_(NextCapturePath(".out")), errPath_(NextCapturePath(".err")) {
   int fds[2];
   if (::pipe(fds) != 0)
     std::abort();

@@ -17,6 +17,9 @@ struct Launch {
   std::vector<std::string> env; // extra NAME=value entries
 };
 
+// A fresh path for a captured output stream of a child; `what` is its suffix (".out", ".err").
+std::string NextCapturePath(const char* what);
+
 // Runs trellion to its end.
 Outcome RunTrellion(const Launch& launch);
 

@@ -1,5 +1,7 @@
 #include "fault_support.h"
 
+#include "e2e/run_trellion.h"
+
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -19,16 +21,6 @@
 namespace fault {
 
 namespace {
-const std::string& captureDir() {
-  static TempDir dir;
-  return dir.path();
-}
-
-std::string nextCapture(const char* what) {
-  static int n = 0;
-  return captureDir() + "/" + std::to_string(++n) + what;
-}
-
 int start(const ChildSpec& spec, const std::string& outPath, const std::string& errPath) {
   int pid = ::fork();
   if (pid != 0)
@@ -133,11 +125,11 @@ std::vector<std::string> Trellion(const std::vector<std::string>& args) {
 }
 
 ChildResult RunChild(const ChildSpec& spec) {
-  std::string out = nextCapture(".out"), err = nextCapture(".err");
+  std::string out = NextCapturePath(".out"), err = NextCapturePath(".err");
   return finish(start(spec, out, err), out, err);
 }
 
-Child::Child(const ChildSpec& spec) : outPath_(nextCapture(".out")), errPath_(nextCapture(".err")) {
+Child::Child(const ChildSpec& spec) : outPath_(NextCapturePath(".out")), errPath_(NextCapturePath(".err")) {
   pid_ = start(spec, outPath_, errPath_);
 }
 
