@@ -4,6 +4,8 @@
 #include "res/strings.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace trellion {
 
@@ -100,7 +102,15 @@ static inline unsigned char lower(unsigned char c) {
 template <unsigned char (*Map)(unsigned char)>
 static int comparePlain(const unsigned char* a, std::size_t an, const unsigned char* b, std::size_t bn) {
   std::size_t n = an < bn ? an : bn;
-  for (std::size_t k = 0; k < n; ++k) {
+  // Bytes that are equal are equal under either mapping: pass over equal words first.
+  std::size_t k = 0;
+  for (std::uint64_t x, y; k + 8 <= n; k += 8) {
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    if (x != y)
+      break;
+  }
+  for (; k < n; ++k) {
     unsigned char ca = Map(a[k]), cb = Map(b[k]);
     if (ca != cb)
       return ca < cb ? -1 : 1;

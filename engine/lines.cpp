@@ -225,9 +225,32 @@ std::string_view LineList::line(const SortRecord& r) const {
 }
 
 std::string_view LineList::columnOf(const SortRecord& r, int column) const {
-  std::string_view text = line(r);
-  KeySpan span = findColumn(text, column, kQuote, delimiter);
-  return text.substr(span.offset, span.length);
+  const char* start = base + r.offset;
+  if (column < 0)
+    return {start, 0};
+  if (delimiter == kQuote) {
+    // Every delimiter is a quote as well: the line is one column.
+    std::string_view text = line(r);
+    return column == 0 ? text : std::string_view(start, 0);
+  }
+  // Walks the line only as far as the column's end, which is usually well before the line's.
+  const std::size_t n = static_cast<std::size_t>(end - start);
+  std::size_t from = 0;
+  bool quoted = false;
+  int index = 0;
+  for (std::size_t i = 0;; ++i) {
+    const char c = i < n ? start[i] : '\n';
+    if (c == '\n' || c == '\r')
+      return index == column ? std::string_view(start + from, i - from) : std::string_view(start, 0);
+    if (c == kQuote) {
+      quoted = !quoted;
+    } else if (c == delimiter && !quoted) {
+      if (index == column)
+        return {start + from, i - from};
+      ++index;
+      from = i + 1;
+    }
+  }
 }
 
 SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t length, char delimiter,

@@ -91,37 +91,56 @@ static void sortByFirstKey(LineList& list, const SortKey& key) {
 
 // Orders the records that share their first key by the other keys. Sorting by the first key and
 // then within its groups gives the order of all keys at once; each record's later keys are looked
-// up once per group instead of at every comparison.
-static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order, bool caseSensitive,
-                                  std::size_t keyCount) {
+// up once per group instead of at every comparison, and the second key's prefix settles most
+// comparisons without touching the texts.
+static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order, const std::vector<SortKey>& sortKeys) {
   auto& records = list.records;
+  const bool caseSensitive = sortKeys[0].caseSensitive != 0;
+  const bool secondAscending = sortKeys[1].ascending != 0;
   auto sameFirstKey = [&](const SortRecord& a, const SortRecord& b) {
     return caseSensitive ? compareFirstKey<true>(list, a, list, b) == 0
                          : compareFirstKey<false>(list, a, list, b) == 0;
   };
-  const std::size_t later = keyCount - 1;
-  std::vector<std::string_view> keys;   // the later keys of a group, `later` per record
-  std::vector<std::uint32_t> positions; // the group's records in their new order
+  struct Entry {
+    std::uint64_t prefix; // KeyPrefix of the second key
+    std::uint32_t position;
+  };
+  const std::size_t later = sortKeys.size() - 1;
+  std::vector<std::string_view> keys; // the later keys of a group, `later` per record
+  std::vector<Entry> entries;         // the group's records in their new order
   std::vector<SortRecord> sorted;
+  // The records are visited in order but their lines lie anywhere in the buffer: ask for the lines
+  // a little ahead, so that reading their keys does not wait on memory.
+  constexpr std::size_t kAhead = 16;
+  auto prefetch = [&](std::size_t i) {
+    if (i < records.size()) {
+      __builtin_prefetch(list.base + records[i].offset);
+      __builtin_prefetch(list.base + records[i].offset + 64);
+    }
+  };
+  for (std::size_t i = 0; i < kAhead; ++i)
+    prefetch(i);
   for (std::size_t begin = 0; begin < records.size();) {
     std::size_t end = begin + 1;
     while (end < records.size() && sameFirstKey(records[begin], records[end]))
-      ++end;
+      prefetch(kAhead + end++);
     const std::size_t m = end - begin;
     if (m > 1) {
       keys.resize(m * later);
-      positions.resize(m);
+      entries.resize(m);
       for (std::size_t i = 0; i < m; ++i) {
-        positions[i] = static_cast<std::uint32_t>(i);
         for (std::size_t j = 0; j < later; ++j)
           keys[i * later + j] = list.keyText(records[begin + i], j + 1);
+        entries[i] = {KeyPrefix(keys[i * later], caseSensitive), static_cast<std::uint32_t>(i)};
       }
-      std::sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return order.compareLaterKeys(&keys[a * later], &keys[b * later]) < 0;
+      std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix)
+          return (a.prefix < b.prefix) == secondAscending;
+        return order.compareLaterKeys(&keys[a.position * later], &keys[b.position * later]) < 0;
       });
       sorted.resize(m);
       for (std::size_t i = 0; i < m; ++i)
-        sorted[i] = records[begin + positions[i]];
+        sorted[i] = records[begin + entries[i].position];
       std::copy(sorted.begin(), sorted.end(), records.begin() + begin);
     }
     begin = end;
@@ -136,7 +155,7 @@ void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
   if (!pumps) {
     sortByFirstKey(list, keys[0]);
     if (keys.size() > 1)
-      sortGroupsByLaterKeys(list, order, keys[0].caseSensitive != 0, keys.size());
+      sortGroupsByLaterKeys(list, order, keys);
     return;
   }
   std::sort(list.records.begin(), list.records.end(),

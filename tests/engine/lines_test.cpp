@@ -197,3 +197,24 @@ TEST(SplitColumns, AgreesWithAByteByByteWalkOnRandomLines) {
     }
   }
 }
+
+TEST(SplitLines, KeyTextsAgreeWithColumnTextOnRandomBuffers) {
+  // Later keys are found by walking the line in the buffer, where the line's end is not yet known.
+  std::mt19937 rng(23);
+  const std::string alphabet = "ab,\"; \r\n";
+  std::vector<SortKey> keys;
+  ParseSortFormat(keys, "1AS;2AS;3AS;4AS;5AS;40AS;");
+  for (int round = 0; round < 2000; ++round) {
+    std::string buffer;
+    for (int n = static_cast<int>(rng() % 40); n > 0; --n)
+      buffer += alphabet[rng() % alphabet.size()];
+    for (char delimiter : {',', '"', ';'}) {
+      LineList list;
+      SplitLinesQuiet(list, buffer.data(), buffer.size(), delimiter, keys);
+      for (const SortRecord& r : list.records)
+        for (std::size_t j = 0; j < keys.size(); ++j)
+          ASSERT_EQ(list.keyText(r, j), ColumnText(list.line(r), keys[j].column, kQuote, delimiter))
+              << "buffer '" << buffer << "' delimiter " << delimiter << " key " << j;
+    }
+  }
+}
