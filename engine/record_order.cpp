@@ -93,7 +93,8 @@ static void sortByFirstKey(LineList& list, const SortKey& key) {
 // then within its groups gives the order of all keys at once; each record's later keys are looked
 // up once per group instead of at every comparison, and the second key's prefix settles most
 // comparisons without touching the texts.
-static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order, const std::vector<SortKey>& sortKeys) {
+static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order,
+                                  const std::vector<SortKey>& sortKeys) {
   auto& records = list.records;
   const bool caseSensitive = sortKeys[0].caseSensitive != 0;
   const bool secondAscending = sortKeys[1].ascending != 0;

@@ -135,7 +135,8 @@ TEST(SortLines, AgreesWithTheComparisonOnRandomKeys) {
       text += alphabet[rng() % alphabet.size()];
     text += "," + std::string(1, alphabet[rng() % alphabet.size()]) + std::to_string(rng() % 5) + "\n";
   }
-  for (const char* format : {"1AI;", "1AS;", "1DI;", "1DS;2AI;", "1AI;2DS;", "2AI;1AI;", "2AI;1DI;", "2DS;1DS;2AI;"}) {
+  for (const char* format :
+       {"1AI;", "1AS;", "1DI;", "1DS;2AI;", "1AI;2DS;", "2AI;1AI;", "2AI;1DI;", "2DS;1DS;2AI;"}) {
     std::vector<SortKey> keys;
     ParseSortFormat(keys, format);
     LineList list;
