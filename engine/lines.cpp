@@ -224,6 +224,21 @@ std::string_view LineList::line(const SortRecord& r) const {
   }
 }
 
+namespace {
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+constexpr std::uint64_t kQuotes = kOnes * static_cast<unsigned char>(kQuote);
+constexpr std::uint64_t kLfs = kOnes * '\n';
+constexpr std::uint64_t kCrs = kOnes * '\r';
+
+// Nonzero when a byte of x equals the byte repeated in `pattern`; its lowest set bit lies in the
+// first such byte.
+inline std::uint64_t hasByte(std::uint64_t x, std::uint64_t pattern) {
+  std::uint64_t y = x ^ pattern;
+  return (y - kOnes) & ~y & kHighs;
+}
+} // namespace
+
 std::string_view LineList::columnOf(const SortRecord& r, int column) const {
   const char* start = base + r.offset;
   if (column < 0)
@@ -238,7 +253,17 @@ std::string_view LineList::columnOf(const SortRecord& r, int column) const {
   std::size_t from = 0;
   bool quoted = false;
   int index = 0;
+  const std::uint64_t delimiters = kOnes * static_cast<unsigned char>(delimiter);
   for (std::size_t i = 0;; ++i) {
+    // Ordinary bytes are passed over a word at a time.
+    for (std::uint64_t x; i + 8 <= n; i += 8) {
+      std::memcpy(&x, start + i, 8);
+      std::uint64_t found = hasByte(x, delimiters) | hasByte(x, kQuotes) | hasByte(x, kLfs) | hasByte(x, kCrs);
+      if (found) {
+        i += static_cast<std::size_t>(__builtin_ctzll(found) >> 3);
+        break;
+      }
+    }
     const char c = i < n ? start[i] : '\n';
     if (c == '\n' || c == '\r')
       return index == column ? std::string_view(start + from, i - from) : std::string_view(start, 0);

@@ -29,7 +29,13 @@ static std::size_t countLineEnds(const char* buffer, std::size_t length) {
 // Splits and sorts one part; reserves the records first so that growing never copies them.
 static SplitStatus splitAndSort(LineList& list, const char* buffer, std::size_t length, char delimiter,
                                 const std::vector<SortKey>& keys, Host* host) {
-  list.records.reserve(countLineEnds(buffer, length));
+  const std::size_t most = countLineEnds(buffer, length);
+  if (most > list.records.capacity()) {
+    // The records of the previous buffer are gone: release their array before taking a larger
+    // one, so that the two are never held at once.
+    std::vector<SortRecord>().swap(list.records);
+    list.records.reserve(most);
+  }
   SplitStatus status = SplitLinesQuiet(list, buffer, length, delimiter, keys);
   if (status == SplitStatus::Lines)
     SortLines(list, keys, host);
