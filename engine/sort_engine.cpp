@@ -23,7 +23,8 @@
 namespace trellion {
 
 namespace {
-constexpr std::size_t kRunBlock = 256 << 10;     // write block of run and output files
+constexpr std::size_t kRunBlock = 256 << 10;     // read block of run files (shared by a merge's runs)
+constexpr std::size_t kRunWriteBlock = 64 << 10; // write block of run files
 constexpr std::size_t kMinMergeBlock = 16 << 10; // smallest read block of one merged run
 
 // Writes plain records (a run file) through a buffered file.
@@ -116,7 +117,7 @@ public:
       int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (fd < 0)
         throw FileError(path_, errno, "open");
-      file_ = OutputFile(fd, path_, true, kRunBlock);
+      file_ = OutputFile(fd, path_, true, kRunWriteBlock);
       open_ = true;
     }
     return file_;
