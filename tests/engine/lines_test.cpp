@@ -202,13 +202,15 @@ TEST(SplitLines, KeyTextsAgreeWithColumnTextOnRandomBuffers) {
   // Later keys are found by walking the line in the buffer, where the line's end is not yet known.
   std::mt19937 rng(23);
   const std::string alphabet = "ab,\"; \r\n";
-  std::vector<SortKey> keys;
-  ParseSortFormat(keys, "1AS;2AS;3AS;4AS;5AS;40AS;");
-  for (int round = 0; round < 2000; ++round) {
+  std::vector<SortKey> first1, first3;
+  ParseSortFormat(first1, "1AS;2AS;3AS;4AS;5AS;40AS;");
+  ParseSortFormat(first3, "3AS;1AS;2AS;");
+  for (int round = 0; round < 4000; ++round) {
+    const std::vector<SortKey>& keys = round % 2 ? first1 : first3;
     std::string buffer;
     for (int n = static_cast<int>(rng() % 40); n > 0; --n)
       buffer += alphabet[rng() % alphabet.size()];
-    for (char delimiter : {',', '"', ';'}) {
+    for (char delimiter : {',', '"', ';', '\r'}) {
       LineList list;
       SplitLinesQuiet(list, buffer.data(), buffer.size(), delimiter, keys);
       for (const SortRecord& r : list.records)
