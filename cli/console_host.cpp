@@ -63,7 +63,11 @@ void ConsoleHost::message(std::string_view text) {
     return;
   }
   ++errors_;
-  error(text);
+  error(currentFile_.empty() ? std::string(text) : currentFile_ + ": " + std::string(text));
+}
+
+void ConsoleHost::fileBegins(std::string_view path) {
+  currentFile_ = path;
 }
 
 Host::Answer ConsoleHost::askYesNoCancel(std::string_view text) {

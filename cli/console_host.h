@@ -3,7 +3,8 @@
 //  - "Sorted file was written to :" messages go to standard output, one line per file, the line
 //    break of the message turned into a blank: "Sorted file was written to : output/a.csv".
 //  - Every other message and every file error goes to standard error as one line prefixed
-//    "trellion: ".
+//    "trellion: ", and a message about the input being processed names it:
+//    "trellion: in/data.bin: Cannot process binary files".
 //  - The overwrite question is asked on the terminal when standard input is one (y, n or c);
 //    otherwise the overwrite policy answers it: Always overwrites, Never and Ask skip the file
 //    and say so on standard error.
@@ -53,6 +54,7 @@ public:
   void message(std::string_view text) override;
   Answer askYesNoCancel(std::string_view text) override;
   void fileError(const FileError& error) override;
+  void fileBegins(std::string_view path) override;
   void progressOpen(std::string_view text, int* closedFlag) override;
   void progressSetPosition(int position) override;
   void progressClose() override;
@@ -70,6 +72,7 @@ private:
 
   ConsoleStreams io_;
   ConsoleOptions options_;
+  std::string currentFile_; // the input being processed, named in messages
   int skipped_ = 0;
   int errors_ = 0;
   // Progress bar state.

@@ -6,6 +6,7 @@ Host::~Host() = default;
 void Host::progressOpen(std::string_view, int*) {}
 void Host::progressSetPosition(int) {}
 void Host::progressClose() {}
+void Host::fileBegins(std::string_view) {}
 void Host::setBusy(bool) {}
 void Host::pump() {}
 bool Host::pumpsEvents() const {

@@ -40,6 +40,10 @@ public:
   // Closes the progress window from the core's side at the end of a run; sets the closed flag.
   virtual void progressClose();
 
+  // The run is about to process the input `path`, or is done with its inputs (empty). A host that
+  // shows messages without context (a console) names the input in the messages that follow.
+  virtual void fileBegins(std::string_view path);
+
   // Shows or restores the busy cursor around a step that gives no progress of its own.
   virtual void setBusy(bool busy);
 

@@ -95,7 +95,10 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
         break;
       }
     }
-    switch (engine.Process(input, output, m_bufferSize, m_outputFormat, &progress)) {
+    host.fileBegins(input);
+    FileResult result = engine.Process(input, output, m_bufferSize, m_outputFormat, &progress);
+    host.fileBegins({});
+    switch (result) {
     case FileResult::Written:
       ++summary.written;
       host.message(std::string(LoadString(IDS_SORTED_WRITTEN)) + output);
@@ -118,7 +121,10 @@ bool SortJob::RunFilter(Host& host, InputFile& in, OutputFile& out) {
     return false;
   CSortEngine engine(host, *this, m_skipLines);
   StreamSink sink(out);
-  return engine.ProcessStream(in, sink, m_bufferSize, m_outputFormat, nullptr) == FileResult::Written;
+  host.fileBegins(in.path());
+  FileResult result = engine.ProcessStream(in, sink, m_bufferSize, m_outputFormat, nullptr);
+  host.fileBegins({});
+  return result == FileResult::Written;
 }
 
 } // namespace trellion

@@ -38,6 +38,16 @@ TEST(ConsoleHost, WrittenToLinesGoToStdoutOnOneLineAndQuietDropsThem) {
   silent.message(LoadString(IDS_BINARY_FILE));
   EXPECT_EQ(quiet.out.str(), "");
   EXPECT_EQ(quiet.err.str(), "trellion: Cannot process binary files\n") << "quiet never hides errors";
+
+  // A message while an input is processed names it; once the input is done, messages stand alone.
+  Console named;
+  ConsoleHost host2 = named.host({});
+  host2.fileBegins("in/data.bin");
+  host2.message(LoadString(IDS_BINARY_FILE));
+  host2.fileBegins({});
+  host2.message(LoadString(IDS_BINARY_FILE));
+  EXPECT_EQ(named.err.str(),
+            "trellion: in/data.bin: Cannot process binary files\ntrellion: Cannot process binary files\n");
 }
 
 TEST(ConsoleHost, ErrorsGoToStderrPrefixedAndAreCounted) {

@@ -114,7 +114,7 @@ TEST_F(RunnerTest, ExitStatusesForFailuresAndUsageErrors) {
     int status;
     const char* named;
   } cases[] = {
-      {{"in/binary.dat"}, 1, "Cannot process binary files"},
+      {{"in/binary.dat"}, 1, "in/binary.dat: Cannot process binary files"},
       {{"in/*.none"}, 2, "in/*.none"},
       {{"--frobnicate"}, 2, "--frobnicate"},
       {{"--buffer-size", "10X", "in/people.csv"}, 2, "10X"},

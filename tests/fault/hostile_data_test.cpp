@@ -94,7 +94,7 @@ TEST_P(HostileDataTest, ChunkedSortGivesTheInMemoryResultInBoundedMemory) {
   EXPECT_EQ(fs::directory_iterator(dir.file("tmp")), fs::directory_iterator()) << "run files left";
   if (h.binary) {
     EXPECT_EQ(chunked.status, 1);
-    EXPECT_EQ(chunked.err, "trellion: Cannot process binary files\n");
+    EXPECT_EQ(chunked.err, "trellion: in/data.txt: Cannot process binary files\n");
     EXPECT_EQ(TempDir::read(dir.file("chunked/data.txt")), "an earlier output\n");
     EXPECT_EQ(Entries(dir.file("chunked")), std::vector<std::string>{"data.txt"});
     return;
