@@ -11,9 +11,8 @@ using trellion::fuzz::FuzzInput;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   std::string_view format = in.field();
-  std::string_view rest = in.rest();
-  const char delimiter = rest.empty() ? ',' : rest[0];
-  std::string_view line = rest.empty() ? rest : rest.substr(1);
+  const char delimiter = in.delimiter();
+  std::string_view line = in.rest();
 
   OutputItems items;
   ParseOutputFormat(items, format);

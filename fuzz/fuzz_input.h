@@ -23,6 +23,14 @@ public:
   }
   // Everything not consumed yet.
   std::string_view rest() const { return rest_; }
+  // The next byte as a delimiter (consumed; ',' when nothing is left).
+  char delimiter() {
+    if (rest_.empty())
+      return ',';
+    char d = rest_[0];
+    rest_.remove_prefix(1);
+    return d;
+  }
 
 private:
   std::string_view rest_;

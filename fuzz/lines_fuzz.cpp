@@ -16,10 +16,9 @@ using trellion::fuzz::FuzzInput;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   std::string_view format = in.field();
-  std::string_view rest = in.rest();
-  const char delimiter = rest.empty() ? ',' : rest[0];
+  const char delimiter = in.delimiter();
   // The buffer ends where the fuzzer's allocation ends, so any read past it is caught.
-  std::string_view buffer = rest.empty() ? rest : rest.substr(1);
+  std::string_view buffer = in.rest();
   std::unique_ptr<char[]> padded;
   if (!format.empty() && format[0] == '+') {
     constexpr std::size_t kPad = 70000;
