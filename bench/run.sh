@@ -217,7 +217,7 @@ scenario() {
     -v pr="$pr" -v tb="$tb" -v pb="$pb" 'BEGIN {
       wr = pw > 0 ? tw / pw : 0; rr = pr > 0 ? tr / pr : 0
       target = id == "G" ? "" : (wr <= 1.0 && rr <= 1.2 ? "met" : "missed")
-      printf "| %s | %d MiB | %.2f | %.2f | **%.2f** | %.2f | %.2f | %.0f | %.0f | **%.2f** | %.1f | %.1f | %s |",
+      printf "| %s | %d MiB | %.2f | %.2f | **%.2f** | %.2f | %.2f | %.1f | %.1f | **%.2f** | %.1f | %.1f | %s |",
         id, mb, tw, pw, wr, tc, pc, tr / 1024, pr / 1024, rr, tb * 512 / (mb * 1048576), pb * 512 / (mb * 1048576), target
     }')")
   [[ $id == G ]] && per_mb[$mb]="$(awk -v t="$tw" -v p="$pw" -v mb="$mb" 'BEGIN {print t / mb, p / mb}')"
