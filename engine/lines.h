@@ -98,6 +98,16 @@ public:
 
   // The line of record r, without its line end.
   std::string_view line(const SortRecord& r) const;
+  // Asks for the start of the line of records[i] (when there is one) to be fetched into the cache:
+  // passes that walk sorted records in order call it a few records ahead, since the lines lie
+  // anywhere in the buffer.
+  void prefetchLine(std::size_t i) const {
+    if (i < records.size()) {
+      const char* start = base + records[i].offset;
+      __builtin_prefetch(start);
+      __builtin_prefetch(start + 64);
+    }
+  }
   // The text of key j (0-based) of record r.
   std::string_view keyText(const SortRecord& r, std::size_t j) const {
     if (j == 0 && r.keyOffset != SortRecord::kFarKey)

@@ -110,21 +110,14 @@ static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order,
   std::vector<std::string_view> keys; // the later keys of a group, `later` per record
   std::vector<Entry> entries;         // the group's records in their new order
   std::vector<SortRecord> sorted;
-  // The records are visited in order but their lines lie anywhere in the buffer: ask for the lines
-  // a little ahead, so that reading their keys does not wait on memory.
+  // Lines are asked for a little ahead, so that reading their keys does not wait on memory.
   constexpr std::size_t kAhead = 16;
-  auto prefetch = [&](std::size_t i) {
-    if (i < records.size()) {
-      __builtin_prefetch(list.base + records[i].offset);
-      __builtin_prefetch(list.base + records[i].offset + 64);
-    }
-  };
   for (std::size_t i = 0; i < kAhead; ++i)
-    prefetch(i);
+    list.prefetchLine(i);
   for (std::size_t begin = 0; begin < records.size();) {
     std::size_t end = begin + 1;
     while (end < records.size() && sameFirstKey(records[begin], records[end]))
-      prefetch(kAhead + end++);
+      list.prefetchLine(kAhead + end++);
     const std::size_t m = end - begin;
     if (m > 1) {
       keys.resize(m * later);

@@ -46,8 +46,8 @@ public:
       std::vector<std::string_view> laterA(later), laterB(later);
       std::size_t knownA = SIZE_MAX, knownB = SIZE_MAX;
       while (i < na && j < nb) {
-        prefetchLine(a, i + kAhead);
-        prefetchLine(b, j + kAhead);
+        a.prefetchLine(i + kAhead);
+        b.prefetchLine(j + kAhead);
         int c = order_.compareFirst(a, a.records[i], b, b.records[j]);
         if (c == 0 && later > 0) {
           if (knownA != i)
@@ -63,26 +63,18 @@ public:
       }
     }
     for (; i < na; ++i) {
-      prefetchLine(a, i + kAhead);
+      a.prefetchLine(i + kAhead);
       emit(a.line(a.records[i]));
     }
     for (; j < nb; ++j) {
-      prefetchLine(b, j + kAhead);
+      b.prefetchLine(j + kAhead);
       emit(b.line(b.records[j]));
     }
   }
 
 private:
-  // How many records ahead the merge asks for lines: the records come in order but their lines lie
-  // anywhere in the buffer.
+  // How many records ahead the merge asks for lines.
   static constexpr std::size_t kAhead = 12;
-  static void prefetchLine(const LineList& list, std::size_t i) {
-    if (i < list.records.size()) {
-      const char* line = list.base + list.records[i].offset;
-      __builtin_prefetch(line);
-      __builtin_prefetch(line + 64);
-    }
-  }
 
   // The texts of the keys after the first of record r.
   void fillLaterKeys(const LineList& list, const SortRecord& r, std::vector<std::string_view>& out) const {
