@@ -1,6 +1,7 @@
 // trellion: the one executable. Picks the mode from the arguments and returns its exit status.
 #include "app/runner.h"
 #include "cli/interrupt.h"
+#include "wizard/gui_app.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@ int main(int argc, char** argv) {
   trellion::InstallInterruptCleanup();
   switch (trellion::ClassifyArguments(args)) {
   case trellion::CommandLineMode::Wizard:
-    return trellion::RunWizard();
+    if (!trellion::DisplayAvailable())
+      return trellion::RunWizard();
+    return trellion::RunWizardApp(argc, argv);
   case trellion::CommandLineMode::Switches:
     return trellion::RunSwitches(args);
   case trellion::CommandLineMode::Options:

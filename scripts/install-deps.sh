@@ -4,6 +4,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libcli11-dev strace)
+# The desktop program: Qt 6 Widgets and Svg (the icon); Qt Test and the offscreen platform come with
+# qt6-base-dev; a font so that widget tests measure and draw real text.
+packages+=(qt6-base-dev qt6-svg-dev fonts-dejavu-core)
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang)
   # The runtimes come in a package named after clang's major version.
