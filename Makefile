@@ -3,7 +3,8 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-asan fuzz-build fuzz fuzz-ci run bench clean
+.PHONY: all deps configure build test test-asan fuzz-build fuzz fuzz-ci run bench clean install uninstall \
+	package package-check
 
 all: build
 
@@ -52,6 +53,28 @@ bench: deps
 	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-release --target trellion trellion-gen
 	@bench/run.sh
+
+# Installation below PREFIX (DESTDIR stages it elsewhere); `make uninstall` removes what the last
+# `make install` from this build put there. Both need write access to PREFIX (sudo for /usr/local).
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	@cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+uninstall:
+	@test -f $(BUILD)/installed-files.txt || { echo "uninstall: no 'make install' from $(BUILD)" >&2; exit 1; }
+	@xargs -d '\n' rm -f < $(BUILD)/installed-files.txt
+	@sed -n 's|/doc/trellion/.*|/doc/trellion|p' $(BUILD)/installed-files.txt | sort -u | \
+		while read -r dir; do rmdir "$$dir/examples" "$$dir" 2>/dev/null || true; done
+	@rm $(BUILD)/installed-files.txt
+
+# The Debian package, $(BUILD)/trellion_<version>_<arch>.deb; package-check installs it for real
+# (root), runs it and removes it again.
+package: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls "$$PWD"/trellion_*.deb
+
+package-check: package
+	@tests/package/deb_install_check.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

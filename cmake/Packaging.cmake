@@ -63,9 +63,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The summary above is the Description's first line; this is the text below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "sort and reshape text files by columns
-Trellion sorts line-oriented text files (CSV, TSV, logs) by one or more
+    "Trellion sorts line-oriented text files (CSV, TSV, logs) by one or more
 columns with a digit-aware comparison, and rewrites each line from its
 columns: any order, literal text, search and replace, fill to a width.
 It sorts files of any size through temporary runs and can drop duplicate

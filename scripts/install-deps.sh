@@ -7,6 +7,9 @@ packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libcli11-dev stra
 # The desktop program: Qt 6 Widgets and Svg (the icon); Qt Test and the offscreen platform come with
 # qt6-base-dev; a font so that widget tests measure and draw real text.
 packages+=(qt6-base-dev qt6-svg-dev fonts-dejavu-core)
+# Installing and packaging: the menu entry's validator, dpkg-shlibdeps for the package's
+# dependencies, man to check the manual page.
+packages+=(desktop-file-utils dpkg-dev man-db)
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang)
   # The runtimes come in a package named after clang's major version.
