@@ -6,6 +6,12 @@
 # Everything lands where a Linux desktop looks for it: the program in bin/, the menu entry in
 # share/applications/, the icon in share/icons/hicolor/ (SVG and PNGs), the manual page in
 # share/man/man1/, the README and the example jobs in share/doc/trellion/.
+#
+# Sanitizer and fuzzing builds are for testing only: their binaries carry source paths and runtime
+# checks that have no place on a user's machine, so they get no install rules and no package.
+if(TRELLION_SANITIZE OR TRELLION_FUZZ)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(TRELLION_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/trellion)
