@@ -380,26 +380,52 @@ void CGridCtrl::UpdateScrollBars() {
   verticalScrollBar()->setRange(0, ranges->VerticalBarMax());
 }
 
+// Where `steps` line steps (negative: up or left) move a bar from `position`. A step down moves by
+// the size of the top-left row or column, a step up by the size of the one before it, and each
+// step finds the new top-left one, as a single line request would; stepping stops where it no
+// longer moves.
+int CGridCtrl::LineStepsTarget(bool horizontal, int steps, int position) const {
+  const int fixed = horizontal ? m_model.GetFixedColumnCount() : m_model.GetFixedRowCount();
+  const int count = horizontal ? m_model.GetColumnCount() : m_model.GetRowCount();
+  const int maximum = horizontal ? m_hScrollMax : m_vScrollMax;
+  const int barMax = (horizontal ? horizontalScrollBar() : verticalScrollBar())->maximum();
+  auto size = [&](int i) { return horizontal ? m_model.GetColumnWidth(i) : m_model.GetRowHeight(i); };
+  // The top-left index is the first whose start is at or beyond the position.
+  int first = fixed;
+  std::int64_t start = 0;
+  auto settle = [&] {
+    while (start < position && first < count - 1)
+      start += size(first++);
+    while (first > fixed && start - size(first - 1) >= position)
+      start -= size(--first);
+  };
+  settle();
+  for (int i = 0; i < steps && position < maximum && first < count; ++i) {
+    int next = int(std::min<std::int64_t>(std::int64_t(position) + size(first), barMax));
+    if (next <= position)
+      break;
+    position = next;
+    settle();
+  }
+  for (int i = 0; i < -steps && position >= 1 && first > fixed; ++i) {
+    position = int(std::max<std::int64_t>(0, std::int64_t(position) - size(first - 1)));
+    settle();
+  }
+  return position;
+}
+
 // Where a scroll request moves a bar from `position`.
 int CGridCtrl::ScrollTarget(bool horizontal, GridScrollCode code, int position, int trackPos) const {
   CGridGeometry geometry = Geometry();
-  GridCellPos topLeft = geometry.GetTopLeftScrollCell();
-  int first = horizontal ? topLeft.col : topLeft.row;
-  int fixedCount = horizontal ? m_model.GetFixedColumnCount() : m_model.GetFixedRowCount();
   int maximum = horizontal ? m_hScrollMax : m_vScrollMax;
   int page = horizontal ? viewport()->width() - geometry.FixedWidth()
                         : viewport()->height() - geometry.FixedHeight();
-  auto size = [&](int i) { return horizontal ? m_model.GetColumnWidth(i) : m_model.GetRowHeight(i); };
   auto clamp = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, 0, INT_MAX)); };
   switch (code) {
   case SB_LINEUP:
-    if (position >= 1 && first > fixedCount)
-      return clamp(std::int64_t(position) - size(first - 1));
-    break;
+    return LineStepsTarget(horizontal, -1, position);
   case SB_LINEDOWN:
-    if (position < maximum && size(first) >= 0)
-      return clamp(std::int64_t(position) + size(first));
-    break;
+    return LineStepsTarget(horizontal, 1, position);
   case SB_PAGEUP:
     if (position >= 1)
       return clamp(std::int64_t(position) - std::max(0, page));
@@ -443,20 +469,14 @@ void CGridCtrl::ScrollIntoView(int row, int col) {
   if (!m_model.IsValid(row, col))
     return;
   GridCellSpan shown = GetVisibleScrollRange();
-  // Each step moves by one row or column; stop as soon as a step no longer moves.
-  auto steps = [this](bool horizontal, GridScrollCode code, int count) {
-    QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
-    for (int i = 0; i < count; ++i) {
-      int before = bar->value();
-      OnScroll(horizontal, code, 0);
-      if (bar->value() == before)
-        break;
-    }
-  };
-  steps(true, SB_LINEDOWN, col - shown.maxCol);
-  steps(true, SB_LINEUP, shown.minCol - col);
-  steps(false, SB_LINEDOWN, row - shown.maxRow);
-  steps(false, SB_LINEUP, shown.minRow - row);
+  EndEditing();
+  // As many line steps as the cell lies beyond the rows and columns shown, taken at once.
+  QScrollBar* horizontal = horizontalScrollBar();
+  QScrollBar* vertical = verticalScrollBar();
+  int columnSteps = col > shown.maxCol ? col - shown.maxCol : (col < shown.minCol ? col - shown.minCol : 0);
+  int rowSteps = row > shown.maxRow ? row - shown.maxRow : (row < shown.minRow ? row - shown.minRow : 0);
+  horizontal->setValue(LineStepsTarget(true, columnSteps, horizontal->value()));
+  vertical->setValue(LineStepsTarget(false, rowSteps, vertical->value()));
   QRect rect;
   if (GetCellBounds(row, col, &rect)) {
     if (rect.right() >= viewport()->width())

@@ -209,6 +209,7 @@ private:
   void FollowSystemColors();
   void ReadWheelLines();
   void EndEditing();
+  int LineStepsTarget(bool horizontal, int steps, int position) const;
   int ScrollTarget(bool horizontal, GridScrollCode code, int position, int trackPos) const;
   void OnScroll(bool horizontal, GridScrollCode code, int trackPos);
   void InvalidateHeaders(int row, int col);

@@ -3,9 +3,11 @@
 #include "grid/cell_text.h"
 #include "grid/win_mapping.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace trellion {
 
@@ -26,10 +28,21 @@ int CGridModel::FontIndex(const LogFont& font) {
     if (m_fonts[i].log == font)
       return int(i);
   }
+  // Cell text is data in any script: shaping where the script needs it, but no kerning and no
+  // ligatures, which keeps measuring a plain text cheap.
   QFont qfont = ToQFont(font, QGuiApplication::font());
+  qfont.setKerning(false);
+  qfont.setStyleStrategy(QFont::StyleStrategy(qfont.styleStrategy() | QFont::PreferNoShaping));
   QFont semiBold = qfont;
   semiBold.setWeight(QFont::DemiBold);
-  m_fonts.push_back(FontEntry{font, qfont, semiBold, QFontMetrics(qfont), QFontMetrics(semiBold)});
+  FontEntry entry{font, qfont, semiBold, QFontMetrics(qfont), QFontMetrics(semiBold), {}, {}};
+  QFontMetricsF normal(qfont);
+  QFontMetricsF bold(semiBold);
+  for (int c = 0x20; c < 0x7F; ++c) {
+    entry.asciiAdvance[size_t(c - 0x20)] = normal.horizontalAdvance(QChar(c));
+    entry.semiBoldAsciiAdvance[size_t(c - 0x20)] = bold.horizontalAdvance(QChar(c));
+  }
+  m_fonts.push_back(std::move(entry));
   return int(m_fonts.size() - 1);
 }
 
@@ -326,19 +339,39 @@ QSize CGridModel::MeasureCell(int row, int col) const {
   if (!cell)
     return QSize();
   const FontEntry& entry = m_fonts[size_t(cell->font)];
-  const QFontMetrics& metrics = IsFixed(row, col) ? entry.semiBoldMetrics : entry.metrics;
-  int textWidth = 0;
-  if (!cell->text.empty()) {
-    QString shown = CellDisplayText(cell->text);
-    shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    textWidth = metrics.horizontalAdvance(shown);
-  }
+  const bool fixed = IsFixed(row, col);
+  const QFontMetrics& metrics = fixed ? entry.semiBoldMetrics : entry.metrics;
+  int textWidth = TextWidth(entry, fixed, cell->text);
   QSize image(0, 0);
   if (const QPixmap* pixmap = GetImage(cell->image))
     image = QSize(pixmap->width() + 1, pixmap->height() + 1);
   std::int64_t width = std::int64_t(textWidth) + 4 * m_margin + image.width();
   int height = std::max(metrics.height() + 2 * m_margin, image.height());
   return QSize(int(std::min<std::int64_t>(width, INT_MAX)), height);
+}
+
+int CGridModel::TextWidth(const FontEntry& entry, bool semiBold, std::string_view text) {
+  if (text.empty())
+    return 0;
+  if (text.size() <= size_t(kMaxShownCellChars)) {
+    const std::array<double, 95>& advance = semiBold ? entry.semiBoldAsciiAdvance : entry.asciiAdvance;
+    double sum = 0;
+    bool plain = true;
+    for (char byte : text) {
+      auto b = std::uint8_t(byte);
+      if (b < 0x20 || b >= 0x7F) {
+        plain = false;
+        break;
+      }
+      sum += advance[b - 0x20];
+    }
+    // Advances are whole 64ths of a pixel, so the sum is exact; round half up as text layout does.
+    if (plain)
+      return int(std::floor(sum + 0.5));
+  }
+  QString shown = CellDisplayText(text);
+  shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  return (semiBold ? entry.semiBoldMetrics : entry.metrics).horizontalAdvance(shown);
 }
 
 bool CGridModel::AutoSizeColumn(int col, const Measure& measure) {

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QPixmap>
 #include <QSize>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -127,7 +128,8 @@ public:
   // --- Automatic sizing -----------------------------------------------------------------------
 
   // A cell's extent in pixels: one line of text in the cell's font (semi-bold for a fixed cell)
-  // plus margins and image; an empty size outside the table.
+  // plus margins and image; an empty size outside the table. Text is laid out without kerning or
+  // ligatures (as cells are drawn), so a plain ASCII text measures as the sum of its advances.
   QSize MeasureCell(int row, int col) const;
   // Measures a cell; CGridCtrl passes its overridable MeasureCell.
   using Measure = std::function<QSize(int row, int col)>;
@@ -169,9 +171,13 @@ private:
     QFont semiBold;
     QFontMetrics metrics;
     QFontMetrics semiBoldMetrics;
+    // Advances of the printable ASCII characters, so that plain texts measure without shaping.
+    std::array<double, 95> asciiAdvance;
+    std::array<double, 95> semiBoldAsciiAdvance;
   };
 
   int FontIndex(const LogFont& font);
+  static int TextWidth(const FontEntry& entry, bool semiBold, std::string_view text);
   GridCell MakeCell(int row, int col) const;
   GridCell* CellAt(int row, int col);
 

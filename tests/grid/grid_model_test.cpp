@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 #include <climits>
+#include <random>
 
 using namespace trellion;
 
@@ -275,6 +276,32 @@ private Q_SLOTS:
     QCOMPARE(model.GetColumnWidth(1), normal.horizontalAdvance("a much longer text") + 4 * margin);
     QVERIFY(!model.AutoSizeColumn(2, [&](int r, int c) { return model.MeasureCell(r, c); }));
     QVERIFY(!model.AutoSizeRow(-1, [&](int r, int c) { return model.MeasureCell(r, c); }));
+  }
+
+  // Plain texts are measured from a table of advances; it must agree with laying the text out.
+  void plainTextsMeasureAsLaidOut() {
+    CGridModel model;
+    model.SetFont(ToLogFont(QGuiApplication::font()));
+    QVERIFY(model.SetRowCount(2));
+    QVERIFY(model.SetColumnCount(1));
+    QVERIFY(model.SetFixedRowCount(1));
+    QStringList texts = {"AVATAR To WAVE", "office fifty ffi", "  spaced  ", "1234567890.,;:!?",
+                         "~`@#$%^&*()_+-=[]{}|\\'\"<>/"};
+    std::mt19937 random(7);
+    for (int i = 0; i < 40; ++i) {
+      QString text;
+      for (int n = int(random() % 30) + 1; n > 0; --n)
+        text += QChar(char16_t(0x20 + random() % 95));
+      texts << text;
+    }
+    const int margin = model.GetMargin();
+    for (const QString& text : texts) {
+      for (int row = 0; row < 2; ++row) {
+        model.SetItemText(row, 0, text.toStdString());
+        int laidOut = QFontMetrics(model.GetItemQFont(row, 0, row == 0)).horizontalAdvance(text);
+        QCOMPARE(model.MeasureCell(row, 0).width() - 4 * margin, laidOut);
+      }
+    }
   }
 
   void autoSizeWithoutRowsLeavesColumnsZeroWide() {
