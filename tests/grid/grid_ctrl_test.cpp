@@ -74,6 +74,25 @@ void FillLikeAPreview(CGridCtrl& grid, const std::vector<std::vector<std::string
   grid.AutoSize();
 }
 
+// What the window shows of the grid's viewport (the backing store, not a fresh paint); a null
+// image when the platform cannot grab.
+QImage Shown(CGridCtrl& grid) {
+  QApplication::processEvents();
+  QPoint origin = grid.viewport()->mapTo(grid.window(), QPoint(0, 0));
+  QScreen* screen = grid.windowHandle()->screen();
+  return screen
+      ->grabWindow(grid.window()->winId(), origin.x(), origin.y(), grid.viewport()->width(),
+                   grid.viewport()->height())
+      .toImage();
+}
+
+// True when the window shows what a fresh paint of the viewport draws.
+bool ShowsAFreshPaint(CGridCtrl& grid) {
+  QImage shown = Shown(grid);
+  QImage fresh = grid.viewport()->grab().toImage().convertToFormat(shown.format());
+  return shown == fresh;
+}
+
 QString OutputPath(const QString& name) {
   QDir().mkpath(TRELLION_TEST_OUTPUT);
   return QDir(TRELLION_TEST_OUTPUT).filePath(name);
@@ -221,24 +240,39 @@ private Q_SLOTS:
     ShowWithViewport(grid, QSize(300, 200));
     Fill(grid, 51, 21);
     grid.SetCurrentCell(GridCellPos(3, 3));
-    QScreen* screen = grid.windowHandle()->screen();
-    auto shown = [&] {
-      QApplication::processEvents();
-      QPoint origin = grid.viewport()->mapTo(grid.window(), QPoint(0, 0));
-      return screen->grabWindow(grid.window()->winId(), origin.x(), origin.y(), 300, 200).toImage();
-    };
-    shown();
+    if (Shown(grid).isNull())
+      QSKIP("this platform cannot grab its window");
     for (GridScrollCode code : {SB_LINEDOWN, SB_LINEDOWN, SB_LINEUP, SB_LINEDOWN})
       grid.OnVScroll(code);
     for (GridScrollCode code : {SB_LINEDOWN, SB_LINEDOWN, SB_LINEUP})
       grid.OnHScroll(code);
+    QVERIFY(ShowsAFreshPaint(grid));
+    // Positions inside a row or column: the picture moves by whole rows and columns.
     grid.OnVScroll(SB_THUMBTRACK, 55);
-    QImage scrolled = shown();
-    if (scrolled.isNull())
+    QVERIFY(ShowsAFreshPaint(grid));
+    grid.OnHScroll(SB_THUMBTRACK, 75);
+    QVERIFY(ShowsAFreshPaint(grid));
+    grid.OnHScroll(SB_LINEDOWN);
+    QVERIFY(ShowsAFreshPaint(grid));
+    grid.OnHScroll(SB_PAGEDOWN);
+    QVERIFY(ShowsAFreshPaint(grid));
+  }
+
+  // Moving the focus repaints the old and new cells and the headers of their rows and columns.
+  void focusChangesRepaintCellsAndHeaders() {
+    CGridCtrl grid;
+    ShowWithViewport(grid, QSize(300, 200));
+    Fill(grid, 20, 10);
+    if (Shown(grid).isNull())
       QSKIP("this platform cannot grab its window");
-    QImage fresh = grid.viewport()->grab().toImage().convertToFormat(scrolled.format());
-    QCOMPARE(scrolled.size(), fresh.size());
-    QVERIFY(scrolled == fresh);
+    for (GridCellPos cell :
+         {GridCellPos(3, 3), GridCellPos(3, 4), GridCellPos(5, 4), GridCellPos(2, 1), GridCellPos()}) {
+      grid.SetCurrentCell(cell);
+      QCOMPARE(grid.GetCurrentCell(), cell);
+      QVERIFY(ShowsAFreshPaint(grid));
+    }
+    grid.SetCurrentCell(GridCellPos(0, 3)); // a header cannot have the focus
+    QCOMPARE(grid.GetCurrentCell(), GridCellPos());
   }
 
   void repaintDrawsOnlyTheCell() {
@@ -364,6 +398,8 @@ private Q_SLOTS:
     grid.SetItemState(2, 2, grid.GetItemState(2, 2) | GCS_SELECTED);
     QImage picture = grid.grab().toImage();
     QVERIFY(picture.save(OutputPath("grid_preview.png")));
+    // The top-left corner four times as large, to check frames and lines by eye.
+    QVERIFY(picture.copy(0, 0, 150, 80).scaled(600, 320).save(OutputPath("grid_preview_corner_x4.png")));
 
     QImage view = grid.viewport()->grab().toImage();
     auto at = [&](QPoint p) { return view.pixelColor(p).rgb(); };
