@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
 
   timer.restart();
   grid.SortRowsByText(1, true);
-  Report("SortRowsByText (words)", Milliseconds(timer), 1);
+  Report("SortRowsByText (random numbers)", Milliseconds(timer), 1);
   timer.restart();
   grid.SortRowsByText(1, true);
   Report("SortRowsByText (already sorted)", Milliseconds(timer), 1);
