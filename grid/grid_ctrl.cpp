@@ -247,6 +247,7 @@ void CGridCtrl::paintEvent(QPaintEvent* event) {
 void CGridCtrl::PaintAll(QPainter& painter, const QRect& clip) {
   CGridGeometry geometry = Geometry();
   CGridPainter gridPainter(m_model, geometry, m_paint);
+  gridPainter.SetTextSource([this](int row, int col) { return GetItemText(row, col); });
   m_activePainter = &gridPainter;
   gridPainter.PaintAll(painter, clip, *this);
   m_activePainter = nullptr;
@@ -258,7 +259,9 @@ void CGridCtrl::PaintHeaderCell(QPainter& painter, int row, int col, QRect rect,
     return;
   }
   CGridGeometry geometry = Geometry();
-  CGridPainter(m_model, geometry, m_paint).PaintHeaderCell(painter, row, col, rect, erase);
+  CGridPainter cellPainter(m_model, geometry, m_paint);
+  cellPainter.SetTextSource([this](int r, int c) { return GetItemText(r, c); });
+  cellPainter.PaintHeaderCell(painter, row, col, rect, erase);
 }
 
 void CGridCtrl::PaintCell(QPainter& painter, int row, int col, QRect rect, bool erase) {
@@ -267,7 +270,9 @@ void CGridCtrl::PaintCell(QPainter& painter, int row, int col, QRect rect, bool 
     return;
   }
   CGridGeometry geometry = Geometry();
-  CGridPainter(m_model, geometry, m_paint).PaintCell(painter, row, col, rect, erase);
+  CGridPainter cellPainter(m_model, geometry, m_paint);
+  cellPainter.SetTextSource([this](int r, int c) { return GetItemText(r, c); });
+  cellPainter.PaintCell(painter, row, col, rect, erase);
 }
 
 // --- Colours ------------------------------------------------------------------------------------

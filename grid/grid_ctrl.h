@@ -95,7 +95,7 @@ public:
   }
   // Stores a typed or pasted text as UTF-8.
   bool SetItemText(int row, int col, const QString& text);
-  // The cell's bytes; "" outside the table.
+  // The cell's bytes; "" outside the table. Painting and GetItem read texts through it.
   virtual std::string GetItemText(int row, int col) const { return m_model.GetItemText(row, col); }
   bool SetItemFormat(int row, int col, std::uint32_t format) {
     return m_model.SetItemFormat(row, col, format);

@@ -252,12 +252,18 @@ void CGridPainter::DrawContent(QPainter& painter, const GridCell& cell, int row,
     painter.drawPixmap(area.topLeft(), *image);
     area.setLeft(area.left() + image->width() + margin);
   }
-  if (cell.text.empty() || area.width() <= 0 || area.height() <= 0)
+  if (area.width() <= 0 || area.height() <= 0)
+    return;
+  std::string sourced;
+  if (m_textSource)
+    sourced = m_textSource(row, col);
+  const std::string& text = m_textSource ? sourced : cell.text;
+  if (text.empty())
     return;
   painter.save();
   painter.setFont(m_model.GetItemQFont(row, col, semiBold));
   painter.setPen(textColor);
-  DrawFormattedText(painter, area, CellDisplayText(cell.text), cell.format);
+  DrawFormattedText(painter, area, CellDisplayText(text), cell.format);
   painter.restore();
 }
 

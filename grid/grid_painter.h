@@ -12,6 +12,8 @@
 
 #include <QPalette>
 #include <QRect>
+#include <functional>
+#include <string>
 
 class QPainter;
 
@@ -64,6 +66,10 @@ public:
   // A cell: background, focus outline or selection colours, drop highlight, image and text.
   void PaintCell(QPainter& painter, int row, int col, QRect rect, bool erase) override;
 
+  // Where cell texts come from; the model's texts when none is set.
+  using TextSource = std::function<std::string(int row, int col)>;
+  void SetTextSource(TextSource source) { m_textSource = std::move(source); }
+
 private:
   QColor SystemColor(SysColor which) const;
   void DrawContent(QPainter& painter, const GridCell& cell, int row, int col, QRect area,
@@ -72,6 +78,7 @@ private:
   const CGridModel& m_model;
   const CGridGeometry& m_geometry;
   const GridPaintOptions& m_options;
+  TextSource m_textSource;
 };
 
 } // namespace trellion

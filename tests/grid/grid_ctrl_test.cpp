@@ -294,6 +294,28 @@ private Q_SLOTS:
     grid.SetRedraw(true);
   }
 
+  // A grid that supplies its texts itself is painted with them.
+  void paintingReadsTheOverridableText() {
+    class Computed : public CGridCtrl {
+    public:
+      std::string GetItemText(int row, int col) const override {
+        return IsValid(row, col) ? "computed" : std::string();
+      }
+    };
+    Computed grid;
+    Fill(grid, 3, 3);
+    grid.SetItemText(1, 1, "");
+    grid.resize(200, 100);
+    QImage view = grid.viewport()->grab().toImage();
+    QRect cell;
+    QVERIFY(grid.GetCellBounds(1, 1, &cell));
+    int ink = 0;
+    for (int y = cell.top(); y < cell.bottom(); ++y)
+      for (int x = cell.left(); x < cell.right(); ++x)
+        ink += qGray(view.pixel(x, y)) < 100;
+    QVERIFY(ink > 5);
+  }
+
   void autoSizeUsesTheOverridableMeasure() {
     RecordingGrid grid;
     Fill(grid, 3, 3);
