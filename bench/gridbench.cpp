@@ -1,0 +1,145 @@
+// trellion-gridbench: the preview grid on a table of 10,000 rows by 200 columns (plus one header
+// row and one numbered column): how long filling, AutoSize, painting, scrolling, bringing a far
+// cell into view, sorting and hit-testing take. It prints one line per measurement.
+//
+//   trellion-gridbench [ROWS [COLUMNS]]
+#include "grid/grid_ctrl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+using namespace trellion;
+
+namespace {
+
+// Cell texts like the benchmark data's fields: words, numbers, versions and short phrases.
+std::string CellText(std::mt19937& random, int col) {
+  static const char* words[] = {"alpha", "Bravo",  "charlie", "Delta", "echo", "foxtrot",  "Golf",  "hotel",
+                                "India", "juliet", "kilo",    "Lima",  "mike", "November", "oscar", "Papa"};
+  switch (col % 4) {
+  case 0:
+    return words[random() % 16];
+  case 1:
+    return std::to_string(random() % 1000000000);
+  case 2:
+    return std::to_string(random() % 10) + "." + std::to_string(random() % 100) + "." +
+           std::to_string(random() % 1000);
+  default:
+    return std::string(words[random() % 16]) + " " + words[random() % 16] + " " +
+           std::to_string(random() % 100);
+  }
+}
+
+double Milliseconds(const QElapsedTimer& timer) {
+  return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void Report(const char* what, double total, int times) {
+  std::printf("%-44s %10.3f ms", what, total / times);
+  if (times > 1)
+    std::printf("  (x%d, %.1f ms in all)", times, total);
+  std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int cols = argc > 2 ? std::atoi(argv[2]) : 200;
+  std::printf("grid of %d rows x %d columns, viewport 1200 x 800\n", rows, cols);
+
+  CGridCtrl grid;
+  grid.SetTextBkColor(0x00E0FFFF);
+  std::mt19937 random(42);
+  QElapsedTimer timer;
+  timer.start();
+  grid.SetRowCount(rows + 1);
+  grid.SetFixedRowCount(1);
+  grid.SetFixedColumnCount(1);
+  grid.SetColumnCount(cols + 1);
+  const std::uint32_t format = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+  for (int c = 1; c <= cols; ++c)
+    grid.SetItemText(0, c, std::to_string(c));
+  for (int r = 1; r <= rows; ++r) {
+    grid.SetItemText(r, 0, std::to_string(r));
+    grid.SetItemFormat(r, 0, format);
+    for (int c = 1; c <= cols; ++c) {
+      grid.SetItemText(r, c, CellText(random, c));
+      grid.SetItemFormat(r, c, format);
+    }
+  }
+  Report("fill (counts and every cell)", Milliseconds(timer), 1);
+
+  timer.restart();
+  grid.AutoSize();
+  Report("AutoSize", Milliseconds(timer), 1);
+
+  grid.resize(1200 + grid.verticalScrollBar()->sizeHint().width(),
+              800 + grid.horizontalScrollBar()->sizeHint().height());
+  grid.show();
+  QApplication::processEvents();
+  grid.SetCurrentCell(GridCellPos(5, 5));
+
+  auto repeat = [&](const char* what, int times, auto step) {
+    timer.restart();
+    for (int i = 0; i < times; ++i) {
+      step(i);
+      grid.viewport()->repaint();
+    }
+    Report(what, Milliseconds(timer), times);
+  };
+  auto scroll = [&](const char* what, int times, auto step) {
+    timer.restart();
+    for (int i = 0; i < times; ++i) {
+      step(i);
+      QApplication::processEvents(); // paints what the step left to paint
+    }
+    Report(what, Milliseconds(timer), times);
+  };
+
+  repeat("paint the whole viewport", 50, [](int) {});
+  scroll("line down (shift and paint the strip)", 300, [&](int) { grid.OnVScroll(SB_LINEDOWN); });
+  scroll("line right", 100, [&](int) { grid.OnHScroll(SB_LINEDOWN); });
+  scroll("page down", 100, [&](int) { grid.OnVScroll(SB_PAGEDOWN); });
+  scroll("thumb track across the table", 100, [&](int i) {
+    grid.OnVScroll(SB_THUMBTRACK, grid.verticalScrollBar()->maximum() / 100 * i);
+    grid.OnHScroll(SB_THUMBTRACK, grid.horizontalScrollBar()->maximum() / 100 * i);
+  });
+  scroll("bottom and top ends", 20, [&](int i) { grid.OnVScroll(i % 2 ? SB_TOP : SB_BOTTOM); });
+  scroll("ScrollIntoView of the far corner and back", 4, [&](int i) {
+    if (i % 2)
+      grid.ScrollIntoView(1, 1);
+    else
+      grid.ScrollIntoView(rows, cols);
+  });
+  grid.OnVScroll(SB_BOTTOM);
+  grid.OnHScroll(SB_BOTTOM);
+  QApplication::processEvents();
+  repeat("paint at the bottom-right end", 50, [](int) {});
+
+  timer.restart();
+  int found = 0;
+  for (int i = 0; i < 10000; ++i)
+    found += grid.GetCellFromPoint(QPoint(i % 1200, i % 800)).row >= 0;
+  Report("GetCellFromPoint", Milliseconds(timer), 10000);
+
+  timer.restart();
+  grid.SortRowsByText(1, true);
+  Report("SortRowsByText (random numbers)", Milliseconds(timer), 1);
+  timer.restart();
+  grid.SortRowsByText(1, true);
+  Report("SortRowsByText (already sorted)", Milliseconds(timer), 1);
+
+  timer.restart();
+  grid.SetRowCount(0);
+  Report("SetRowCount(0)", Milliseconds(timer), 1);
+  return found > 0 ? 0 : 1;
+}
