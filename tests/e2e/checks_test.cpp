@@ -116,7 +116,12 @@ TEST_F(ChecksTest, AScriptOverOneMebibyteIsRefused) {
   EXPECT_TRUE(has(r.err, "cannot load script 'big.tsc': the file is larger than 1 MiB")) << r.err;
   // An endless device is refused too, after reading a mebibyte of it (a limit on memory makes a
   // script read without end fail rather than take the machine).
-  Outcome zero = RunShell("ulimit -v 4000000; \"$TRELLION\" -s /dev/zero - </dev/null", dir.path());
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit; // the sanitizer's shadow memory needs more address space than the limit
+#else
+  const std::string limit = "ulimit -v 4000000; ";
+#endif
+  Outcome zero = RunShell(limit + "\"$TRELLION\" -s /dev/zero - </dev/null", dir.path());
   EXPECT_EQ(zero.status, 2) << zero.err;
   EXPECT_TRUE(has(zero.err, "larger than 1 MiB")) << zero.err;
 }
