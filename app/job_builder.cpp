@@ -12,7 +12,7 @@
 
 namespace trellion {
 
-static std::string inQuotes(const std::string& text) {
+static std::string quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
@@ -49,6 +49,10 @@ std::vector<std::string> FileSpecsOfInputs(const std::vector<std::string>& input
   return specs;
 }
 
+std::string NormalPath(const std::string& path) {
+  return std::filesystem::path(path).lexically_normal().string();
+}
+
 // A given option replaces the field (and so the script's value).
 static void takeOver(const std::optional<std::string>& option, std::string& field) {
   if (option)
@@ -60,7 +64,7 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
   if (o.script) {
     ScriptLoadResult loaded = LoadScript(job, *o.script);
     if (!loaded.ok()) {
-      build.error = FormatString(IDS_CANNOT_LOAD_SCRIPT, inQuotes(*o.script)) + ": " + loaded.message();
+      build.error = FormatString(IDS_CANNOT_LOAD_SCRIPT, quoted(*o.script)) + ": " + loaded.message();
       return build;
     }
     for (const std::string& key : loaded.ignoredKeys)
@@ -85,7 +89,8 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
     build.fileSpecs = FileSpecsOfInputs(o.inputs);
     // A script holds one "File Name": FILES in several directories cannot be saved as one job.
     if (o.saveScript && build.fileSpecs.size() > 1) {
-      build.error = FormatString(IDS_SAVE_ONE_DIRECTORY, inQuotes(build.fileSpecs[1]));
+      const std::string& other = build.fileSpecs[1];
+      build.error = FormatString(IDS_SAVE_ONE_DIRECTORY, quoted(other));
       return build;
     }
     job.m_fileSpec = build.fileSpecs.front();
@@ -103,7 +108,8 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
   }
   // The engine splits at one byte: a longer delimiter ("é" is two) would split inside characters.
   if (job.m_delimiter.size() > 1) {
-    build.error = FormatString(IDS_BAD_DELIMITER, inQuotes(job.m_delimiterText));
+    const std::string& typed = job.m_delimiterText;
+    build.error = FormatString(IDS_BAD_DELIMITER, quoted(typed));
     return build;
   }
   if (o.recursive)

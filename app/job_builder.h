@@ -32,4 +32,8 @@ JobBuild BuildJob(const RunnerOptions& options, JobFields& job);
 // directory become one ';' list of names below it ("data/a.csv;b.csv"; a bare name is in ".").
 std::vector<std::string> FileSpecsOfInputs(const std::vector<std::string>& inputs);
 
+// `path` with "." and "dir/.." steps and repeated '/' taken out, for telling whether two output
+// paths name the same file.
+std::string NormalPath(const std::string& path);
+
 } // namespace trellion

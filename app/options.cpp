@@ -157,8 +157,9 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     return result;
   } catch (const CLI::ParseError& e) {
     // CLI11 words a repeated option as an argument count ("At Most 1 required but received 2").
+    bool countMismatch = e.get_name() == "ArgumentMismatch";
     for (const CLI::Option* option : parser.app.get_options()) {
-      if (e.get_name() == "ArgumentMismatch" && option->count() > 1 && option->get_name() != "FILES")
+      if (countMismatch && option->count() > 1 && option->get_name() != "FILES")
         return usageError(FormatString(IDS_OPTION_REPEATED, option->get_name()));
     }
     return usageError(e.what());

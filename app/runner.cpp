@@ -10,16 +10,16 @@
 #include "script/job_script.h"
 
 #include <fcntl.h>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace trellion {
 
-static std::string inQuotes(const std::string& text) {
+static std::string quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
@@ -69,15 +69,15 @@ static int runFiles(const SortJob& job, const std::vector<std::string>& fileSpec
     static_cast<JobFields&>(group->job) = job;
     group->job.m_fileSpec = spec;
     if (group->job.PrepareFileSet(group->base, &host) == 0)
-      return usageError(host, FormatString(IDS_NO_FILES_MATCH, inQuotes(spec)));
+      return usageError(host, FormatString(IDS_NO_FILES_MATCH, quoted(spec)));
     group->job.m_fileSet.rewind();
     for (std::string input = group->job.m_fileSet.nextFile(); !input.empty();
          input = group->job.m_fileSet.nextFile()) {
-      std::string output = group->job.OutputPathOf(input, group->base);
-      auto [at, added] = outputs.emplace(std::filesystem::path(output).lexically_normal().string(), input);
-      if (!added)
-        return usageError(host, FormatString(IDS_SAME_OUTPUT, inQuotes(output)) + " (" +
-                                    inQuotes(at->second) + ", " + inQuotes(input) + ")");
+      const std::string output = group->job.OutputPathOf(input, group->base);
+      const std::string& first = outputs.emplace(NormalPath(output), input).first->second;
+      if (first != input)
+        return usageError(host, FormatString(IDS_SAME_OUTPUT, quoted(output)) + " (" + quoted(first) + ", " +
+                                    quoted(std::as_const(input)) + ")");
     }
     groups.push_back(std::move(group));
   }
@@ -135,7 +135,7 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
   SortJob inputs;
   static_cast<JobFields&>(inputs) = job;
   if (isInputOf(inputs, path))
-    return usageError(host, FormatString(IDS_SCRIPT_IS_INPUT, inQuotes(path)));
+    return usageError(host, FormatString(IDS_SCRIPT_IS_INPUT, quoted(path)));
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, path));
@@ -144,7 +144,7 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
   }
   ScriptSaveResult saved = SaveScript(job, path);
   if (!saved.ok()) {
-    host.error(FormatString(IDS_CANNOT_SAVE_SCRIPT, inQuotes(path)) + ": " + saved.message());
+    host.error(FormatString(IDS_CANNOT_SAVE_SCRIPT, quoted(path)) + ": " + saved.message());
     return 1;
   }
   if (!quiet)
@@ -194,7 +194,7 @@ int RunCommandLine(std::string_view commandLine) {
     return commandLineError(host, std::string(LoadString(IDS_NO_SCRIPT_GIVEN)) + noWizard);
   ScriptLoadResult loaded = LoadScript(job, args.m_scriptPath);
   if (!loaded.ok())
-    return commandLineError(host, FormatString(IDS_CANNOT_LOAD_SCRIPT, inQuotes(args.m_scriptPath)) + ": " +
+    return commandLineError(host, FormatString(IDS_CANNOT_LOAD_SCRIPT, quoted(args.m_scriptPath)) + ": " +
                                       loaded.message() + noWizard);
   if (loaded.fileSpecChanged)
     job.m_fileSet.clear();
@@ -202,7 +202,7 @@ int RunCommandLine(std::string_view commandLine) {
     return commandLineError(host, std::string(LoadString(IDS_NO_FILE_SPEC)) + noWizard);
   std::string base;
   if (job.PrepareFileSet(base, &host) == 0)
-    return commandLineError(host, FormatString(IDS_NO_FILES_MATCH, inQuotes(job.m_fileSpec)));
+    return commandLineError(host, FormatString(IDS_NO_FILES_MATCH, quoted(job.m_fileSpec)));
   RunSummary summary = job.Run(host, job.m_skipLines);
   return ExitStatusOf(summary, host.errorsReported());
 }
@@ -210,7 +210,7 @@ int RunCommandLine(std::string_view commandLine) {
 int RunSwitches(const std::vector<std::string>& args) {
   JoinedCommandLine joined = JoinCommandLine(args);
   if (!joined.ok()) {
-    std::cerr << "trellion: " << FormatString(IDS_UNREPRESENTABLE, inQuotes(joined.unrepresentable)) << '\n';
+    std::cerr << "trellion: " << FormatString(IDS_UNREPRESENTABLE, quoted(joined.unrepresentable)) << '\n';
     return 2;
   }
   return RunCommandLine(joined.text);
