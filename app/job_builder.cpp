@@ -16,33 +16,41 @@ static std::string quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
-std::string FileSpecOfInputs(const std::vector<std::string>& inputs, std::string& error) {
-  if (inputs.size() == 1) {
+// The directory of a FILES argument ("." for a bare name) and its name.
+static std::pair<std::string, std::string> splitInput(const std::string& input) {
+  auto slash = input.rfind('/');
+  if (slash == std::string::npos)
+    return {".", input};
+  return {slash == 0 ? std::string("/") : input.substr(0, slash), input.substr(slash + 1)};
+}
+
+std::vector<std::string> FileSpecsOfInputs(const std::vector<std::string>& inputs) {
+  std::vector<std::string> directories; // the groups' directories, in order of first appearance
+  std::vector<std::string> specs;
+  for (const std::string& input : inputs) {
     std::error_code ec;
-    if (std::filesystem::is_directory(inputs[0], ec)) {
-      std::string dir = inputs[0];
+    if (std::filesystem::is_directory(input, ec)) {
+      std::string dir = input;
       while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
-      return dir + (dir == "/" ? "" : "/") + "*.*";
+      directories.push_back({}); // a group of its own, never joined by a file
+      specs.push_back(dir + (dir == "/" ? "" : "/") + "*.*");
+      continue;
+    }
+    auto [dir, name] = splitInput(input);
+    auto group = std::find(directories.begin(), directories.end(), dir);
+    if (group == directories.end()) {
+      directories.push_back(dir);
+      specs.push_back(dir + (dir == "/" ? "" : "/") + name);
+    } else {
+      specs[static_cast<std::size_t>(group - directories.begin())] += ";" + name;
     }
   }
-  std::string directory, names;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const std::string& input = inputs[i];
-    auto slash = input.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : input.substr(0, slash);
-    std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-    if (i == 0)
-      directory = dir;
-    else if (dir != directory) {
-      error = FormatString(IDS_FILES_ONE_DIRECTORY, quoted(input));
-      return {};
-    }
-    if (!names.empty())
-      names += ';';
-    names += name;
-  }
-  return directory + "/" + names;
+  return specs;
+}
+
+std::string NormalPath(const std::string& path) {
+  return std::filesystem::path(path).lexically_normal().string();
 }
 
 // A given option replaces the field (and so the script's value).
@@ -78,18 +86,31 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
   }
   takeOver(o.files, job.m_fileSpec);
   if (!o.inputs.empty() && !build.filter) {
-    job.m_fileSpec = FileSpecOfInputs(o.inputs, build.error);
-    if (!build.ok())
+    build.fileSpecs = FileSpecsOfInputs(o.inputs);
+    // A script holds one "File Name": FILES in several directories cannot be saved as one job.
+    if (o.saveScript && build.fileSpecs.size() > 1) {
+      const std::string& other = build.fileSpecs[1];
+      build.error = FormatString(IDS_SAVE_ONE_DIRECTORY, quoted(other));
       return build;
+    }
+    job.m_fileSpec = build.fileSpecs.front();
   }
   if (!build.filter && !job.m_fileSpec.empty() && job.m_fileSpec.find('/') == std::string::npos)
     job.m_fileSpec = "./" + job.m_fileSpec;
+  if (build.fileSpecs.empty() && !job.m_fileSpec.empty())
+    build.fileSpecs.push_back(job.m_fileSpec);
   takeOver(o.output, job.m_outputPath);
   takeOver(o.sortFormat, job.m_sortFormat);
   takeOver(o.outputFormat, job.m_outputFormat);
   if (o.delimiter) {
     job.m_delimiterText = *o.delimiter;
     job.m_delimiter = ExpandEscapes(job.m_delimiterText);
+  }
+  // The engine splits at one byte: a longer delimiter ("é" is two) would split inside characters.
+  if (job.m_delimiter.size() > 1) {
+    const std::string& typed = job.m_delimiterText;
+    build.error = FormatString(IDS_BAD_DELIMITER, quoted(typed));
+    return build;
   }
   if (o.recursive)
     job.m_searchSubdirs = *o.recursive;

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include "app/option_checks.h"
 #include "res/strings.h"
 
 #include <CLI/CLI.hpp>
@@ -50,14 +51,25 @@ static std::optional<int> parseSkip(const std::string& text) {
   return value;
 }
 
-static const char* kFooter = R"(FILES are files or masks in one directory; they become one ';' list of masks,
-as --files takes it (a directory alone means every file in it). "-" alone reads
-standard input and writes the result to standard output.
+static const char* kFooter = R"(FILES are files or masks; the files of one directory become one ';' list of
+masks below it, as --files takes it (a directory alone means every file in it).
+FILES in several directories run the job once per directory, with one exit
+status. "-" alone reads standard input and writes the result to standard output.
+Masks match file names case-sensitively.
 
 Each input file is written under the same name below the output directory,
-by default "output/" beside the input directory. Without --format and without
-a script's format, every record is written as it was read: all of its columns,
-joined by the delimiter.
+by default "output/" beside the input directory; the output directory is never
+read as input, and two inputs that would be written to one output path are
+refused before anything runs. Without --format and without a script's format,
+every record is written as it was read: all of its columns, joined by the
+delimiter. --save-script needs a format, which the script keeps.
+
+Worth knowing:
+  Blank lines are dropped.
+  The first key's case rule applies to every key: with 1AS;2AI both keys
+  compare case-sensitively.
+  A search in a --format column that finds nothing in a value leaves it empty:
+  <<3\t-\t\t>> (real TABs) empties every value without a '-'.
 
 Exit status: 0 every file written, 1 a file skipped or failed, 2 usage error.
 
@@ -84,12 +96,13 @@ struct Parser {
                   ->type_name("DIR");
     app.add_flag("-r,--recursive", recursive, "Also take matching files in subdirectories");
     app.add_flag("--no-recursive", noRecursive, "Do not search subdirectories");
-    oSort = app.add_option("-k,--sort", sort, "Sort keys: column, A|D, S|I per key, e.g. 2AI;1DS;")
+    oSort = app.add_option("-k,--sort", sort, "Sort keys: <column>[A|D][S|I], ';' between, e.g. 2AI;1DS")
                 ->type_name("KEYS");
     oFormat = app.add_option("-F,--format", format, "Output line, e.g. '<<2>>,<<1>>' (default: see below)")
                   ->type_name("FORMAT");
-    oDelimiter = app.add_option("-d,--delimiter", delimiter, "Column delimiter; escapes such as \\t allowed")
-                     ->type_name("TEXT");
+    oDelimiter =
+        app.add_option("-d,--delimiter", delimiter, "Column delimiter, one byte; escapes such as \\t allowed")
+            ->type_name("TEXT");
     oSkip =
         app.add_option("--skip", skip, "Leading lines dropped from each file (default 0)")->type_name("N");
     app.add_flag("-u,--unique", unique, "Drop an output line equal to the one before it");
@@ -143,6 +156,12 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     result.out = parser.app.help();
     return result;
   } catch (const CLI::ParseError& e) {
+    // CLI11 words a repeated option as an argument count ("At Most 1 required but received 2").
+    bool countMismatch = e.get_name() == "ArgumentMismatch";
+    for (const CLI::Option* option : parser.app.get_options()) {
+      if (countMismatch && option->count() > 1 && option->get_name() != "FILES")
+        return usageError(FormatString(IDS_OPTION_REPEATED, option->get_name()));
+    }
     return usageError(e.what());
   }
   if (parser.recursive && parser.noRecursive)
@@ -168,6 +187,11 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
   take(parser.oFormat, parser.format, o.outputFormat);
   take(parser.oDelimiter, parser.delimiter, o.delimiter);
   take(parser.oSave, parser.saveScript, o.saveScript);
+  if (o.sortFormat) {
+    std::string bad = BadSortKey(*o.sortFormat);
+    if (!bad.empty())
+      return usageError(FormatString(IDS_BAD_SORT_KEY, "'" + bad + "'"));
+  }
   if (parser.recursive || parser.noRecursive)
     o.recursive = parser.recursive ? 1 : 0;
   if (parser.unique || parser.noUnique)

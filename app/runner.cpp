@@ -11,9 +11,11 @@
 
 #include <fcntl.h>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace trellion {
 
@@ -50,12 +52,48 @@ int ExitStatusOf(const RunSummary& summary, int errorsReported) {
   return clean ? 0 : 1;
 }
 
-static int runFiles(SortJob& job, ConsoleHost& host) {
+// One group of inputs: the job for one directory of FILES, its file set enumerated.
+struct Group {
+  SortJob job;
   std::string base;
-  if (job.PrepareFileSet(base, &host) == 0)
-    return usageError(host, FormatString(IDS_NO_FILES_MATCH, quoted(job.m_fileSpec)));
-  RunSummary summary = job.Run(host, job.m_skipLines);
-  return ExitStatusOf(summary, host.errorsReported());
+};
+
+// Runs the job once per file specification (one per directory of FILES), with one exit status.
+// Every group is enumerated first, so that a specification that matches nothing, or two inputs
+// that would be written to the same output, stop the run before any file is written.
+static int runFiles(const SortJob& job, const std::vector<std::string>& fileSpecs, ConsoleHost& host) {
+  std::vector<std::unique_ptr<Group>> groups;
+  std::map<std::string, std::string> outputs; // output path (normalised) -> the input written there
+  for (const std::string& spec : fileSpecs) {
+    auto group = std::make_unique<Group>();
+    static_cast<JobFields&>(group->job) = job;
+    group->job.m_fileSpec = spec;
+    if (group->job.PrepareFileSet(group->base, &host) == 0)
+      return usageError(host, FormatString(IDS_NO_FILES_MATCH, quoted(spec)));
+    group->job.m_fileSet.rewind();
+    for (std::string input = group->job.m_fileSet.nextFile(); !input.empty();
+         input = group->job.m_fileSet.nextFile()) {
+      const std::string output = group->job.OutputPathOf(input, group->base);
+      const std::string& first = outputs.emplace(NormalPath(output), input).first->second;
+      if (first != input)
+        return usageError(host, FormatString(IDS_SAME_OUTPUT, quoted(output)) + " (" + quoted(first) + ", " +
+                                    quoted(std::as_const(input)) + ")");
+    }
+    groups.push_back(std::move(group));
+  }
+  RunSummary total;
+  for (const std::unique_ptr<Group>& group : groups) {
+    RunSummary summary = group->job.Run(host, group->job.m_skipLines);
+    total.written += summary.written;
+    total.skipped += summary.skipped;
+    total.failed += summary.failed;
+    total.refused = total.refused || summary.refused;
+    if (summary.cancelled) {
+      total.cancelled = true;
+      break;
+    }
+  }
+  return ExitStatusOf(total, host.errorsReported());
 }
 
 static int runFilter(SortJob& job, ConsoleHost& host) {
@@ -71,7 +109,39 @@ static int runFilter(SortJob& job, ConsoleHost& host) {
   }
 }
 
-static int saveScript(SortJob& job, ConsoleHost& host, const std::string& path, bool quiet) {
+// True when `path` names the same file as an input the job would read.
+static bool isInputOf(SortJob& job, const std::string& path) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0 || job.m_fileSpec.empty())
+    return false;
+  std::string base;
+  job.PrepareFileSet(base, nullptr);
+  job.m_fileSet.rewind();
+  for (std::string input = job.m_fileSet.nextFile(); !input.empty(); input = job.m_fileSet.nextFile()) {
+    struct stat st {};
+    if (::stat(input.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+      return true;
+  }
+  return false;
+}
+
+// Saves the job as a script. The script file is an output like any other: an existing one is
+// replaced only when the user or the overwrite policy says so, and never when it is an input.
+static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& path, bool quiet) {
+  // Without a format the command line writes whole lines, which no script can say: under /C an
+  // empty "Output format" writes an empty line per record.
+  if (job.m_outputFormat.empty())
+    return usageError(host, LoadString(IDS_SAVE_NEEDS_FORMAT));
+  SortJob inputs;
+  static_cast<JobFields&>(inputs) = job;
+  if (isInputOf(inputs, path))
+    return usageError(host, FormatString(IDS_SCRIPT_IS_INPUT, quoted(path)));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, path));
+    if (answer != Host::Answer::Yes)
+      return 1; // the host has said why under its policy; an answer No or Cancel needs no message
+  }
   ScriptSaveResult saved = SaveScript(job, path);
   if (!saved.ok()) {
     host.error(FormatString(IDS_CANNOT_SAVE_SCRIPT, quoted(path)) + ": " + saved.message());
@@ -99,7 +169,7 @@ int RunHeadless(const RunnerOptions& options) {
     return saveScript(job, host, *options.saveScript, options.quiet);
   if (build.filter)
     return runFilter(job, host);
-  return runFiles(job, host);
+  return runFiles(job, build.fileSpecs, host);
 }
 
 int RunOptions(const std::vector<std::string>& args) {

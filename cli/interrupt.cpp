@@ -2,9 +2,9 @@
 
 #include "engine/temp_registry.h"
 
-#include <array>
 #include <csignal>
 #include <unistd.h>
+#include <vector>
 
 namespace trellion {
 
@@ -17,21 +17,35 @@ static void onInterrupt(int signalNumber) {
   ::raise(signalNumber); // delivered when this handler returns: the process ends by the signal
 }
 
-static constexpr std::array kSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
+// Every signal whose default action ends the process, apart from SIGKILL and SIGSTOP, which
+// cannot be caught, and SIGXFSZ, which is ignored.
+static std::vector<int> endingSignals() {
+  std::vector<int> signals{SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                           SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                           SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,  SIGPWR};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+    signals.push_back(s);
+  return signals;
+}
 
 void InstallInterruptCleanup() {
   // Beyond the file-size limit a write then fails with EFBIG, reported like any other write error,
   // instead of the process being killed with its partial files left behind.
   std::signal(SIGXFSZ, SIG_IGN);
+  const std::vector<int> signals = endingSignals();
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
-  for (int s : kSignals)
+  for (int s : signals)
     sigaddset(&action.sa_mask, s); // one cleanup at a time
-  for (int s : kSignals) {
+  for (int s : signals) {
     struct sigaction old {};
-    // A signal ignored by whoever started us (nohup, a shell's background job) stays ignored.
-    if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+    // Only a signal left at its default: one ignored by whoever started us (nohup, a shell's
+    // background job) stays ignored, and a handler already there (a sanitizer's) stays.
+    if (::sigaction(s, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL)
       continue;
     ::sigaction(s, &action, nullptr);
   }

@@ -1,5 +1,6 @@
-// Interrupting a run: SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove the files the run has in the
-// making (engine/temp_registry.h) and then end the process by the same signal, so that the shell
+// Interrupting a run: every signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, the real-time signals, ...) removes the files the run has in
+// the making (engine/temp_registry.h) and then end the process by the same signal, so that the shell
 // sees the usual status (130 for Ctrl-C) and no partial output or scratch file is left.
 #pragma once
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -236,19 +237,56 @@ void ReplacingOutput::discard() {
   UntrackTemporaryFile(temp_.c_str());
 }
 
-void ReplacingOutput::commit() {
+void ReplacingOutput::finishWriting() {
   if (done_)
     throw FileError(target_, EINVAL, "rename");
+  if (written_)
+    return;
   struct stat st {};
   mode_t mode = (::stat(target_.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~currentUmask());
   file_.flush();
   if (::fchmod(file_.fd(), mode) != 0)
     throw FileError(target_, errno, "chmod");
   file_.close(true);
+  written_ = true;
+}
+
+void ReplacingOutput::commit() {
+  finishWriting();
   if (::rename(temp_.c_str(), destination_.c_str()) != 0)
     throw FileError(target_, errno, "rename");
   UntrackTemporaryFile(temp_.c_str());
   done_ = true;
+  syncDirectory();
+}
+
+// Moves `from` to `to` unless `to` exists: 0, or errno (EEXIST when it exists).
+static int renameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    return errno;
+  // A file system without the flag: a hard link fails just as atomically on an existing name.
+  if (::link(from, to) != 0)
+    return errno;
+  ::unlink(from);
+  return 0;
+}
+
+bool ReplacingOutput::commitIfAbsent() {
+  finishWriting();
+  if (int e = renameNoReplace(temp_.c_str(), destination_.c_str()); e != 0) {
+    if (e == EEXIST)
+      return false;
+    throw FileError(target_, e, "rename");
+  }
+  UntrackTemporaryFile(temp_.c_str());
+  done_ = true;
+  syncDirectory();
+  return true;
+}
+
+void ReplacingOutput::syncDirectory() {
   // The rename is only durable once the directory is synced. A directory we may not open cannot be
   // synced by us at all; a failed sync is reported, though the new file is already in place.
   int dirfd = ::open(directoryOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

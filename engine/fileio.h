@@ -87,15 +87,23 @@ public:
   // it over the target and fsyncs the directory. Throws FileError naming the target (after the
   // rename when only the directory's sync failed).
   void commit();
+  // commit(), except that a file found at the target by then is never replaced: returns false and
+  // leaves this version uncommitted (commit() may still replace the file, discard() drops it).
+  // Atomic: two writers of the same new file cannot both succeed.
+  bool commitIfAbsent();
   // Removes the temporary file now (idempotent).
   void discard();
   const std::string& target() const { return target_; }
 
 private:
+  void finishWriting();
+  void syncDirectory();
+
   std::string target_;      // the path named in messages
   std::string destination_; // the file replaced: the target, or the file its symbolic link leads to
   std::string temp_;
   OutputFile file_;
+  bool written_ = false; // flushed, synced and closed, ready to be renamed
   bool done_ = false;
 };
 

@@ -11,6 +11,12 @@ static bool exists(const std::string& path) {
 }
 
 int CreateOutputDirectories(const std::string& path) {
+  std::string failedDirectory;
+  int error = 0;
+  return CreateOutputDirectories(path, failedDirectory, error);
+}
+
+int CreateOutputDirectories(const std::string& path, std::string& failedDirectory, int& error) {
   if (exists(path))
     return 1;
   auto cut = path.rfind('/');
@@ -27,8 +33,11 @@ int CreateOutputDirectories(const std::string& path) {
       next = dir.size();
     built.append(dir, at, next - at);
     if (!built.empty() && built.back() != '/' && !exists(built) && ::mkdir(built.c_str(), 0777) != 0 &&
-        errno != EEXIST)
+        errno != EEXIST) {
+      error = errno;
+      failedDirectory = built;
       return 0;
+    }
     if (next < dir.size() || built.empty())
       built += '/';
     at = next + 1;

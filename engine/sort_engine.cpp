@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace trellion {
@@ -133,7 +134,8 @@ private:
 
 OutputSink::~OutputSink() = default;
 
-ReplacingSink::ReplacingSink(std::string path) : path_(std::move(path)) {}
+ReplacingSink::ReplacingSink(std::string path, std::function<bool()> mayReplace)
+    : path_(std::move(path)), mayReplace_(std::move(mayReplace)) {}
 ReplacingSink::~ReplacingSink() = default;
 
 OutputFile& ReplacingSink::open() {
@@ -144,6 +146,16 @@ OutputFile& ReplacingSink::open() {
 
 void ReplacingSink::commit() {
   open();
+  if (!mayReplace_) {
+    output_->commit();
+    return;
+  }
+  if (output_->commitIfAbsent())
+    return;
+  if (!mayReplace_()) {
+    output_->discard();
+    throw OutputNotReplaced{};
+  }
   output_->commit();
 }
 
@@ -175,14 +187,29 @@ int CSortEngine::ProcessFile(const std::string& input, const std::string& output
 
 FileResult CSortEngine::Process(const std::string& input, const std::string& output, std::uint32_t bufferSize,
                                 const std::string& format, Progress* progress) {
-  CreateOutputDirectories(output);
+  std::string failedDirectory;
+  int error = 0;
+  if (!CreateOutputDirectories(output, failedDirectory, error)) {
+    // Said of the directory: the output file's own error would only be "No such file or directory".
+    host_.fileError(FileError(failedDirectory, error, "mkdir"));
+    return FileResult::Failed;
+  }
+  // No file there now: one that appears before the output is complete (another run writing the
+  // same path) is only replaced when the user or the overwrite policy says so.
+  struct stat st {};
+  bool existed = ::lstat(output.c_str(), &st) == 0;
+  auto mayReplace = [this, &output] {
+    return host_.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, output)) == Host::Answer::Yes;
+  };
   try {
     InputFile in(input);
-    ReplacingSink sink(output);
+    ReplacingSink sink(output, existed ? std::function<bool()>() : mayReplace);
     return ProcessStream(in, sink, bufferSize, format, progress);
   } catch (const FileError& e) {
     host_.fileError(e);
     return FileResult::Failed;
+  } catch (const OutputNotReplaced&) {
+    return FileResult::Skipped; // the host has said so
   }
 }
 

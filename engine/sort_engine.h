@@ -17,6 +17,7 @@
 #include "engine/keys.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,15 +107,22 @@ std::size_t FindChunkCut(const char* chunk, std::size_t length);
 // An output that replaces the file at a path when committed (see ReplacingOutput).
 class ReplacingSink : public OutputSink {
 public:
-  explicit ReplacingSink(std::string path);
+  // `mayReplace`, when given, is asked at commit() if a file has appeared at the path since the run
+  // found none there (another run writing the same output): the new version replaces it only on
+  // true; otherwise it is dropped and commit() throws OutputNotReplaced.
+  explicit ReplacingSink(std::string path, std::function<bool()> mayReplace = {});
   ~ReplacingSink() override;
   OutputFile& open() override;
   void commit() override;
 
 private:
   std::string path_;
+  std::function<bool()> mayReplace_;
   std::unique_ptr<class ReplacingOutput> output_;
 };
+
+// Thrown by ReplacingSink::commit() when the file that appeared at its path was kept.
+struct OutputNotReplaced {};
 
 // An output written straight to an open file (standard output in filter mode).
 class StreamSink : public OutputSink {

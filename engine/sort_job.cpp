@@ -61,9 +61,18 @@ int SortJob::PrepareFileSet(std::string& base, Host* host) {
     if (m_outputPath.empty())
       m_outputPath = "output/";
   }
+  // Outputs are never read back as inputs, however deep the walk goes.
+  m_fileSet.excludeDirectory(m_outputPath);
   if (m_fileSet.fileCount() == 0)
     m_fileSet.find(base.empty() ? "./" : base, pattern, m_searchSubdirs != 0, host);
   return m_fileSet.fileCount();
+}
+
+std::string SortJob::OutputPathOf(const std::string& input, const std::string& base) const {
+  std::string output = m_outputPath;
+  if (!output.empty() && output.back() != '/')
+    output += '/';
+  return output + input.substr(std::min(base.size(), input.size()));
 }
 
 RunSummary SortJob::Run(Host& host, int skipLines) {
@@ -80,10 +89,7 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
                     std::string(LoadString(IDS_PROCESSING)).c_str());
   m_fileSet.rewind();
   for (std::string input = m_fileSet.nextFile(); !input.empty(); input = m_fileSet.nextFile()) {
-    std::string output = m_outputPath;
-    if (!output.empty() && output.back() != '/')
-      output += '/';
-    output += input.substr(std::min(base.size(), input.size()));
+    std::string output = OutputPathOf(input, base);
     if (pathExists(output)) {
       Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, output));
       if (answer == Host::Answer::No) {

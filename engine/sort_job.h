@@ -35,6 +35,9 @@ public:
   // enumerates m_fileSet when it is empty. Returns the number of files.
   int PrepareFileSet(std::string& base, Host* host);
 
+  // The output path of `input`, a path of the file set below `base` (as PrepareFileSet gave it).
+  std::string OutputPathOf(const std::string& input, const std::string& base) const;
+
   // Sorts one stream into another with this job's settings (filter mode): `in` may be a pipe.
   // Returns true when the output was written; errors go to the host.
   bool RunFilter(Host& host, InputFile& in, OutputFile& out);
@@ -44,5 +47,7 @@ public:
 
 // Creates the missing directories above the file `path`. Returns 1, or 0 when one cannot be made.
 int CreateOutputDirectories(const std::string& path);
+// The same, saying which directory could not be made and why (errno).
+int CreateOutputDirectories(const std::string& path, std::string& failedDirectory, int& error);
 
 } // namespace trellion

@@ -13,7 +13,8 @@
 //   "sub/*/*.txt"   .txt files anywhere below root/sub (root/sub itself included)
 //   "sub/"          every file directly in root/sub
 // Only '?' (one character) and '*' (any run) are special; '\' escapes as in patterns. Matching
-// ignores case. A name without a '.' matches as written or as if it ended in '.', so "*.*" and
+// is case-sensitive, as file names are on Linux. A name without a '.' matches as written or as if it ended in
+// '.', so "*.*" and
 // "*." take "README", and "abcd" takes "abcd".
 //
 // The match is the pattern search's first match (search_expression.h), which must cover the

@@ -33,14 +33,23 @@ public:
       : masks_(masks), files_(files), totalSize_(totalSize), host_(host), recurse_(recurse),
         path_(std::move(root)), rootLength_(path_.size()) {}
 
-  void run() {
+  // Runs the walk; a subdirectory that is `excluded` (when it exists) is never entered.
+  void run(const std::string& excluded) {
+    struct stat st {};
+    if (!excluded.empty() && ::stat(excluded.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      excluded_ = {st.st_dev, st.st_ino};
     int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-      visit(fd);
+    if (fd < 0)
+      return;
+    // The root itself is walked even when it is the excluded directory (outputs written in place).
+    if (::fstat(fd, &st) == 0)
+      visited_.insert({st.st_dev, st.st_ino});
+    walkDirectory(fd);
   }
 
 private:
   void visit(int fd);
+  void walkDirectory(int fd);
   bool list(int fd, std::string& names, std::vector<Entry>& entries);
   Kind classify(int fd, const char* name, unsigned char type, struct stat& st, bool& statted) const;
   void takeFile(int fd, const char* name, std::string_view nameView, struct stat& st, bool statted);
@@ -53,6 +62,7 @@ private:
   std::string path_; // the root followed by the directory being listed, ending in '/'
   std::size_t rootLength_;
   std::set<std::pair<dev_t, ino_t>> visited_; // directories walked, so links cannot loop
+  std::pair<dev_t, ino_t> excluded_{0, 0};    // the directory never entered ({0, 0}: none)
 };
 
 // Reads the entries of the directory open on `fd` ("." and ".." left out), sorted by name in
@@ -112,14 +122,21 @@ void Walk::takeFile(int fd, const char* name, std::string_view nameView, struct 
   path_.resize(directoryLength);
 }
 
-// Lists the directory open on `fd` (which it closes): its own files first, then, when
-// recursing, each subdirectory in name order, depth first.
+// Walks the directory open on `fd` (which it closes) unless it was walked already or is excluded.
 void Walk::visit(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !visited_.insert({st.st_dev, st.st_ino}).second) {
+  if (::fstat(fd, &st) != 0 || std::pair{st.st_dev, st.st_ino} == excluded_ ||
+      !visited_.insert({st.st_dev, st.st_ino}).second) {
     ::close(fd);
     return;
   }
+  walkDirectory(fd);
+}
+
+// Lists the directory open on `fd` (which it closes): its own files first, then, when
+// recursing, each subdirectory in name order, depth first.
+void Walk::walkDirectory(int fd) {
+  struct stat st {};
   std::string names;
   std::vector<Entry> entries;
   if (!list(fd, names, entries)) {
@@ -176,7 +193,7 @@ int FileSet::find(const std::string& directory, const std::string& maskText, boo
     std::string root = directory.empty() ? std::string("./") : directory;
     if (root.back() != '/')
       root += '/';
-    Walk(masks_, files_, totalSize_, host, recurse, std::move(root)).run();
+    Walk(masks_, files_, totalSize_, host, recurse, std::move(root)).run(excluded_);
   }
   files_.shrink();
   return files_.count();

@@ -2,7 +2,7 @@
 //
 // A mask list is ';'-separated; "~mask" excludes; "txt" and ".txt" mean "*.txt"; a mask with a
 // '/' also matches the file's directory below the root ("sub/*.txt", "*/sub/*.txt", "/*.txt").
-// Names match without regard to case. The walk lists a directory's own files before its
+// Names match case-sensitively, as the shell's globs do. The walk lists a directory's own files before its
 // subdirectories, depth first, entries in byte order of their names; directories whose names
 // begin with '.' are not entered, and a directory reached twice through links is walked once.
 // Hidden files are listed. Regular files and links to regular files are files; dangling links,
@@ -33,6 +33,10 @@ public:
   // Clears the list, walks `directory` (and its subdirectories when `recurse`) selecting files by
   // `maskText`, and returns the number of files selected. Lets `host` pump before each entry.
   int find(const std::string& directory, const std::string& maskText, bool recurse, Host* host = nullptr);
+  // Keeps the walks of later find() calls out of `directory` and everything below it (the run's own
+  // output directory, so that outputs are never read back as inputs). Only a subdirectory of the
+  // walk is kept out, matched by identity (device and inode) when find() starts; empty: none.
+  void excludeDirectory(std::string directory) { excluded_ = std::move(directory); }
   // Sets the read position back to the first path.
   void rewind();
   // The next path, or an empty text after the last one.
@@ -49,6 +53,7 @@ public:
 
 private:
   MaskList masks_;
+  std::string excluded_;
   std::uint64_t totalSize_ = 0;
   PathList files_;
 };

@@ -44,6 +44,8 @@ private:
 };
 
 // Appends `value` filled to `width` with `fill` (repeated, then cut on the side away from the value).
+// Widths count characters when `value` and `fill` are both valid UTF-8 (a cut never splits one),
+// bytes otherwise.
 void AppendFilled(std::string& out, std::string_view value, std::string_view fill, int width, bool preFill);
 
 } // namespace trellion

@@ -51,6 +51,8 @@ void PatternItem::addMember(unsigned char c) {
 }
 
 void PatternItem::upperCase() {
+  if (!foldsCase())
+    return;
   UpperCaseInPlace(text);
   if (!isSet)
     return;

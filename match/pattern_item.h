@@ -87,6 +87,8 @@ protected:
   virtual std::string_view compileOne(std::string_view text, std::string& error);
   // A fresh item of the same variant, for the following items and alternatives.
   virtual std::unique_ptr<PatternItem> makeSibling() const;
+  // Whether the item's text is upper-cased so that the search ignores case.
+  virtual bool foldsCase() const { return true; }
   // Makes this item a set item over the bytes that no quantifier's class narrows: every byte
   // except 0x00 to 0x08, LF and CR.
   void makeAnyCharacterSet();
@@ -104,6 +106,8 @@ class WildcardItem : public PatternItem {
 protected:
   std::string_view compileOne(std::string_view text, std::string& error) override;
   std::unique_ptr<PatternItem> makeSibling() const override;
+  // File names compare as the file system does: case-sensitively.
+  bool foldsCase() const override { return false; }
 };
 
 // Index of the first unescaped character of `specials` in `text` (a character is escaped when

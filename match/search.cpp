@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace trellion {
 
@@ -17,6 +18,8 @@ static bool isLineBreak(const PatternItem* item) {
 }
 
 bool SearchExpression::literalAt(const std::string& lit, int p) const {
+  if (!foldCase_)
+    return std::memcmp(text_ + p, lit.data(), lit.size()) == 0;
   for (std::size_t j = 0; j < lit.size(); ++j)
     if (FoldUpper(static_cast<unsigned char>(text_[p + j])) != static_cast<unsigned char>(lit[j]))
       return false;

@@ -39,7 +39,8 @@ std::int64_t minimumLength(const PatternItem& item) {
   return std::min(item.minCount * shortest, kLengthCap);
 }
 
-SearchExpression::SearchExpression(std::string_view searchText, std::string_view replaceText, Syntax syntax) {
+SearchExpression::SearchExpression(std::string_view searchText, std::string_view replaceText, Syntax syntax)
+    : foldCase_(syntax != Syntax::Wildcard) {
   if (syntax == Syntax::Wildcard)
     head_ = std::make_unique<WildcardItem>();
   else

@@ -7,8 +7,9 @@
 // there the greediest count. The attempt then verifies that the placed items touch. A failed
 // attempt moves the window [lowBound, highBound) to the right and tries again.
 //
-// Matching is case-insensitive: pattern items are upper-cased when compiled and each text byte
-// is upper-cased before comparison (case_fold.h).
+// Patterns match case-insensitively: pattern items are upper-cased when compiled and each text
+// byte is upper-cased before comparison (case_fold.h). Wildcards (file-name masks) match
+// case-sensitively, as file names compare on Linux.
 //
 // Users:
 //  - SearchReplace (search_replace.h) owns one expression built from its search and
@@ -38,7 +39,7 @@ class SearchExpression {
 public:
   enum class Syntax {
     Pattern,  // the full pattern language (pattern_item.h)
-    Wildcard, // file-name masks: `?` and `*` only
+    Wildcard, // file-name masks: `?` and `*` only, case-sensitive
   };
 
   // Compiles `searchText` and the replacement text `replaceText` (replace_item.h).
@@ -105,6 +106,7 @@ private:
   PatternItem* firstEval_ = nullptr;
   std::unique_ptr<ReplaceItem> replaceHead_;
   std::string compileError_;
+  bool foldCase_ = true;                // false for Wildcard
   std::int64_t window_ = 0;             // the pattern's length estimate (doubled when small)
   std::int64_t minLengthAfterHead_ = 0; // fewest characters the items after the head cover
   std::vector<PatternItem*> items_;     // the chain by position

@@ -34,7 +34,6 @@ constexpr std::array kTable{
     Entry{IDS_BAD_BUFFER_SIZE, "invalid --buffer-size %s: give 32000 to 4294967295 bytes, optionally "
                                "with a K, M or G suffix (powers of 1024)"},
     Entry{IDS_NO_SCRIPT_GIVEN, "no script given: /C must be followed directly by the script path"},
-    Entry{IDS_FILES_ONE_DIRECTORY, "all FILES must be in one directory: %s is not"},
     Entry{IDS_FILTER_ALONE, "'-' (standard input) must be the only input"},
     Entry{IDS_NO_INPUT, "no input: give FILES, --files, or a script with a \"File Name\""},
     Entry{IDS_FILES_AND_SPEC, "give either --files or FILES, not both"},
@@ -44,6 +43,21 @@ constexpr std::array kTable{
     Entry{IDS_OPTIONS_CONFLICT, "%s exclude each other"},
     Entry{IDS_USAGE_HINT, "Try 'trellion --help' for more information."},
     Entry{IDS_UNREPRESENTABLE, "cannot pass %s on the /C /F command line: a quoted value cannot end in '\\'"},
+    Entry{IDS_BAD_SORT_KEY, "invalid sort key %s in --sort: give <column from 1>[A|D][S|I] per key, "
+                            "separated by ';', e.g. 2AI;1DS"},
+    Entry{IDS_OPTION_REPEATED, "%s was given more than once"},
+    Entry{IDS_BAD_DELIMITER,
+          "invalid delimiter %s: the delimiter is one byte (an ASCII character or an escape "
+          "such as \\t)"},
+    Entry{IDS_SAVE_NEEDS_FORMAT,
+          "--save-script needs --format (or a script with a format): a script without one "
+          "would write an empty line per record under /C"},
+    Entry{IDS_SCRIPT_TOO_LARGE, "the file is larger than 1 MiB, which no job script is"},
+    Entry{IDS_SCRIPT_IS_INPUT, "%s is an input of the job; the script would replace it"},
+    Entry{IDS_SAME_OUTPUT, "%s would be written from two inputs: give them different names or no --output"},
+    Entry{IDS_SAVE_ONE_DIRECTORY,
+          "--save-script takes FILES in one directory (a script has one \"File Name\"): "
+          "%s is in another"},
     Entry{IDS_APP_NAME, "Trellion"},
 };
 

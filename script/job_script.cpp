@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "match/escape.h"
+#include "res/strings.h"
 #include "script/profile_file.h"
 
 namespace trellion {
@@ -19,6 +20,8 @@ static std::string describe(ScriptError error, int osError, const std::string& k
     return std::string("cannot be read: ") + std::strerror(osError);
   case ScriptError::Empty:
     return "the file is empty";
+  case ScriptError::TooLarge:
+    return std::string(LoadString(IDS_SCRIPT_TOO_LARGE));
   case ScriptError::NoAction:
     return "no \"[Action]\" section";
   case ScriptError::NoOutputFormat:
@@ -70,6 +73,8 @@ ScriptLoadResult LoadScript(JobFields& job, const std::string& path) {
   ProfileFile file;
   if (!file.Read(path)) {
     result.error = file.lastError() ? ScriptError::CannotRead : ScriptError::Empty;
+    if (file.lastError() == EFBIG)
+      result.error = ScriptError::TooLarge;
     result.osError = file.lastError();
     return result;
   }
@@ -122,7 +127,7 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path) {
   for (const Text& text : strings) {
     if (text.value.size() > ProfileSection::kMaxValueLength)
       result.error = ScriptError::ValueTooLong;
-    else if (text.value.find('\n') != std::string::npos)
+    else if (text.value.find_first_of("\r\n") != std::string::npos) // CR alone also ends a line
       result.error = ScriptError::LineBreakInValue;
     if (!result.ok()) {
       result.key = text.key;

@@ -25,6 +25,7 @@ enum class ScriptError {
   None,
   CannotRead,       // the file cannot be opened or read (osError)
   Empty,            // the file is empty
+  TooLarge,         // the file is larger than ProfileFile::kMaxFileSize (1 MiB)
   NoAction,         // no "[Action]" section
   NoOutputFormat,   // "[Action]" has no "Output format" line with '='
   ValueTooLong,     // the value of `key` is longer than 1023 characters

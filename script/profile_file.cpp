@@ -111,7 +111,8 @@ const ProfileSection* ProfileFile::FindSection(std::string_view name) const {
   return nullptr;
 }
 
-// Reads the whole file into `text`; returns 0 or errno.
+// Reads the whole file into `text`; returns 0 or errno (EFBIG past ProfileFile::kMaxFileSize, so that
+// a device such as /dev/zero cannot make us read forever).
 static int readWholeFile(const std::string& path, std::string& text) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -129,6 +130,11 @@ static int readWholeFile(const std::string& path, std::string& text) {
     if (got == 0)
       break;
     text.append(block, static_cast<std::size_t>(got));
+    if (text.size() > ProfileFile::kMaxFileSize) {
+      ::close(fd);
+      text.clear();
+      return EFBIG;
+    }
   }
   ::close(fd);
   return 0;
@@ -148,13 +154,18 @@ bool ProfileFile::Read(const std::string& path) {
 }
 
 void ProfileFile::Parse(std::string_view text) {
+  // Editors on other systems may put a byte-order mark first; it is not part of the first line.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    text.remove_prefix(3);
   ProfileSection* current = nullptr;
   std::size_t start = 0;
-  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
-    std::string_view line = text.substr(start, lf - start);
-    start = lf + 1;
-    if (!line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
+  // Lines end at LF, CR LF or a lone CR.
+  for (std::size_t end = text.find_first_of("\r\n"); end != std::string_view::npos;
+       end = text.find_first_of("\r\n", start)) {
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n')
+      ++start;
     if (line.empty())
       continue;
     if (line.front() == '[') {

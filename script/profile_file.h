@@ -5,8 +5,8 @@
 // file: no trimming, no unquoting. Keys are looked up by prefix, ignoring the case of A to Z; the
 // first matching section and the first matching line win, later duplicates are kept but never read.
 //
-// Reading accepts LF or CR LF line ends; writing produces CR LF after every line and nothing else,
-// so writing the same content twice gives the same bytes.
+// Reading accepts LF, CR LF or CR line ends and skips a UTF-8 byte-order mark; writing produces CR LF after
+// every line and nothing else, so writing the same content twice gives the same bytes.
 #pragma once
 
 #include <memory>
@@ -56,13 +56,17 @@ private:
 
 class ProfileFile {
 public:
+  // The largest file Read() takes: a script is a few hundred bytes.
+  static constexpr std::size_t kMaxFileSize = std::size_t{1} << 20;
+
   // An empty container with no file name.
   ProfileFile() = default;
   // Reads `path` at once; check ok() or lastError() for the outcome.
   explicit ProfileFile(const std::string& path);
 
   // Discards all sections, remembers `path` and parses the file. Fails when the file cannot be
-  // opened or read (lastError() gives errno) or is empty (lastError() is 0).
+  // opened or read (lastError() gives errno), is larger than kMaxFileSize (EFBIG) or is empty
+  // (lastError() is 0).
   bool Read(const std::string& path);
   // Writes all sections to the remembered path. The old file is replaced only once the new
   // content is completely on disk, so a failure leaves it as it was. On failure lastError() gives

@@ -131,31 +131,26 @@ TEST(Options, ArgumentsSelectTheMode) {
     EXPECT_EQ(ClassifyArguments(c.args), c.mode) << (c.args.empty() ? "" : c.args[0]);
 }
 
-TEST(JobBuilder, FilesBecomeOneMaskListInTheirDirectory) {
+TEST(JobBuilder, FilesBecomeOneMaskListPerDirectory) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("in"));
+  using Specs = std::vector<std::string>;
   struct Case {
     std::vector<std::string> inputs;
-    std::string spec; // empty: an error
+    Specs specs;
   } cases[] = {
-      {{"a.csv"}, "./a.csv"},
-      {{"d/a.csv", "d/b.csv"}, "d/a.csv;b.csv"},
-      {{"/abs/a.csv"}, "/abs/a.csv"},
-      {{dir.file("in")}, dir.file("in") + "/*.*"},
-      {{dir.file("in") + "//"}, dir.file("in") + "/*.*"},
-      {{"d/a.csv", "e/b.csv"}, ""},
-      {{"a.csv", "d/b.csv"}, ""},
+      {{"a.csv"}, {"./a.csv"}},
+      {{"d/a.csv", "d/b.csv"}, {"d/a.csv;b.csv"}},
+      {{"/abs/a.csv"}, {"/abs/a.csv"}},
+      {{"/a.csv"}, {"/a.csv"}},
+      {{dir.file("in")}, {dir.file("in") + "/*.*"}},
+      {{dir.file("in") + "//"}, {dir.file("in") + "/*.*"}},
+      {{"d/a.csv", "e/b.csv", "d/c.csv"}, {"d/a.csv;c.csv", "e/b.csv"}},
+      {{"a.csv", "d/b.csv"}, {"./a.csv", "d/b.csv"}},
+      {{"d/a.csv", dir.file("in"), "d/b.csv"}, {"d/a.csv;b.csv", dir.file("in") + "/*.*"}},
   };
-  for (const Case& c : cases) {
-    std::string error;
-    std::string spec = FileSpecOfInputs(c.inputs, error);
-    if (c.spec.empty()) {
-      EXPECT_NE(error.find(c.inputs[1]), std::string::npos) << error;
-      continue;
-    }
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(spec, c.spec);
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(FileSpecsOfInputs(c.inputs), c.specs) << c.inputs[0];
 }
 
 TEST(JobBuilder, OptionsOverrideTheScript) {

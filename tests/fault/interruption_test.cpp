@@ -194,6 +194,23 @@ TEST_F(InterruptionTest, InterruptAndTerminateLeaveNothingPartialAndNoRunFile) {
   }
 }
 
+// Any signal whose default action ends the process cleans up as SIGINT does, not only the usual ones.
+TEST_F(InterruptionTest, EveryEndingSignalLeavesNothingPartialAndNoRunFile) {
+  for (int signalNumber : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN + 3}) {
+    for (const StopPoint& point : stopPoints(0, 2, 150000)) {
+      SCOPED_TRACE(std::to_string(signalNumber) + " " + point.describe());
+      ChildResult r = stopAt(point, signalNumber);
+      EXPECT_TRUE(r.status == 128 + signalNumber || r.status == 0) << r.status << r.err;
+      expectWholeOutputs();
+      EXPECT_EQ(temporaryOutputs(), std::vector<std::string>{}) << "partial output left";
+      EXPECT_EQ(Entries(tmp), std::vector<std::string>{}) << "run files left";
+      if (HasFailure())
+        return;
+      reset();
+    }
+  }
+}
+
 TEST_F(InterruptionTest, OutputOverItsInputIsReplacedOnlyByACompleteResult) {
   const std::string input = TempDir::read(dir.file("in/big.csv"));
   const std::vector<std::string> args = {"-d",          ",",  "-k", "1AI", "-S",        "32000",

@@ -72,9 +72,10 @@ TEST(FileMask, MatchesNamesAndDirectories) {
     bool matches;
   };
   const Case cases[] = {
-      // Names: whole name, first match, any case, implied '.'.
-      {"*.txt", "/", "a.TXT", true},
-      {"*.TXT", "/", "b.txt", true},
+      // Names: whole name, first match, case-sensitive, implied '.'.
+      {"*.txt", "/", "a.TXT", false},
+      {"*.TXT", "/", "b.txt", false},
+      {"*.TXT", "/", "b.TXT", true},
       {"*.txt", "/", "a.txt.txt", false}, // the first match ends at "a.txt"
       {"*.txt", "/", "a.txt.bak", false},
       {"*.txt", "/", ".txt", true},
@@ -82,8 +83,10 @@ TEST(FileMask, MatchesNamesAndDirectories) {
       {"*.txt", "/", "README", false},
       {"*.", "/", "README", true},
       {"*.", "/", "a.txt", false},
-      {"READ*", "/", "readme", true},
-      {"abcd", "/", "ABCD", true},
+      {"READ*", "/", "readme", false},
+      {"READ*", "/", "README.md", true},
+      {"abcd", "/", "ABCD", false},
+      {"abcd", "/", "abcd", true},
       {"abcd", "/", "abcde", false},
       {"abcd", "/", "xabcd", false},
       {"?.c", "/", "a.c", true},
@@ -96,7 +99,7 @@ TEST(FileMask, MatchesNamesAndDirectories) {
       {"/*.txt", "/sub/", "a.txt", false},
       // A directory directly below the root.
       {"sub/*.txt", "/sub/", "a.txt", true},
-      {"sub/*.txt", "/SUB/", "a.txt", true},
+      {"sub/*.txt", "/SUB/", "a.txt", false},
       {"sub/*.txt", "/", "a.txt", false},
       {"sub/*.txt", "/sub/x/", "a.txt", false},
       {"sub/*.txt", "/a/sub/", "a.txt", false},

@@ -50,9 +50,9 @@ TEST_F(FileSetTree, SelectsByMasksInNameOrder) {
     bool recurse;
     List paths;
   };
-  const List rootTxt = {".hidden.txt", "a.TXT", "b.txt"};
-  const List allTxt = {".hidden.txt",       "a.TXT", "b.txt", "other/g.txt", "other/sub/f.txt", "sub/d.txt",
-                       "sub/deep/sub/e.txt"};
+  const List rootTxt = {".hidden.txt", "b.txt"}; // names match case-sensitively
+  const List allTxt = {".hidden.txt",     "b.txt",     "other/g.txt",
+                       "other/sub/f.txt", "sub/d.txt", "sub/deep/sub/e.txt"};
   const List rootAll = {".hidden.txt", "README", "a.TXT", "a.txt.txt", "abcd",
                         "abcde",       "b.txt",  "c.log", "x.bak"};
   const Case cases[] = {
@@ -69,7 +69,8 @@ TEST_F(FileSetTree, SelectsByMasksInNameOrder) {
       {"*.txt;~*.txt", true, {}},
       {"~*.bak;*.*", false, rootAll},
       {"*.txt;~a*;~.h*", false, {"b.txt"}},
-      {"*.txt;~a*;a.txt*", false, {".hidden.txt", "a.TXT", "a.txt.txt", "b.txt"}}, // an include takes back
+      {"*.txt;~a*;a.txt*", false, {".hidden.txt", "a.txt.txt", "b.txt"}}, // an include takes back
+      {"*.TXT", false, {"a.TXT"}},
       {"", true, {}},
       {"~*.txt", true, {}},
       {"*.log;README", false, {"README", "c.log"}},
@@ -85,6 +86,18 @@ TEST_F(FileSetTree, SelectsByMasksInNameOrder) {
       size += path.size(); // each fixture file holds its own relative path
     EXPECT_EQ(set.totalSize(), size) << c.masks;
   }
+}
+
+TEST_F(FileSetTree, AnExcludedDirectoryIsNeverEntered) {
+  FileSet set;
+  set.excludeDirectory(root + "other/../sub");
+  set.find(root, "*.txt", true);
+  EXPECT_EQ(pathsBelow(set, root),
+            (std::vector<std::string>{".hidden.txt", "b.txt", "other/g.txt", "other/sub/f.txt"}));
+  // The root itself is walked even when excluded: outputs written over their inputs.
+  set.excludeDirectory(root);
+  set.find(root, "*.txt", false);
+  EXPECT_EQ(pathsBelow(set, root), (std::vector<std::string>{".hidden.txt", "b.txt"}));
 }
 
 TEST_F(FileSetTree, PathsBeginWithTheRootAsPassed) {
@@ -108,7 +121,7 @@ TEST_F(FileSetTree, PathsBeginWithTheRootAsPassed) {
 
 TEST_F(FileSetTree, ReadingRewindingAndClearing) {
   FileSet set;
-  ASSERT_EQ(set.find(dir.path(), "*.txt", false), 3);
+  ASSERT_EQ(set.find(dir.path(), "*.txt;*.TXT", false), 3);
   set.rewind();
   EXPECT_EQ(set.nextFile(), root + ".hidden.txt");
   EXPECT_EQ(set.nextFile(), root + "a.TXT");

@@ -160,11 +160,12 @@ TEST(PatternCompile, WildcardSyntax) {
   std::vector<std::string> texts;
   for (const PatternItem* item = e.head(); item; item = item->next)
     texts.push_back(item->isSet ? std::string(1, item->symbol) : item->text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"A[B]", "*", ".T", "?", "T"}));
+  // Kept as written: masks match case-sensitively.
+  EXPECT_EQ(texts, (std::vector<std::string>{"a[b]", "*", ".t", "?", "t"}));
   EXPECT_EQ(e.head()->next->minCount, 0);
   EXPECT_EQ(e.head()->next->maxCount, M);
   SearchExpression escaped("\\*x\\\\", "", SearchExpression::Syntax::Wildcard);
-  EXPECT_EQ(escaped.head()->text, "*X\\");
+  EXPECT_EQ(escaped.head()->text, "*x\\");
   EXPECT_EQ(escaped.head()->next, nullptr);
 }
 

@@ -148,6 +148,8 @@ TEST(Search, WildcardNameMatches) {
   EXPECT_TRUE(whole("[X]", "[X]"));
   EXPECT_FALSE(whole("*.TXT", "A.TXT.TXT")) << "the first match ends before the name's end";
   EXPECT_FALSE(whole("A?C", "AC"));
+  EXPECT_FALSE(whole("*.txt", "A.TXT")) << "file names compare case-sensitively";
+  EXPECT_FALSE(whole("a?c", "AbC"));
 }
 
 } // namespace

@@ -226,6 +226,9 @@ TEST(SaveScript, RefusesValuesAScriptCannotCarry) {
       {[](JobFields& j) { j.m_outputFormat.assign(1024, 'x'); }, ScriptError::ValueTooLong, "Output format"},
       {[](JobFields& j) { j.m_fileSpec = "/a\nSkip Lines=99"; }, ScriptError::LineBreakInValue, "File Name"},
       {[](JobFields& j) { j.m_delimiterText = "\n"; }, ScriptError::LineBreakInValue, "Delimiter"},
+      // A CR alone ends a script line as well.
+      {[](JobFields& j) { j.m_outputFormat = "<<1>>\r<<2>>"; }, ScriptError::LineBreakInValue,
+       "Output format"},
   };
   for (const Case& c : cases) {
     JobFields job;
@@ -240,10 +243,10 @@ TEST(SaveScript, RefusesValuesAScriptCannotCarry) {
   EXPECT_EQ(result.osError, ENOENT);
 }
 
-// Values a script must carry unharmed: blanks at either end, '=', brackets, backslashes, tabs, a
-// CR that is not before a LF, and bytes above 0x7F.
+// Values a script must carry unharmed: blanks at either end, '=', brackets, backslashes, tabs and
+// bytes above 0x7F.
 static std::string randomText(std::mt19937& rng, std::size_t maxLength) {
-  static const std::string alphabet = "abcXYZ019 =[];,<>*?/\\\t\r\"'~\x80\xe9";
+  static const std::string alphabet = "abcXYZ019 =[];,<>*?/\\\t\"'~\x80\xe9";
   std::uniform_int_distribution<std::size_t> length(0, maxLength);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::string text(length(rng), ' ');

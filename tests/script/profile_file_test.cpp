@@ -39,8 +39,13 @@ TEST(ProfileRead, SplitsSectionsAndLines) {
       // A header is cut at its first ']'; a '[' line without ']' is skipped.
       {"[Act]ion] tail\nA=1\n[broken\nB=2\n", "[Act]A=1|B=2"},
       {"[]\nA=1\n", "[]A=1"},
-      // Lines are kept exactly: blanks, '=' in values, inner CR, a second CR before the LF.
-      {"[S]\n  Key = v=w \nx\ry\nz\r\r\n", "[S]  Key = v=w |x\ry|z\r"},
+      // Lines are kept exactly (blanks, '=' in values); a CR alone ends a line too.
+      {"[S]\n  Key = v=w \nx\ry\nz\r\r\n", "[S]  Key = v=w |x|y|z"},
+      {"[Action]\rA=1\rB=2\r", "[Action]A=1|B=2"},
+      {"[Action]\rA=1\r\nB=2", "[Action]A=1|B=2"},
+      // A UTF-8 byte-order mark is not part of the first line; elsewhere it is text.
+      {"\xEF\xBB\xBF[Action]\r\nA=1\r\n", "[Action]A=1"},
+      {"[S]\n\xEF\xBB\xBFA=1\n", "[S]\xEF\xBB\xBFA=1"},
       // The unterminated last line still counts, even when it looks like a header.
       {"[S]\nA=1\nB=2", "[S]A=1|B=2"},
       {"[S]\nA=1\n[T]", "[S]A=1|[T]"},

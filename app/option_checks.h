@@ -1,0 +1,18 @@
+// Strict checks of option values that the job itself reads leniently.
+//
+// A script keeps its lenient reading (whatever the wizard once wrote still loads), but a value
+// typed on the command line is checked, so that a typo is a usage error rather than a run that
+// quietly does something else.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trellion {
+
+// Checks a sort-key text: keys separated by ';' (empty pieces allowed, so "2AI;1DS;" is fine),
+// each a column number from 1 up, then optionally A or D, then optionally S or I (either case).
+// Returns the first piece that is not such a key, or an empty text when all are.
+std::string BadSortKey(std::string_view text);
+
+} // namespace trellion
