@@ -74,19 +74,22 @@ int RecordOrder::compareForMerge(const std::string_view* a, const std::string_vi
   return usable_ ? compare(a, b) : -1;
 }
 
-template <bool CaseSensitive, bool Ascending> static void sortOneKey(LineList& list) {
+// Sorts by the first key; with `LastResort`, equal keys by their lines' bytes (the sort's only key).
+template <bool CaseSensitive, bool Ascending, bool LastResort> static void sortOneKey(LineList& list) {
   std::sort(list.records.begin(), list.records.end(), [&list](const SortRecord& a, const SortRecord& b) {
     int c = compareFirstKey<CaseSensitive>(list, a, list, b);
-    return Ascending ? c < 0 : c > 0;
+    if (c != 0)
+      return Ascending ? c < 0 : c > 0;
+    return LastResort && list.line(a) < list.line(b);
   });
 }
 
-static void sortByFirstKey(LineList& list, const SortKey& key) {
+template <bool LastResort> static void sortByFirstKey(LineList& list, const SortKey& key) {
   const bool cs = key.caseSensitive != 0, asc = key.ascending != 0;
   if (cs)
-    asc ? sortOneKey<true, true>(list) : sortOneKey<true, false>(list);
+    asc ? sortOneKey<true, true, LastResort>(list) : sortOneKey<true, false, LastResort>(list);
   else
-    asc ? sortOneKey<false, true>(list) : sortOneKey<false, false>(list);
+    asc ? sortOneKey<false, true, LastResort>(list) : sortOneKey<false, false, LastResort>(list);
 }
 
 // Orders the records that share their first key by the other keys. Sorting by the first key and
@@ -130,7 +133,10 @@ static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order,
       std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         if (a.prefix != b.prefix)
           return (a.prefix < b.prefix) == secondAscending;
-        return order.compareLaterKeys(&keys[a.position * later], &keys[b.position * later]) < 0;
+        int c = order.compareLaterKeys(&keys[a.position * later], &keys[b.position * later]);
+        if (c != 0)
+          return c < 0;
+        return list.line(records[begin + a.position]) < list.line(records[begin + b.position]);
       });
       sorted.resize(m);
       for (std::size_t i = 0; i < m; ++i)
@@ -147,13 +153,18 @@ void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
     return;
   const bool pumps = host && host->pumpsEvents();
   if (!pumps) {
-    sortByFirstKey(list, keys[0]);
-    if (keys.size() > 1)
-      sortGroupsByLaterKeys(list, order, keys);
+    if (keys.size() == 1) {
+      sortByFirstKey<true>(list, keys[0]);
+      return;
+    }
+    sortByFirstKey<false>(list, keys[0]);
+    sortGroupsByLaterKeys(list, order, keys);
     return;
   }
-  std::sort(list.records.begin(), list.records.end(),
-            [&](const SortRecord& a, const SortRecord& b) { return order.compare(list, a, list, b) < 0; });
+  std::sort(list.records.begin(), list.records.end(), [&](const SortRecord& a, const SortRecord& b) {
+    int c = order.compare(list, a, list, b);
+    return c != 0 ? c < 0 : list.line(a) < list.line(b);
+  });
 }
 
 } // namespace trellion

@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 
 namespace trellion {
@@ -18,18 +20,27 @@ static std::size_t cutAfterLineEnd(const char* buffer, std::size_t from, std::si
   return length;
 }
 
-// An upper bound of the number of lines in buffer[0..length): its CR and LF bytes plus one.
-static std::size_t countLineEnds(const char* buffer, std::size_t length) {
+// A lower bound of the number of lines kept from buffer[0..length): the line ends that follow a
+// byte other than a line end, space or TAB (each ends a line with text), plus the last line. Blank
+// lines, which are dropped, reserve nothing.
+static std::size_t countTextLineEnds(const char* buffer, std::size_t length) {
+  const auto* b = reinterpret_cast<const unsigned char*>(buffer);
   std::size_t n = 1;
-  for (const char *p = buffer, *end = buffer + length; p < end; ++p)
-    n += (*p == '\n') | (*p == '\r');
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char c = b[i], p = b[i - 1];
+    const bool end = (c == '\n') | (c == '\r');
+    const bool text = (p != '\n') & (p != '\r') & (p != ' ') & (p != '\t');
+    n += end & text;
+  }
   return n;
 }
 
-// Splits and sorts one part; reserves the records first so that growing never copies them.
+// Splits and sorts one part. The records are reserved for the lines that surely are kept, so
+// that growing seldom copies them, and never for more: memory follows the lines kept, not the
+// line ends (a buffer of blank lines needs almost none).
 static SplitStatus splitAndSort(LineList& list, const char* buffer, std::size_t length, char delimiter,
                                 const std::vector<SortKey>& keys, Host* host) {
-  const std::size_t most = countLineEnds(buffer, length);
+  const std::size_t most = countTextLineEnds(buffer, length);
   if (most > list.records.capacity()) {
     // The records of the previous buffer are gone: release their array before taking a larger
     // one, so that the two are never held at once.
@@ -51,6 +62,14 @@ SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
     cut = cutAfterLineEnd(buffer, length / 2, length);
 
   SplitStatus second = SplitStatus::NoLines;
+  std::exception_ptr secondFailed;
+  auto sortSecond = [&] {
+    try {
+      second = splitAndSort(parts_[1], buffer + cut, length - cut, delimiter_, keys_, nullptr);
+    } catch (...) {
+      secondFailed = std::current_exception();
+    }
+  };
   std::thread worker;
   if (cut < length) {
     // The worker starts with every signal blocked, so that signals (and their cleanup) are handled
@@ -58,13 +77,27 @@ SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    worker = std::thread(
-        [&] { second = splitAndSort(parts_[1], buffer + cut, length - cut, delimiter_, keys_, nullptr); });
+    try {
+      worker = std::thread(sortSecond);
+    } catch (const std::system_error&) {
+      // No thread to be had: the calling thread sorts the second part too, below.
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
-  SplitStatus first = splitAndSort(parts_[0], buffer, cut, delimiter_, keys_, host_);
+  SplitStatus first;
+  try {
+    first = splitAndSort(parts_[0], buffer, cut, delimiter_, keys_, host_);
+  } catch (...) {
+    if (worker.joinable())
+      worker.join();
+    throw;
+  }
   if (worker.joinable())
     worker.join();
+  else if (cut < length)
+    sortSecond();
+  if (secondFailed)
+    std::rethrow_exception(secondFailed);
 
   if (first == SplitStatus::Binary || second == SplitStatus::Binary)
     return SplitStatus::Binary;

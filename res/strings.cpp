@@ -44,6 +44,9 @@ constexpr std::array kTable{
     Entry{IDS_OPTIONS_CONFLICT, "%s exclude each other"},
     Entry{IDS_USAGE_HINT, "Try 'trellion --help' for more information."},
     Entry{IDS_UNREPRESENTABLE, "cannot pass %s on the /C /F command line: a quoted value cannot end in '\\'"},
+    Entry{IDS_BAD_HEADER, "invalid --header %s: give a number of lines from 0 up"},
+    Entry{IDS_NO_MEMORY_FOR_LINE, "not enough memory to sort a line of %d bytes"},
+    Entry{IDS_NO_MEMORY, "not enough memory to sort this file"},
     Entry{IDS_APP_NAME, "Trellion"},
 };
 

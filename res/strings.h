@@ -42,6 +42,9 @@ enum StringId : int {
   IDS_USAGE_HINT = 3920,          // "Try 'trellion --help' for more information."
   IDS_UNREPRESENTABLE = 3921,     // "cannot pass %s on the /C /F command line: ..."
   IDS_OPTIONS_CONFLICT = 3922,    // "%s exclude each other"
+  IDS_BAD_HEADER = 3940,          // "invalid --header %s: give a number of lines from 0 up"
+  IDS_NO_MEMORY_FOR_LINE = 3941,  // "not enough memory to sort a line of %d bytes"
+  IDS_NO_MEMORY = 3942,           // "not enough memory to sort this file"
 };
 
 // The text of a string id; an empty view for an unknown id.
