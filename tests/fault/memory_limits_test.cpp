@@ -92,12 +92,17 @@ TEST_F(MemoryLimitsTest, BinaryInputIsRefusedAtItsFirstBinaryByte) {
 TEST_F(MemoryLimitsTest, ASkippedLineNearTheBufferSizeKeepsChunksAtTheBufferSize) {
   // Before the rest, a line of nearly the whole buffer: the chunks that follow are still 32000
   // bytes, so memory stays that of a small buffer.
-  std::string body = CsvLines(40 << 20, 31);
-  dir.write("in/data.csv", std::string(31990, 't') + "\n" + body);
+  std::size_t bodySize = 0;
+  {
+    // Released before the run: a child's peak counts the pages it shared with this process.
+    std::string body = CsvLines(40 << 20, 31);
+    bodySize = body.size();
+    dir.write("in/data.csv", std::string(31990, 't') + "\n" + body);
+  }
   ChildResult r = sort({"-S", "32000", "-d", ",", "--skip", "1", "-k", "1AS", "in/data.csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   // About 20 MB with chunks of the buffer size; twice that when the buffer grows for each chunk.
   EXPECT_LT(r.peakRssKb, 30 << 10) << "peak RSS in KB";
-  EXPECT_EQ(fs::file_size(dir.file("output/data.csv")), body.size());
+  EXPECT_EQ(fs::file_size(dir.file("output/data.csv")), bodySize);
   expectOnly("output", {"data.csv"});
 }
