@@ -225,6 +225,23 @@ std::string_view LineList::line(const SortRecord& r) const {
   }
 }
 
+int CompareLines(const LineList& la, const SortRecord& a, const LineList& lb, const SortRecord& b) {
+  const auto* p = reinterpret_cast<const unsigned char*>(la.base + a.offset);
+  const auto* q = reinterpret_cast<const unsigned char*>(lb.base + b.offset);
+  const std::size_t np = static_cast<std::size_t>(la.end - (la.base + a.offset));
+  const std::size_t nq = static_cast<std::size_t>(lb.end - (lb.base + b.offset));
+  // Lines with equal keys mostly differ early (in another column): byte by byte is enough. A line
+  // ends at CR, LF or the end of its buffer; its end sorts before every byte.
+  for (std::size_t i = 0;; ++i) {
+    const int x = i < np && p[i] != '\n' && p[i] != '\r' ? p[i] : -1;
+    const int y = i < nq && q[i] != '\n' && q[i] != '\r' ? q[i] : -1;
+    if (x != y)
+      return x < y ? -1 : 1;
+    if (x < 0)
+      return 0;
+  }
+}
+
 namespace {
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;

@@ -137,6 +137,11 @@ SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t leng
 // The line end that the first line end of buffer[0..length) gives (LF when there is none).
 std::string DetectLineEnd(const char* buffer, std::size_t length);
 
+// The last-resort order of records whose keys compare equal: the bytes of their lines as unsigned
+// values, a line before the longer lines it begins (as comparing LineList::line texts would, but
+// walking the two lines only as far as their first difference).
+int CompareLines(const LineList& la, const SortRecord& a, const LineList& lb, const SortRecord& b);
+
 // Finds the key texts of `keys` in one line (for lines read back from run files).
 void FindKeys(std::string_view line, char delimiter, const std::vector<SortKey>& keys, KeySpan* spans);
 

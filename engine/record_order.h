@@ -13,7 +13,8 @@ class Host;
 
 // Compares records by a fixed key list. The keys must outlive the object; it does not change
 // during a run. When `host` pumps events, every comparison lets it do so. The comparisons look at
-// the keys only; callers break ties of usable keys with CompareLineBytes.
+// the keys only; callers break ties of usable keys with CompareLines (records in a buffer) or
+// CompareLineBytes (line texts).
 class RecordOrder {
 public:
   RecordOrder(const std::vector<SortKey>& keys, Host* host);

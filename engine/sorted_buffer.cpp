@@ -20,27 +20,29 @@ static std::size_t cutAfterLineEnd(const char* buffer, std::size_t from, std::si
   return length;
 }
 
-// A lower bound of the number of lines kept from buffer[0..length): the line ends that follow a
-// byte other than a line end, space or TAB (each ends a line with text), plus the last line. Blank
-// lines, which are dropped, reserve nothing.
-static std::size_t countTextLineEnds(const char* buffer, std::size_t length) {
+// How many sort records to reserve for buffer[0..length). Two counts are taken in one pass: the
+// line ends after text (a lower bound of the lines kept) and the line ends after anything but a
+// line end (an upper bound that leaves out empty lines, but counts lines of only spaces and TABs,
+// which are dropped too). The upper bound is taken when it is close to the lower one, so that
+// growing never copies the records; otherwise the lower one, and the records grow as they come.
+// Either way memory follows the lines kept, not the line ends.
+static std::size_t recordsToReserve(const char* buffer, std::size_t length) {
   const auto* b = reinterpret_cast<const unsigned char*>(buffer);
-  std::size_t n = 1;
+  std::size_t afterText = 1, afterAny = 1; // the last line may have no line end
   for (std::size_t i = 1; i < length; ++i) {
     const unsigned char c = b[i], p = b[i - 1];
     const bool end = (c == '\n') | (c == '\r');
-    const bool text = (p != '\n') & (p != '\r') & (p != ' ') & (p != '\t');
-    n += end & text;
+    const bool notEnd = (p != '\n') & (p != '\r');
+    afterAny += end & notEnd;
+    afterText += end & notEnd & (p != ' ') & (p != '\t');
   }
-  return n;
+  return afterAny - afterText <= afterText / 4 ? afterAny : afterText;
 }
 
-// Splits and sorts one part. The records are reserved for the lines that surely are kept, so
-// that growing seldom copies them, and never for more: memory follows the lines kept, not the
-// line ends (a buffer of blank lines needs almost none).
+// Splits and sorts one part.
 static SplitStatus splitAndSort(LineList& list, const char* buffer, std::size_t length, char delimiter,
                                 const std::vector<SortKey>& keys, Host* host) {
-  const std::size_t most = countTextLineEnds(buffer, length);
+  const std::size_t most = recordsToReserve(buffer, length);
   if (most > list.records.capacity()) {
     // The records of the previous buffer are gone: release their array before taking a larger
     // one, so that the two are never held at once.

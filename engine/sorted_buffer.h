@@ -58,7 +58,7 @@ public:
           c = order_.compareLaterKeys(laterA.data(), laterB.data());
         }
         if (c == 0)
-          c = CompareLineBytes(a.line(a.records[i]), b.line(b.records[j]));
+          c = CompareLines(a, a.records[i], b, b.records[j]);
         if (c <= 0)
           emit(a.line(a.records[i++]));
         else
