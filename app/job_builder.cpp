@@ -116,6 +116,8 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
     job.m_searchSubdirs = *o.recursive;
   if (o.skipLines)
     job.m_skipLines = *o.skipLines;
+  if (o.headerLines)
+    job.m_headerLines = *o.headerLines;
   if (o.unique)
     job.m_deleteDuplicates = *o.unique;
   if (o.bufferSize)

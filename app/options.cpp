@@ -79,11 +79,11 @@ Example:
 
 struct Parser {
   CLI::App app{"Sorts and reshapes line-oriented text files by columns.", "trellion"};
-  std::string script, files, output, sort, format, delimiter, skip, bufferSize, saveScript;
+  std::string script, files, output, sort, format, delimiter, skip, header, bufferSize, saveScript;
   bool recursive = false, noRecursive = false, unique = false, noUnique = false;
   bool overwrite = false, noClobber = false, quiet = false, version = false;
   std::vector<std::string> inputs;
-  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oBuffer, *oSave;
+  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer, *oSave;
 
   Parser() {
     app.get_formatter()->column_width(28);
@@ -105,6 +105,8 @@ struct Parser {
             ->type_name("TEXT");
     oSkip =
         app.add_option("--skip", skip, "Leading lines dropped from each file (default 0)")->type_name("N");
+    oHeader = app.add_option("--header", header, "Lines kept on top of each output (after --skip), unsorted")
+                  ->type_name("N");
     app.add_flag("-u,--unique", unique, "Drop an output line equal to the one before it");
     app.add_flag("--no-unique", noUnique, "Keep duplicate output lines");
     oBuffer = app.add_option("-S,--buffer-size", bufferSize,
@@ -200,6 +202,11 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     o.skipLines = parseSkip(parser.skip);
     if (!o.skipLines)
       return usageError(FormatString(IDS_BAD_SKIP, "'" + parser.skip + "'"));
+  }
+  if (parser.oHeader->count() > 0) {
+    o.headerLines = parseSkip(parser.header);
+    if (!o.headerLines)
+      return usageError(FormatString(IDS_BAD_HEADER, "'" + parser.header + "'"));
   }
   if (parser.oBuffer->count() > 0) {
     o.bufferSize = ParseBufferSize(parser.bufferSize);

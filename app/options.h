@@ -1,7 +1,7 @@
 // The GNU-style options of the headless runner, parsed with CLI11.
 //
 //   trellion [--script JOB.tsc] [--files SPEC] [--output DIR] [--recursive] [--sort FORMAT]
-//            [--format TEXT] [--delimiter TEXT] [--skip N] [--unique] [--buffer-size SIZE]
+//            [--format TEXT] [--delimiter TEXT] [--skip N] [--header N] [--unique] [--buffer-size SIZE]
 //            [--overwrite | --no-clobber] [--quiet] [--save-script FILE] [FILES...]
 //
 // Every job option is optional so that it can override the script's value; a value left unset
@@ -26,6 +26,7 @@ struct RunnerOptions {
   std::optional<std::string> outputFormat; // --format: output format ("<<2>>,<<1>>")
   std::optional<std::string> delimiter;    // --delimiter: as typed, escapes allowed ("\t")
   std::optional<int> skipLines;            // --skip
+  std::optional<int> headerLines;          // --header
   std::optional<int> unique;               // --unique 1, --no-unique 0
   std::optional<std::uint32_t> bufferSize; // --buffer-size in bytes
   std::optional<std::string> saveScript;   // --save-script: write the job here instead of running it

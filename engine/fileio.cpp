@@ -3,6 +3,7 @@
 #include "engine/file_error.h"
 #include "engine/temp_registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -206,7 +207,11 @@ ReplacingOutput::ReplacingOutput(std::string target)
   auto slash = destination_.rfind('/');
   std::string dir = slash == std::string::npos ? "" : destination_.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
-  temp_ = dir + "." + base + ".trellion-XXXXXX";
+  // Within the name limit whatever the target's name: a long name is shortened (its bytes cut).
+  constexpr std::string_view kSuffix = ".trellion-XXXXXX";
+  constexpr std::size_t kLongestName = 255; // NAME_MAX of the common Linux file systems
+  base = base.substr(0, std::min(base.size(), kLongestName - 1 - kSuffix.size()));
+  temp_ = dir + "." + base + std::string(kSuffix);
   SignalsHeld held;
   int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd < 0) {

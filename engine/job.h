@@ -27,6 +27,9 @@ struct JobFields {
   // Not part of a script: when the output format is empty, write each record with its columns as
   // read (the command line's default) instead of an empty line.
   int m_wholeLines = 0;
+  // Not part of a script: lines after the skipped ones written at the top of each output,
+  // formatted like the records but never sorted nor dropped as duplicates.
+  int m_headerLines = 0;
 };
 
 } // namespace trellion

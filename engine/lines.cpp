@@ -182,9 +182,10 @@ static void appendLine(LineList& list, const char* line, std::size_t length, cha
   list.records.push_back(r);
 }
 
+// The line end that starts at bytes[i] (a CR or LF): CR LF for a CR followed by LF, else the byte.
 static std::string lineEndAt(const unsigned char* bytes, std::size_t i, std::size_t length) {
-  bool pairWithLf = i + 1 < length && bytes[i + 1] == '\n';
-  return pairWithLf ? std::string("\r\n") : std::string(1, static_cast<char>(bytes[i]));
+  bool pair = bytes[i] == '\r' && i + 1 < length && bytes[i + 1] == '\n';
+  return pair ? std::string("\r\n") : std::string(1, static_cast<char>(bytes[i]));
 }
 
 std::string DetectLineEnd(const char* buffer, std::size_t length) {
@@ -192,7 +193,7 @@ std::string DetectLineEnd(const char* buffer, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i)
     if (bytes[i] == '\n' || bytes[i] == '\r')
       return lineEndAt(bytes, i, length);
-  return "\r\n";
+  return "\n";
 }
 
 // The index of the first byte below 0x0E (line ends, binary bytes, TAB, VT, FF) in [i, length).
@@ -221,6 +222,23 @@ std::string_view LineList::line(const SortRecord& r) const {
     if (i >= n || start[i] == '\n' || start[i] == '\r')
       return {base + r.offset, i};
     ++i;
+  }
+}
+
+int CompareLines(const LineList& la, const SortRecord& a, const LineList& lb, const SortRecord& b) {
+  const auto* p = reinterpret_cast<const unsigned char*>(la.base + a.offset);
+  const auto* q = reinterpret_cast<const unsigned char*>(lb.base + b.offset);
+  const std::size_t np = static_cast<std::size_t>(la.end - (la.base + a.offset));
+  const std::size_t nq = static_cast<std::size_t>(lb.end - (lb.base + b.offset));
+  // Lines with equal keys mostly differ early (in another column): byte by byte is enough. A line
+  // ends at CR, LF or the end of its buffer; its end sorts before every byte.
+  for (std::size_t i = 0;; ++i) {
+    const int x = i < np && p[i] != '\n' && p[i] != '\r' ? p[i] : -1;
+    const int y = i < nq && q[i] != '\n' && q[i] != '\r' ? q[i] : -1;
+    if (x != y)
+      return x < y ? -1 : 1;
+    if (x < 0)
+      return 0;
   }
 }
 
@@ -258,7 +276,8 @@ std::string_view LineList::columnOf(const SortRecord& r, int column) const {
     // Ordinary bytes are passed over a word at a time.
     for (std::uint64_t x; i + 8 <= n; i += 8) {
       std::memcpy(&x, start + i, 8);
-      std::uint64_t found = hasByte(x, delimiters) | hasByte(x, kQuotes) | hasByte(x, kLfs) | hasByte(x, kCrs);
+      std::uint64_t found =
+          hasByte(x, delimiters) | hasByte(x, kQuotes) | hasByte(x, kLfs) | hasByte(x, kCrs);
       if (found) {
         i += static_cast<std::size_t>(__builtin_ctzll(found) >> 3);
         break;
@@ -280,7 +299,7 @@ std::string_view LineList::columnOf(const SortRecord& r, int column) const {
 
 SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t length, char delimiter,
                             const std::vector<SortKey>& keys) {
-  list.lineEnd = "\r\n";
+  list.lineEnd = "\n";
   list.base = buffer;
   list.end = buffer + length;
   list.keys = &keys;

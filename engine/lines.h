@@ -8,8 +8,8 @@
 //  - CR, LF and any mix of them end a line; empty lines and lines of only spaces and TABs are
 //    dropped; a last line without a line end counts.
 //  - A byte 0x00 to 0x08 anywhere makes the whole buffer binary: it is refused.
-//  - The line end written after every output line is taken from the buffer's first line end:
-//    CR LF, a lone LF or a lone CR (a first LF followed by another LF leaves CR LF).
+//  - The line end written after every output line is taken from the first line end: CR followed
+//    by LF gives CR LF, a lone CR gives CR, LF gives LF, whatever follows; none at all gives LF.
 //  - Columns are split at an unquoted delimiter; a '"' toggles quoting and stays in the text. An
 //    empty last column is not counted, so "a,b," has two columns.
 #pragma once
@@ -94,7 +94,7 @@ public:
   const std::vector<SortKey>* keys = nullptr; // the keys the prefixes were taken for
   char delimiter = 0;
   std::vector<SortRecord> records;
-  std::string lineEnd = "\r\n"; // set by SplitLines from the buffer's first line end
+  std::string lineEnd = "\n"; // set by SplitLines from the buffer's first line end
 
   // The line of record r, without its line end.
   std::string_view line(const SortRecord& r) const;
@@ -134,8 +134,13 @@ enum class SplitStatus { Lines, Binary, NoLines };
 SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t length, char delimiter,
                             const std::vector<SortKey>& keys);
 
-// The line end that the first line end of buffer[0..length) gives (CR LF when there is none).
+// The line end that the first line end of buffer[0..length) gives (LF when there is none).
 std::string DetectLineEnd(const char* buffer, std::size_t length);
+
+// The last-resort order of records whose keys compare equal: the bytes of their lines as unsigned
+// values, a line before the longer lines it begins (as comparing LineList::line texts would, but
+// walking the two lines only as far as their first difference).
+int CompareLines(const LineList& la, const SortRecord& a, const LineList& lb, const SortRecord& b);
 
 // Finds the key texts of `keys` in one line (for lines read back from run files).
 void FindKeys(std::string_view line, char delimiter, const std::vector<SortKey>& keys, KeySpan* spans);

@@ -3,7 +3,10 @@
 #include "engine/fileio.h"
 
 #include <csignal>
+#include <exception>
 #include <pthread.h>
+#include <system_error>
+#include <utility>
 
 namespace trellion {
 
@@ -21,7 +24,11 @@ OutputWriter::OutputWriter(const OutputSettings& settings, OutputFile& out) : se
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    worker_ = std::thread([this] { workerLoop(); });
+    try {
+      worker_ = std::thread([this] { workerLoop(); });
+    } catch (const std::system_error&) {
+      // No thread to be had (memory or process limits): format on the calling thread.
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
 }
@@ -47,8 +54,15 @@ void OutputWriter::workerLoop() {
       return;
     Batch* task = workerTask_;
     lock.unlock();
-    format(*task, record, scratch);
+    // An exception (out of memory) must not end the thread: it is handed to the caller.
+    std::exception_ptr failure;
+    try {
+      format(*task, record, scratch);
+    } catch (...) {
+      failure = std::current_exception();
+    }
     lock.lock();
+    workerFailure_ = failure;
     workerTask_ = nullptr;
     wake_.notify_all();
   }
@@ -59,13 +73,15 @@ void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch
   batch.firstLine.clear();
   std::size_t lastStart = 0, lastLength = 0;
   bool first = true;
-  std::uint32_t begin = 0;
-  for (std::uint32_t end : batch.ends) {
+  std::size_t begin = 0;
+  for (std::size_t end : batch.ends) {
     std::string_view line(batch.input.data() + begin, end - begin);
     begin = end;
     scratch.clear();
     if (settings_.wholeLines && settings_.items->empty()) {
-      WriteRecordLine(scratch, line, settings_.quote, settings_.delimiter, settings_.lineEnd);
+      // Whole lines are written exactly as read: only the line end may change.
+      scratch.append(line);
+      scratch.append(settings_.lineEnd);
     } else {
       SplitColumns(line, settings_.quote, settings_.delimiter, record, columnsNeeded_);
       FormatLine(scratch, *settings_.items, record, settings_.lineEnd);
@@ -100,7 +116,7 @@ void OutputWriter::write(Batch& batch) {
 
 void OutputWriter::add(std::string_view line) {
   filling_->input.append(line);
-  filling_->ends.push_back(static_cast<std::uint32_t>(filling_->input.size()));
+  filling_->ends.push_back(filling_->input.size());
   if (filling_->input.size() >= settings_.batchBytes)
     dispatch();
 }
@@ -138,10 +154,14 @@ void OutputWriter::writeWorkerBatch() {
     return;
   std::unique_lock<std::mutex> lock(mutex_);
   wake_.wait(lock, [this] { return workerTask_ == nullptr; });
+  std::exception_ptr failure = std::exchange(workerFailure_, nullptr);
   lock.unlock();
-  write(*atWorker_);
+  Batch* batch = atWorker_;
   spare_ = atWorker_;
   atWorker_ = nullptr;
+  if (failure)
+    std::rethrow_exception(failure);
+  write(*batch);
 }
 
 } // namespace trellion

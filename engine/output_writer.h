@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@ struct OutputSettings {
   OutputItems* items = nullptr;
   char quote = '"';
   char delimiter = 0;
-  std::string lineEnd = "\r\n";
+  std::string lineEnd = "\n";
   bool wholeLines = false;          // an empty format writes each record as read
   bool deleteDuplicates = false;    // drop a line equal to the last one written
   std::size_t batchBytes = 1 << 20; // records gathered before a batch is formatted
@@ -40,18 +41,19 @@ public:
 
   // Adds one record (a line without its line end); the view need not outlive the call.
   void add(std::string_view line);
-  // Formats and writes what is left. Throws FileError from the output.
+  // Formats and writes what is left. Throws FileError from the output, and what formatting threw
+  // (std::bad_alloc) on either thread.
   void finish();
   // True when a second thread formats.
   bool parallel() const { return worker_.joinable(); }
 
 private:
   struct Batch {
-    std::string input;               // the records, back to back
-    std::vector<std::uint32_t> ends; // where each record ends in `input`
-    std::string output;              // the formatted lines, duplicates within the batch dropped
-    std::string firstLine;           // the batch's first formatted line (duplicate check at writing)
-    std::size_t lastStart = 0;       // where the last line of `output` starts
+    std::string input;             // the records, back to back
+    std::vector<std::size_t> ends; // where each record ends in `input` (a batch may pass 4 GiB)
+    std::string output;            // the formatted lines, duplicates within the batch dropped
+    std::string firstLine;         // the batch's first formatted line (duplicate check at writing)
+    std::size_t lastStart = 0;     // where the last line of `output` starts
   };
 
   void format(Batch& batch, LineRecord& record, std::string& scratch) const;
@@ -75,7 +77,8 @@ private:
   std::thread worker_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  Batch* workerTask_ = nullptr; // set by the caller, cleared by the worker when formatted
+  Batch* workerTask_ = nullptr;      // set by the caller, cleared by the worker when formatted
+  std::exception_ptr workerFailure_; // what formatting workerTask_ threw, for the caller
   bool stop_ = false;
 };
 

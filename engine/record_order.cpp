@@ -89,6 +89,56 @@ static void sortByFirstKey(LineList& list, const SortKey& key) {
     asc ? sortOneKey<false, true>(list) : sortOneKey<false, false>(list);
 }
 
+// The first 8 bytes of a record's line, big-endian, zeros past its end: heads that differ order
+// their lines as CompareLines does (no line holds a byte below 0x09).
+static std::uint64_t lineHead(const LineList& list, const SortRecord& r) {
+  const auto* p = reinterpret_cast<const unsigned char*>(list.base + r.offset);
+  const std::size_t n = static_cast<std::size_t>(list.end - (list.base + r.offset));
+  std::uint64_t head = 0;
+  std::size_t k = 0;
+  for (; k < 8 && k < n && p[k] != '\n' && p[k] != '\r'; ++k)
+    head = head << 8 | p[k];
+  return k == 0 ? 0 : head << (8 * (8 - k));
+}
+
+// Orders each run of records sorted by one key whose keys compare equal by their line bytes (the
+// last resort). The runs are found from the records alone (prefixes settle most neighbours); the
+// lines of a run are then asked for together and their heads taken once, so that whole lines are
+// read again only where heads are equal. Records whose keys differ cost one comparison of
+// neighbours.
+template <bool CaseSensitive> static void sortTiesByLine(LineList& list) {
+  auto& records = list.records;
+  struct Tie {
+    std::uint64_t head;
+    SortRecord record;
+  };
+  std::vector<Tie> ties;
+  // Lines are asked for a little ahead, so that reading the heads of a run does not wait on memory.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < kAhead; ++i)
+    list.prefetchLine(i);
+  for (std::size_t begin = 0; begin < records.size();) {
+    std::size_t end = begin + 1;
+    while (end < records.size() &&
+           compareFirstKey<CaseSensitive>(list, records[begin], list, records[end]) == 0)
+      list.prefetchLine(kAhead + end++);
+    list.prefetchLine(kAhead + end);
+    if (end - begin > 1) {
+      ties.clear();
+      for (std::size_t i = begin; i < end; ++i)
+        ties.push_back({lineHead(list, records[i]), records[i]});
+      std::sort(ties.begin(), ties.end(), [&list](const Tie& a, const Tie& b) {
+        if (a.head != b.head)
+          return a.head < b.head;
+        return CompareLines(list, a.record, list, b.record) < 0;
+      });
+      for (std::size_t i = begin; i < end; ++i)
+        records[i] = ties[i - begin].record;
+    }
+    begin = end;
+  }
+}
+
 // Orders the records that share their first key by the other keys. Sorting by the first key and
 // then within its groups gives the order of all keys at once; each record's later keys are looked
 // up once per group instead of at every comparison, and the second key's prefix settles most
@@ -130,7 +180,10 @@ static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order,
       std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         if (a.prefix != b.prefix)
           return (a.prefix < b.prefix) == secondAscending;
-        return order.compareLaterKeys(&keys[a.position * later], &keys[b.position * later]) < 0;
+        int c = order.compareLaterKeys(&keys[a.position * later], &keys[b.position * later]);
+        if (c != 0)
+          return c < 0;
+        return CompareLines(list, records[begin + a.position], list, records[begin + b.position]) < 0;
       });
       sorted.resize(m);
       for (std::size_t i = 0; i < m; ++i)
@@ -150,10 +203,16 @@ void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
     sortByFirstKey(list, keys[0]);
     if (keys.size() > 1)
       sortGroupsByLaterKeys(list, order, keys);
+    else if (keys[0].caseSensitive)
+      sortTiesByLine<true>(list);
+    else
+      sortTiesByLine<false>(list);
     return;
   }
-  std::sort(list.records.begin(), list.records.end(),
-            [&](const SortRecord& a, const SortRecord& b) { return order.compare(list, a, list, b) < 0; });
+  std::sort(list.records.begin(), list.records.end(), [&](const SortRecord& a, const SortRecord& b) {
+    int c = order.compare(list, a, list, b);
+    return c != 0 ? c < 0 : CompareLines(list, a, list, b) < 0;
+  });
 }
 
 } // namespace trellion

@@ -12,7 +12,9 @@ namespace trellion {
 class Host;
 
 // Compares records by a fixed key list. The keys must outlive the object; it does not change
-// during a run. When `host` pumps events, every comparison lets it do so.
+// during a run. When `host` pumps events, every comparison lets it do so. The comparisons look at
+// the keys only; callers break ties of usable keys with CompareLines (records in a buffer) or
+// CompareLineBytes (line texts).
 class RecordOrder {
 public:
   RecordOrder(const std::vector<SortKey>& keys, Host* host);
@@ -47,8 +49,16 @@ private:
   bool caseSensitive_;
 };
 
-// Sorts the records of `list` by `keys` (unstable: equal keys come in no defined order). With no
-// usable keys the list keeps its input order.
+// The last-resort order of two lines whose keys compare equal: their bytes as unsigned values, a
+// line before the longer lines it begins.
+inline int CompareLineBytes(std::string_view a, std::string_view b) {
+  return a.compare(b);
+}
+
+// Sorts the records of `list` by `keys`; records whose keys all compare equal are ordered by the
+// bytes of their lines as a last resort, so that the order is total: equal lines end up side by
+// side and any way of cutting the input into chunks gives the same output. With no usable keys the
+// list keeps its input order.
 void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host);
 
 } // namespace trellion

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,15 +30,124 @@ constexpr std::size_t kRunBlock = 256 << 10;     // read block of run files (sha
 constexpr std::size_t kRunWriteBlock = 64 << 10; // write block of run files
 constexpr std::size_t kMinMergeBlock = 16 << 10; // smallest read block of one merged run
 
-// Writes plain records (a run file) through a buffered file.
-void writeRun(OutputFile& out, const SortedBuffer& sorted, char delimiter) {
-  std::string line;
+// Writes plain records (a run file) through a buffered file: each line exactly as read, then LF.
+void writeRun(OutputFile& out, const SortedBuffer& sorted) {
   sorted.forEach([&](std::string_view text) {
-    line.clear();
-    WriteRecordLine(line, text, kQuote, delimiter, "\n");
-    out.write(line);
+    out.write(text);
+    out.write("\n");
   });
 }
+
+// True when a byte 0x00 to 0x08 (binary content) is in bytes[0..length).
+bool hasBinaryByte(const char* bytes, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(bytes[i]) <= 8)
+      return true;
+  return false;
+}
+
+// The start of a file: its first buffer, read past the leading lines (skipped lines, then header
+// lines, which are kept). A leading line ends at CR, LF or CR LF like any other line and may be
+// longer than the buffer; a binary byte in one refuses the file.
+class FileStart {
+public:
+  FileStart(InputFile& input, char* buffer, std::size_t size) : input_(input), buffer_(buffer), size_(size) {}
+
+  // Passes over `skip` lines, then keeps `header` lines (without their line ends) in `headers`.
+  // Stops early at the end of the file. Returns false at a binary byte.
+  bool passLeadingLines(int skip, int header, std::vector<std::string>& headers) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_);
+    bool lineStarts = true;
+    for (int index = 0; index < skip + header;) {
+      if (pos_ == have_ && !readAgain())
+        break;
+      if (afterCr_) {
+        takeLfAfterCr();
+        continue;
+      }
+      if (lineStarts && index >= skip)
+        headers.emplace_back();
+      lineStarts = false;
+      std::size_t i = pos_;
+      while (i < have_ && bytes[i] > 8 && bytes[i] != '\n' && bytes[i] != '\r')
+        ++i;
+      if (index >= skip)
+        headers.back().append(buffer_ + pos_, i - pos_);
+      passed += i - pos_;
+      pos_ = i;
+      if (i == have_)
+        continue; // the line goes on in the next read
+      if (bytes[i] <= 8)
+        return false;
+      if (lineEnd.empty()) {
+        lineEnd.assign(1, static_cast<char>(bytes[i]));
+        firstEndOpen_ = bytes[i] == '\r';
+      }
+      afterCr_ = bytes[i] == '\r';
+      ++pos_;
+      ++passed;
+      ++index;
+      lineStarts = true;
+    }
+    return true;
+  }
+
+  // Moves what is left to the front of the buffer and fills the buffer up. Returns true when it
+  // then holds the rest of the file.
+  bool fillUp() {
+    std::memmove(buffer_, buffer_ + pos_, have_ - pos_);
+    have_ -= pos_;
+    pos_ = 0;
+    if (!eof_ && have_ < size_) {
+      std::size_t got = input_.read(buffer_ + have_, size_ - have_);
+      read_ += got;
+      have_ += got;
+      eof_ = have_ < size_;
+    }
+    if (afterCr_ && have_ > 0)
+      takeLfAfterCr();
+    return eof_ || (input_.isRegular() && read_ >= input_.size());
+  }
+
+  std::size_t start() const { return pos_; }
+  std::size_t have() const { return have_; }
+
+  std::uint64_t passed = 0; // bytes of the leading lines
+  std::string lineEnd;      // the first line end among them; empty when they had none
+
+private:
+  // Reads the next buffer in place of the one passed over; false at the end of the file.
+  bool readAgain() {
+    if (eof_)
+      return false;
+    pos_ = 0;
+    have_ = input_.read(buffer_, size_);
+    read_ += have_;
+    eof_ = have_ < size_;
+    return have_ > 0;
+  }
+  // After a line ending in CR: a LF next completes a CR LF line end.
+  void takeLfAfterCr() {
+    afterCr_ = false;
+    const bool lf = buffer_[pos_] == '\n';
+    if (lf) {
+      ++pos_;
+      ++passed;
+    }
+    if (firstEndOpen_ && lf)
+      lineEnd = "\r\n";
+    firstEndOpen_ = false;
+  }
+
+  InputFile& input_;
+  char* buffer_;
+  std::size_t size_;
+  std::size_t pos_ = 0, have_ = 0;
+  std::uint64_t read_ = 0;
+  bool eof_ = false;
+  bool afterCr_ = false;      // the last leading line ended with CR: its LF may follow
+  bool firstEndOpen_ = false; // the first line end is that CR, and may still become CR LF
+};
 
 // One run being merged: its reader, its current line and that line's key texts.
 struct RunCursor {
@@ -59,8 +170,8 @@ struct RunCursor {
   }
 };
 
-// Merges the runs, oldest first in `paths`, calling emit(line) in merged order. Equal keys: the
-// newer run first; no usable keys: the runs one after the other.
+// Merges the runs, oldest first in `paths`, calling emit(line) in merged order: by the keys, then
+// by the line bytes, then the newer run first; no usable keys: the runs one after the other.
 template <class Emit>
 void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order, char delimiter,
                 const std::vector<SortKey>& keys, std::size_t block, Emit&& emit) {
@@ -84,6 +195,8 @@ void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order,
     if (x.prefix != y.prefix)
       return (x.prefix > y.prefix) == ascending;
     int c = order.compare(x.keys.data(), y.keys.data());
+    if (c == 0)
+      c = CompareLineBytes(x.line, y.line);
     return c != 0 ? c > 0 : a < b;
   };
   std::vector<std::size_t> heap;
@@ -173,6 +286,7 @@ std::size_t FindChunkCut(const char* chunk, std::size_t length) {
 CSortEngine::CSortEngine(Host& host, const JobFields& job, int skipLines) : host_(host) {
   m_deleteDuplicates = job.m_deleteDuplicates;
   m_skipLines = skipLines;
+  m_headerLines = job.m_headerLines;
   m_delimiter = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
   m_wholeLines = job.m_wholeLines;
   ParseSortFormat(m_keys, job.m_sortFormat);
@@ -215,38 +329,58 @@ FileResult CSortEngine::Process(const std::string& input, const std::string& out
 
 FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                                       const std::string& format, Progress* progress) {
+  header_.clear();
+  fileLineEnd_.clear();
+  longestLine_ = 0;
+  // Whatever fails ends this file only: buffers, run files and the unfinished output are released
+  // on the way out, and the run goes on with the next file.
   try {
-    m_memoryBudget = bufferSize;
-    std::size_t n = bufferSize;
-    if (input.isRegular() && input.size() < n)
-      n = static_cast<std::size_t>(input.size());
-    // Not value-initialised: the buffer can be tens of megabytes, and every byte used is read first.
-    std::unique_ptr<char[]> buffer(new char[n + 1]);
-    std::size_t got = input.read(buffer.get(), n);
-    std::size_t pos = 0;
-    for (int i = 0; i < m_skipLines; ++i) {
-      const char* end = buffer.get() + got;
-      const char* p = buffer.get() + pos;
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-      const char* nul = lf ? static_cast<const char*>(std::memchr(p, '\0', lf - p)) : nullptr;
-      if (!lf || nul)
-        return FileResult::Skipped;
-      pos = static_cast<std::size_t>(lf - buffer.get()) + 1;
-    }
-    const bool fits = input.isRegular() ? input.size() <= n : got < n;
-    if (!fits) {
-      if (progress)
-        progress->step(pos);
-      return sortLargeFile(sink, input, buffer, n + 1, pos, got, format, progress);
-    }
-    if (progress)
-      progress->step((got - pos) / 2);
-    return SortBuffer(sink, buffer.get() + pos, got - pos, m_deleteDuplicates, &format) ? FileResult::Written
-                                                                                        : FileResult::Failed;
+    return processStream(input, sink, bufferSize, format, progress);
   } catch (const FileError& e) {
     host_.fileError(e);
+  } catch (const std::bad_alloc&) {
+    reportNoMemory();
+  } catch (const std::length_error&) {
+    reportNoMemory();
+  }
+  return FileResult::Failed;
+}
+
+void CSortEngine::reportNoMemory() {
+  header_ = {};
+  if (longestLine_ > 0)
+    host_.message(FormatString(IDS_NO_MEMORY_FOR_LINE, static_cast<long long>(longestLine_)));
+  else
+    host_.message(LoadString(IDS_NO_MEMORY));
+}
+
+FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
+                                      const std::string& format, Progress* progress) {
+  m_memoryBudget = bufferSize;
+  std::size_t n = bufferSize;
+  if (input.isRegular() && input.size() < n)
+    n = static_cast<std::size_t>(input.size());
+  // Not value-initialised: the buffer can be tens of megabytes, and every byte used is read first.
+  std::unique_ptr<char[]> buffer(new char[n + 1]);
+  FileStart start(input, buffer.get(), n);
+  if (!start.passLeadingLines(m_skipLines, m_headerLines, header_)) {
+    host_.message(LoadString(IDS_BINARY_FILE));
     return FileResult::Failed;
   }
+  // Chunks are the buffer size however long the leading lines were.
+  const bool fits = start.fillUp();
+  fileLineEnd_ = start.lineEnd;
+  if (!fits) {
+    if (progress)
+      progress->step(start.passed);
+    return sortLargeFile(sink, input, buffer, n + 1, start.start(), start.have(), n, format, progress);
+  }
+  const std::size_t length = start.have() - start.start();
+  if (progress)
+    progress->step(length / 2);
+  return SortBuffer(sink, buffer.get() + start.start(), length, m_deleteDuplicates, &format)
+             ? FileResult::Written
+             : FileResult::Failed;
 }
 
 OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
@@ -262,21 +396,32 @@ OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
   return settings;
 }
 
+void CSortEngine::writeHeader(OutputFile& out) {
+  if (header_.empty())
+    return;
+  // Formatted like the records, but never sorted and never dropped as duplicates.
+  OutputWriter writer(outputSettings(false), out);
+  for (const std::string& line : header_)
+    writer.add(line);
+  writer.finish();
+}
+
 int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
                             const std::string* format) {
   SortedBuffer sorted(m_keys, m_delimiter, &host_);
-  if (sorted.build(buffer, length) != SplitStatus::Lines) {
+  if (sorted.build(buffer, length) == SplitStatus::Binary) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return 0;
   }
   OutputFile& out = sink.open();
   if (!format) {
-    writeRun(out, sorted, m_delimiter);
+    writeRun(out, sorted);
     sink.commit();
     return 1;
   }
-  m_lineEnd = sorted.lineEnd();
+  m_lineEnd = fileLineEnd_.empty() ? sorted.lineEnd() : fileLineEnd_;
   ParseOutputFormat(m_outputItems, *format);
+  writeHeader(out);
   OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
   sorted.forEach([&](std::string_view line) { writer.add(line); });
   writer.finish();
@@ -286,20 +431,26 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
 
 FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::unique_ptr<char[]>& buffer,
                                       std::size_t capacity, std::size_t start, std::size_t have,
-                                      const std::string& format, Progress* progress) {
-  const std::size_t chunkLength = have - start;
+                                      std::size_t chunkLength, const std::string& format,
+                                      Progress* progress) {
   std::vector<TempFile> runs;
   SortedBuffer sorted(m_keys, m_delimiter, &host_);
-  bool eof = false, first = true, anyLine = false;
+  bool eof = false, first = true;
   std::uint64_t deferred = 0;
   while (have > start) {
     std::size_t length = have - start;
     std::size_t kept = length;
-    if (!eof && length >= chunkLength) {
+    if (!eof) {
       kept = FindChunkCut(buffer.get() + start, length);
-      // A line longer than the chunk: read on until it ends, so the file is processed whole.
+      // A line longer than the chunk: read on until it ends, so the file is processed whole. The
+      // bytes are checked as they come, so that binary content is refused before it is read whole.
+      if (kept == 0 && hasBinaryByte(buffer.get() + start, length)) {
+        host_.message(LoadString(IDS_BINARY_FILE));
+        return FileResult::Failed;
+      }
       while (kept == 0 && !eof) {
         std::size_t old = have;
+        longestLine_ = std::max(longestLine_, have - start);
         std::size_t grown = std::max(capacity * 2, have + chunkLength + 1);
         std::unique_ptr<char[]> larger(new char[grown]);
         std::memcpy(larger.get(), buffer.get(), have);
@@ -307,11 +458,23 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
         capacity = grown;
         have += input.read(buffer.get() + have, capacity - 1 - have);
         eof = have < capacity - 1;
-        for (std::size_t i = std::max(old, start + 1); i < have && kept == 0; ++i)
-          if (buffer[i] == '\n' || buffer[i] == '\r')
+        for (std::size_t i = std::max(old, start + 1); i < have && kept == 0; ++i) {
+          const unsigned char c = static_cast<unsigned char>(buffer[i]);
+          if (c <= 8) {
+            host_.message(LoadString(IDS_BINARY_FILE));
+            return FileResult::Failed;
+          }
+          if (c == '\n' || c == '\r')
             kept = i + 1 - start;
+        }
         if (kept == 0 && eof)
           kept = have - start;
+      }
+      if (have - start > length) {
+        std::size_t line = kept;
+        if (line > 0 && (buffer[start + line - 1] == '\n' || buffer[start + line - 1] == '\r'))
+          --line;
+        longestLine_ = std::max(longestLine_, line);
       }
     }
     if (start + kept > UINT32_MAX)
@@ -319,7 +482,9 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
     // The output's line end is the first chunk's first one: a first line longer than the buffer
     // has its end only once the chunk was read on (one byte past the cut tells CR from CR LF).
     if (first)
-      m_lineEnd = DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
+      m_lineEnd = !fileLineEnd_.empty()
+                      ? fileLineEnd_
+                      : DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
     SplitStatus status = sorted.build(buffer.get() + start, kept);
     if (status == SplitStatus::Binary) {
       host_.message(LoadString(IDS_BINARY_FILE));
@@ -328,10 +493,9 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
     if (progress)
       progress->step(first ? kept / 2 : kept / 3);
     if (status == SplitStatus::Lines) {
-      anyLine = true;
       runs.emplace_back();
       RunSink run(runs.back().path());
-      writeRun(run.open(), sorted, m_delimiter);
+      writeRun(run.open(), sorted);
       run.commit();
     }
     if (progress)
@@ -352,10 +516,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
     }
   }
   buffer.reset();
-  if (!anyLine) {
-    host_.message(LoadString(IDS_BINARY_FILE));
-    return FileResult::Failed;
-  }
+  // Without any line (only blank lines) the output is empty, or holds the header alone.
   host_.setBusy(true);
   try {
     mergeToOutput(runs, sink, format, progress, deferred);
@@ -397,6 +558,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
 
   ParseOutputFormat(m_outputItems, format);
   OutputFile& out = sink.open();
+  writeHeader(out);
   OutputWriter writer(outputSettings(m_deleteDuplicates != 0), out);
   std::uint64_t totalBytes = 0;
   for (const TempFile& t : runs) {

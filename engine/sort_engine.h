@@ -3,13 +3,18 @@
 // A file that fits the buffer is split, sorted and formatted in one step (SortBuffer). A larger
 // file is cut into chunks of the buffer size at their last line end; each chunk is sorted into a
 // run file, and the runs are merged k-way (in several passes when there are more than the fan-in)
-// while the final pass formats the output. Equal keys come out newest chunk first, and with no
-// usable keys the input order is kept: the same order as merging each new run into the ones
-// before it, two at a time.
+// while the final pass formats the output. Run files carry each line exactly as read. Records
+// whose keys compare equal are ordered by their line bytes, so the output is the same whatever the
+// buffer size; with no usable keys the input order is kept: the same order as merging each new run
+// into the ones before it, two at a time.
+//
+// The leading lines of a file (skipped ones, then header lines written first) end at CR, LF or CR
+// LF like any line. The output's line end is the file's first one (LF when it has none).
 //
 // The output goes to a temporary file beside the target and replaces it only when complete. A file
-// error ends the file (reported once through the host); binary content refuses the whole file.
-// Run files live in the temporary directory and are removed whatever happens.
+// error or a want of memory ends the file (reported once through the host); binary content refuses
+// the whole file; a file without a line to sort gives an empty output. Run files live in the
+// temporary directory and are removed whatever happens.
 #pragma once
 
 #include "engine/format.h"
@@ -49,7 +54,8 @@ public:
   CSortEngine(Host& host, const JobFields& job, int skipLines);
   ~CSortEngine();
 
-  // Sorts `input` into `output` (1 written, 0 not). Errors and binary content are reported.
+  // Sorts `input` into `output` (1 written, 0 not). Errors, binary content and a want of memory
+  // are reported, and end this file only.
   int ProcessFile(const std::string& input, const std::string& output, std::uint32_t bufferSize,
                   const std::string& format, Progress* progress);
   // ProcessFile, saying why nothing was written.
@@ -59,9 +65,10 @@ public:
   FileResult ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                            const std::string& format, Progress* progress);
 
-  // Sorts buffer[0..length) into the sink: formatted with `format` (duplicates dropped when asked),
-  // or as plain records with LF line ends when `format` is null (a run file). Returns 1 when
-  // written, 0 when the buffer holds no line or binary content (the message is shown).
+  // Sorts buffer[0..length) into the sink: formatted with `format` after the header lines
+  // (duplicates dropped when asked), or as the lines exactly as read, each ending in LF, when
+  // `format` is null (a run file). Returns 1 when written (empty when the buffer holds no line), 0
+  // for binary content (the message is shown).
   int SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
                  const std::string* format);
 
@@ -81,23 +88,33 @@ public:
   std::vector<SortKey> m_keys;
   int m_deleteDuplicates = 0;
   int m_skipLines = 0;
+  int m_headerLines = 0; // lines after the skipped ones written first, formatted but not sorted
   char m_delimiter = 0;
   int m_progressClosed = 1;
-  std::string m_lineEnd = "\r\n";       // the line end of the current output
+  std::string m_lineEnd = "\n";         // the line end of the current output
   int m_wholeLines = 0;                 // an empty format writes each record as read
   int m_mergePasses = 0;                // merge passes of the last large file (the final one included)
   std::size_t m_memoryBudget = 1 << 20; // the buffer size of the file being processed
 
 private:
-  FileResult sortLargeFile(OutputSink& sink, InputFile& input, std::unique_ptr<char[]>& buffer,
-                           std::size_t capacity, std::size_t start, std::size_t have,
+  FileResult processStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                            const std::string& format, Progress* progress);
+  FileResult sortLargeFile(OutputSink& sink, InputFile& input, std::unique_ptr<char[]>& buffer,
+                           std::size_t capacity, std::size_t start, std::size_t have, std::size_t chunkLength,
+                           const std::string& format, Progress* progress);
+  // Writes the kept header lines, formatted with the current items and line end.
+  void writeHeader(OutputFile& out);
+  // Reports that the file could not be sorted for want of memory.
+  void reportNoMemory();
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                      Progress* progress, std::uint64_t deferredProgress);
   // How outputs are written with the current items and line end.
   struct OutputSettings outputSettings(bool deleteDuplicates);
 
   Host& host_;
+  std::vector<std::string> header_; // the header lines of the current file, without line ends
+  std::string fileLineEnd_;         // the first line end of the file's leading lines; empty: none
+  std::size_t longestLine_ = 0;     // the longest line read on past a chunk in the current file
 };
 
 // The number of bytes of a full chunk kept up to its last line end: the position after the last CR

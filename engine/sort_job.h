@@ -19,7 +19,7 @@ class OutputFile;
 // What a run did, for callers that need an exit status.
 struct RunSummary {
   int written = 0;        // files written
-  int skipped = 0;        // files not overwritten (answer No) or passed over (too few lines to skip)
+  int skipped = 0;        // files not overwritten (answer No)
   int failed = 0;         // files not written because of an error or binary content
   bool cancelled = false; // the user answered Cancel; later files were not processed
   bool refused = false;   // a run was already in progress; nothing was done

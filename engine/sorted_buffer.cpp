@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 
 namespace trellion {
@@ -18,18 +20,29 @@ static std::size_t cutAfterLineEnd(const char* buffer, std::size_t from, std::si
   return length;
 }
 
-// An upper bound of the number of lines in buffer[0..length): its CR and LF bytes plus one.
-static std::size_t countLineEnds(const char* buffer, std::size_t length) {
-  std::size_t n = 1;
-  for (const char *p = buffer, *end = buffer + length; p < end; ++p)
-    n += (*p == '\n') | (*p == '\r');
-  return n;
+// How many sort records to reserve for buffer[0..length). Two counts are taken in one pass: the
+// line ends after text (a lower bound of the lines kept) and the line ends after anything but a
+// line end (an upper bound that leaves out empty lines, but counts lines of only spaces and TABs,
+// which are dropped too). The upper bound is taken when it is close to the lower one, so that
+// growing never copies the records; otherwise the lower one, and the records grow as they come.
+// Either way memory follows the lines kept, not the line ends.
+static std::size_t recordsToReserve(const char* buffer, std::size_t length) {
+  const auto* b = reinterpret_cast<const unsigned char*>(buffer);
+  std::size_t afterText = 1, afterAny = 1; // the last line may have no line end
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char c = b[i], p = b[i - 1];
+    const bool end = (c == '\n') | (c == '\r');
+    const bool notEnd = (p != '\n') & (p != '\r');
+    afterAny += end & notEnd;
+    afterText += end & notEnd & (p != ' ') & (p != '\t');
+  }
+  return afterAny - afterText <= afterText / 4 ? afterAny : afterText;
 }
 
-// Splits and sorts one part; reserves the records first so that growing never copies them.
+// Splits and sorts one part.
 static SplitStatus splitAndSort(LineList& list, const char* buffer, std::size_t length, char delimiter,
                                 const std::vector<SortKey>& keys, Host* host) {
-  const std::size_t most = countLineEnds(buffer, length);
+  const std::size_t most = recordsToReserve(buffer, length);
   if (most > list.records.capacity()) {
     // The records of the previous buffer are gone: release their array before taking a larger
     // one, so that the two are never held at once.
@@ -51,6 +64,14 @@ SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
     cut = cutAfterLineEnd(buffer, length / 2, length);
 
   SplitStatus second = SplitStatus::NoLines;
+  std::exception_ptr secondFailed;
+  auto sortSecond = [&] {
+    try {
+      second = splitAndSort(parts_[1], buffer + cut, length - cut, delimiter_, keys_, nullptr);
+    } catch (...) {
+      secondFailed = std::current_exception();
+    }
+  };
   std::thread worker;
   if (cut < length) {
     // The worker starts with every signal blocked, so that signals (and their cleanup) are handled
@@ -58,13 +79,27 @@ SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    worker = std::thread(
-        [&] { second = splitAndSort(parts_[1], buffer + cut, length - cut, delimiter_, keys_, nullptr); });
+    try {
+      worker = std::thread(sortSecond);
+    } catch (const std::system_error&) {
+      // No thread to be had: the calling thread sorts the second part too, below.
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
-  SplitStatus first = splitAndSort(parts_[0], buffer, cut, delimiter_, keys_, host_);
+  SplitStatus first;
+  try {
+    first = splitAndSort(parts_[0], buffer, cut, delimiter_, keys_, host_);
+  } catch (...) {
+    if (worker.joinable())
+      worker.join();
+    throw;
+  }
   if (worker.joinable())
     worker.join();
+  else if (cut < length)
+    sortSecond();
+  if (secondFailed)
+    std::rethrow_exception(secondFailed);
 
   if (first == SplitStatus::Binary || second == SplitStatus::Binary)
     return SplitStatus::Binary;

@@ -2,8 +2,8 @@
 //
 // A large buffer is cut at a line end near its middle; each half is split and sorted on its own
 // thread (the calling thread takes the first half and alone pumps the host), and the halves are
-// merged as they are read. Equal keys come out in no defined order, as in any unstable sort, but the
-// same buffer always gives the same order.
+// merged as they are read. Records whose keys compare equal come out in the order of their line
+// bytes (see SortLines), so the order does not depend on where the buffer was cut.
 #pragma once
 
 #include "engine/lines.h"
@@ -26,7 +26,8 @@ public:
   SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host);
 
   // Splits and sorts buffer[0..length) (which must outlive the object). Shows nothing: says
-  // whether lines were found, binary content, or no line.
+  // whether lines were found, binary content, or no line. Throws std::bad_alloc from either
+  // thread (the worker is joined first).
   SplitStatus build(const char* buffer, std::size_t length);
 
   // The line end of the buffer's first line end.
@@ -56,6 +57,8 @@ public:
             fillLaterKeys(b, b.records[knownB = j], laterB);
           c = order_.compareLaterKeys(laterA.data(), laterB.data());
         }
+        if (c == 0)
+          c = CompareLines(a, a.records[i], b, b.records[j]);
         if (c <= 0)
           emit(a.line(a.records[i++]));
         else

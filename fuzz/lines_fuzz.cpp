@@ -71,7 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < list.records.size(); ++i) {
     const SortRecord& a = list.records[i - 1];
     const SortRecord& b = list.records[i];
-    FUZZ_CHECK(order.compare(list, a, list, b) <= 0);
+    const int c = order.compare(list, a, list, b);
+    FUZZ_CHECK(c <= 0);
+    // Equal keys: the line bytes decide, so that equal lines are neighbours.
+    if (c == 0)
+      FUZZ_CHECK(list.line(a) <= list.line(b));
     // Wherever two prefixes differ, their order is the comparison's.
     std::string_view ka = list.keyText(a, 0), kb = list.keyText(b, 0);
     std::uint64_t pa = KeyPrefix(ka, caseSensitive), pb = KeyPrefix(kb, caseSensitive);

@@ -143,9 +143,22 @@ TEST(SortLines, AgreesWithTheComparisonOnRandomKeys) {
     ASSERT_TRUE(SplitLines(list, text.data(), text.size(), ',', keys, nullptr));
     SortLines(list, keys, nullptr);
     RecordOrder order(keys, nullptr);
-    for (std::size_t i = 1; i < list.records.size(); ++i)
-      ASSERT_LE(order.compare(list, list.records[i - 1], list, list.records[i]), 0)
-          << format << ": " << list.line(list.records[i - 1]) << " before " << list.line(list.records[i]);
+    for (std::size_t i = 1; i < list.records.size(); ++i) {
+      const SortRecord &a = list.records[i - 1], &b = list.records[i];
+      const int c = order.compare(list, a, list, b);
+      ASSERT_LE(c, 0) << format << ": " << list.line(a) << " before " << list.line(b);
+      // Equal keys: the line bytes decide.
+      if (c == 0)
+        ASSERT_LE(list.line(a), list.line(b)) << format;
+    }
+    // A host that pumps takes another sort path to the same order.
+    RecordingHost host;
+    host.countPumps = true;
+    LineList pumped;
+    ASSERT_TRUE(SplitLines(pumped, text.data(), text.size(), ',', keys, nullptr));
+    SortLines(pumped, keys, &host);
+    for (std::size_t i = 0; i < list.records.size(); ++i)
+      ASSERT_EQ(pumped.line(pumped.records[i]), list.line(list.records[i])) << format << " at " << i;
   }
 }
 

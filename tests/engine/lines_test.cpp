@@ -102,10 +102,11 @@ TEST(SplitLines, LinesAndLineEnds) {
       {"b,2\r\na,1\r\n", V{"b,2", "a,1"}, "\r\n"},
       {"b\na\n", V{"b", "a"}, "\n"},
       {"b\ra\r", V{"b", "a"}, "\r"},
-      {"b\n\na\n", V{"b", "a"}, "\r\n"}, // LF then LF keeps CR LF
+      {"b\n\na\n", V{"b", "a"}, "\n"}, // the first line end decides, whatever follows
+      {"b\r\ra\r", V{"b", "a"}, "\r"},
       {"b\r\na\nc\rd", V{"b", "a", "c", "d"}, "\r\n"},
       {"   \n \ta\n\t\t\r\nz", V{" \ta", "z"}, "\n"},
-      {"no line end", V{"no line end"}, "\r\n"},
+      {"no line end", V{"no line end"}, "\n"},
       {"x\x0b\x0c\x1a\xe9\n", V{"x\x0b\x0c\x1a\xe9"}, "\n"},
       {"last\r", V{"last"}, "\r"},
   };

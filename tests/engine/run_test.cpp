@@ -102,8 +102,8 @@ TEST(Run, SkipLinesAndDuplicatesPerFile) {
   job.m_bufferSize = 1000; // a.txt is many times the buffer
   RecordingHost host;
   RunSummary s = job.Run(host, 1);
-  EXPECT_EQ(s.written, 2);
-  EXPECT_EQ(s.skipped, 1); // c.txt: nothing left after the skipped line, silently passed over
+  EXPECT_EQ(s.written, 3);
+  EXPECT_EQ(s.skipped, 0); // c.txt: nothing left after the skipped line, an empty output
   std::string expectA;
   std::vector<std::string> keys;
   for (int i = 0; i < 50; ++i)
@@ -114,11 +114,11 @@ TEST(Run, SkipLinesAndDuplicatesPerFile) {
   EXPECT_EQ(TempDir::read(dir.file("output/a.txt")), expectA);
   // The first line of b is kept although it equals the last line of a: files never compare.
   EXPECT_EQ(TempDir::read(dir.file("output/b.txt")), "k0\nk1\n");
-  EXPECT_FALSE(fs::exists(dir.file("output/c.txt")));
-  EXPECT_EQ(host.texts("message").size(), 2u);
+  EXPECT_EQ(TempDir::read(dir.file("output/c.txt")), "");
+  EXPECT_EQ(host.texts("message").size(), 3u);
 }
 
-TEST(Run, EmptyAndBinaryFilesAreReportedAndTheRunGoesOn) {
+TEST(Run, EmptyFilesGiveEmptyOutputsBinaryOnesAreReported) {
   TempDir dir;
   dir.write("in/a.txt", "");
   dir.write("in/b.txt", std::string("x\0y\n", 4));
@@ -126,12 +126,13 @@ TEST(Run, EmptyAndBinaryFilesAreReportedAndTheRunGoesOn) {
   SortJob job = makeJob(dir, "in/*.txt");
   RecordingHost host;
   RunSummary s = job.Run(host, 0);
-  EXPECT_EQ(s.written, 1);
-  EXPECT_EQ(s.failed, 2);
+  EXPECT_EQ(s.written, 2);
+  EXPECT_EQ(s.failed, 1);
   EXPECT_EQ(host.texts("message"),
-            (std::vector<std::string>{"Cannot process binary files", "Cannot process binary files",
+            (std::vector<std::string>{written(dir.file("output/a.txt")), "Cannot process binary files",
                                       written(dir.file("output/c.txt"))}));
-  EXPECT_FALSE(fs::exists(dir.file("output/a.txt")));
+  EXPECT_EQ(TempDir::read(dir.file("output/a.txt")), "");
+  EXPECT_FALSE(fs::exists(dir.file("output/b.txt")));
 }
 
 TEST(Run, InputReplacedByItsOwnResultOnlyWhenComplete) {

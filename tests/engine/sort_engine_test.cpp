@@ -110,13 +110,22 @@ TEST(SortEngine, KWayMergeMatchesTheCascade) {
     std::size_t fanIn;
   };
   const Case cases[] = {{"1AI;", 0, 64}, {"1DS;2AI;", 0, 3}, {"2AI;1AI;", 1, 2}, {"", 0, 4}, {"0AI;", 0, 2}};
+  // Some lines end in one or two delimiters: runs carry them as read.
   std::string input = manyEqualKeys(3000, 7);
+  for (std::size_t at = 0, n = 0; (at = input.find('\n', at)) != std::string::npos; ++at, ++n)
+    if (n % 3 != 0)
+      input.insert(at, n % 3 == 1 ? "," : ",,"), at += n % 3;
   const std::uint32_t buffer = 997;
   for (const Case& c : cases) {
-    JobFields j = job(c.sort, "<<1>>,<<2>>,<<3>>", c.dedupe);
-    Outcome o = process(j, input, buffer, c.fanIn);
-    EXPECT_EQ(o.result, 1) << c.sort;
-    EXPECT_EQ(o.output, cascade(j, input, buffer)) << c.sort << " fan-in " << c.fanIn;
+    for (const char* format : {"<<1>>,<<2>>,<<3>>,<<4>>|", ""}) {
+      JobFields j = job(c.sort, format, c.dedupe);
+      j.m_wholeLines = 1;
+      Outcome o = process(j, input, buffer, c.fanIn);
+      EXPECT_EQ(o.result, 1) << c.sort;
+      const std::string reference = cascade(j, input, buffer);
+      EXPECT_EQ(o.output, reference) << c.sort << " fan-in " << c.fanIn << " format " << format;
+      EXPECT_EQ(o.output, process(j, input, 1 << 20).output) << "in memory: " << c.sort << " " << format;
+    }
   }
   EXPECT_EQ(tmp.dir.entries(), 0u) << "run files left in the temporary directory";
 }
@@ -178,15 +187,18 @@ TEST(SortEngine, BlankChunksAreNotBinary) {
   Outcome o = process(job("1AI;", "<<1>>"), input, 600);
   EXPECT_EQ(o.result, 1);
   EXPECT_EQ(o.output, "a\r\nb\r\n");
+  // Nothing but blank lines: an empty output, and nothing to say.
   Outcome empty = process(job("1AI;"), std::string(3000, '\n'), 600);
-  EXPECT_EQ(empty.result, 0);
-  EXPECT_EQ(empty.host.texts("message"), std::vector<std::string>{"Cannot process binary files"});
+  EXPECT_EQ(empty.result, 1);
+  EXPECT_EQ(empty.output, "");
+  EXPECT_TRUE(empty.host.texts("message").empty());
 }
 
 TEST(SortEngine, SkipLines) {
   EXPECT_EQ(process(job("1AI;", "<<1>>"), "head\nb\na\n", 1000, 64, 1).output, "a\nb\n");
   Outcome tooFew = process(job("1AI;", "<<1>>"), "one\ntwo\n", 1000, 64, 3);
-  EXPECT_EQ(tooFew.result, 0);
+  EXPECT_EQ(tooFew.result, 1);
+  EXPECT_EQ(tooFew.output, "");
   EXPECT_TRUE(tooFew.host.events.empty());
   EXPECT_EQ(process(job("1AI;", "<<1>>"), "head\n" + std::string("c\nb\na\n"), 7, 64, 1).output, "a\nb\nc\n");
 }

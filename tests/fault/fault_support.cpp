@@ -43,6 +43,10 @@ int start(const ChildSpec& spec, const std::string& outPath, const std::string& 
   }
   if (spec.umask >= 0)
     ::umask(static_cast<mode_t>(spec.umask));
+  if (spec.addressSpaceLimit >= 0) {
+    rlimit limit{static_cast<rlim_t>(spec.addressSpaceLimit), static_cast<rlim_t>(spec.addressSpaceLimit)};
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
   if (spec.fileSizeLimit >= 0) {
     rlimit limit{static_cast<rlim_t>(spec.fileSizeLimit), static_cast<rlim_t>(spec.fileSizeLimit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -21,10 +21,11 @@ inline constexpr bool kSanitized = false;
 // A child process to start: argv[0] is a path (see Trellion() and Strace()).
 struct ChildSpec {
   std::vector<std::string> argv;
-  std::string cwd;                 // empty: the test's own
-  std::vector<std::string> env;    // extra NAME=value entries
-  int umask = -1;                  // the child's umask; -1 keeps the test's
-  std::int64_t fileSizeLimit = -1; // RLIMIT_FSIZE in bytes; -1: unlimited
+  std::string cwd;                     // empty: the test's own
+  std::vector<std::string> env;        // extra NAME=value entries
+  int umask = -1;                      // the child's umask; -1 keeps the test's
+  std::int64_t fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes; -1: unlimited
+  std::int64_t addressSpaceLimit = -1; // RLIMIT_AS in bytes (what `ulimit -v` sets); -1: unlimited
 };
 
 // What a child did.

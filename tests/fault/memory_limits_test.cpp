@@ -1,0 +1,108 @@
+// Memory under pressure: a run limited in address space (ulimit -v) or fed input that could make
+// it grow without bound ends the file it cannot sort with a message, leaves nothing behind, and
+// goes on; memory follows the lines kept and the buffer size, not the input's shape.
+#include "e2e/run_trellion.h"
+#include "fault_support.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace fault;
+
+namespace {
+// An address space that holds the program (its libraries, thread stacks and heap arenas), a
+// buffer of tens of megabytes and small sorts, but not a line of 100 MB read on and sorted.
+constexpr std::int64_t kAddressSpace = std::int64_t{300} << 20;
+
+struct MemoryLimitsTest : ::testing::Test {
+  TempDir dir;
+  void SetUp() override {
+    if (kSanitized)
+      GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+    fs::create_directories(dir.file("tmp"));
+  }
+  ChildResult sort(std::vector<std::string> args, std::int64_t addressSpace = -1) {
+    ChildSpec spec{Trellion(args), dir.path(), {"TMPDIR=" + dir.file("tmp")}};
+    spec.addressSpaceLimit = addressSpace;
+    return RunChild(spec);
+  }
+  // True when neither the temporary directory nor `outputDir` holds anything but `expected`.
+  void expectOnly(const std::string& outputDir, const std::vector<std::string>& expected) {
+    EXPECT_EQ(Entries(dir.file("tmp")), std::vector<std::string>{}) << "run files left";
+    EXPECT_EQ(Entries(dir.file(outputDir)), expected) << "temporary outputs left";
+  }
+};
+} // namespace
+
+TEST_F(MemoryLimitsTest, ALineTooLongForMemoryEndsOnlyItsFile) {
+  // A line of 100 MB: reading it on and writing it out takes several copies of it.
+  fs::create_directories(dir.file("in"));
+  {
+    std::ofstream big(dir.file("in/a-big.txt"), std::ios::binary);
+    std::string block(1 << 20, 'x');
+    for (int i = 0; i < 100; ++i)
+      big << block;
+    big << "\nb\na\n";
+  }
+  dir.write("in/b-small.txt", "b\na\n");
+  ChildResult r = sort({"-S", "32000", "-k", "1AS", "in"}, kAddressSpace);
+  EXPECT_EQ(r.status, 1) << r.err;
+  // The length known when memory ran out: the whole line, or as much of it as was read.
+  const std::string said = "trellion: in/a-big.txt: not enough memory to sort a line of ";
+  EXPECT_EQ(r.err.substr(0, said.size()), said) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - 7), " bytes\n") << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/b-small.txt")), "a\nb\n") << "the next file is sorted";
+  expectOnly("output", {"b-small.txt"});
+}
+
+TEST_F(MemoryLimitsTest, BlankLinesTakeNoMemoryOfTheirOwn) {
+  // 48 MB of blank lines sorted in memory: what is kept is two lines.
+  dir.write("in/blank.txt", std::string(48 << 20, '\n') + "b\na\n");
+  ChildResult r = sort({"-S", "64M", "-k", "1AS", "in/blank.txt"}, kAddressSpace);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/blank.txt")), "a\nb\n");
+  expectOnly("output", {"blank.txt"});
+}
+
+TEST_F(MemoryLimitsTest, BinaryInputIsRefusedAtItsFirstBinaryByte) {
+  // A gigabyte of zero bytes without a line end (a sparse file: no disk space used).
+  fs::create_directories(dir.file("in"));
+  { std::ofstream(dir.file("in/zeros.dat")); }
+  fs::resize_file(dir.file("in/zeros.dat"), std::uintmax_t{1} << 30);
+  ChildResult file = sort({"-S", "32000", "-k", "1AS", "in/zeros.dat"}, kAddressSpace);
+  EXPECT_EQ(file.status, 1) << file.err;
+  EXPECT_EQ(file.err, "trellion: in/zeros.dat: Cannot process binary files\n");
+  EXPECT_LT(file.peakRssKb, 48 << 10) << "peak RSS in KB";
+  expectOnly("output", {});
+
+  // Standard input that never ends.
+  Outcome stream = RunShell("ulimit -v " + std::to_string((kAddressSpace) >> 10) +
+                                " && exec \"$TRELLION\" -S 32000 -k 1AS - < /dev/zero",
+                            dir.path());
+  EXPECT_EQ(stream.status, 1) << stream.err;
+  EXPECT_EQ(stream.err, "trellion: standard input: Cannot process binary files\n");
+  EXPECT_EQ(stream.out, "");
+}
+
+TEST_F(MemoryLimitsTest, ASkippedLineNearTheBufferSizeKeepsChunksAtTheBufferSize) {
+  // Before the rest, a line of nearly the whole buffer: the chunks that follow are still 32000
+  // bytes, so memory stays that of a small buffer.
+  std::size_t bodySize = 0;
+  {
+    // Released before the run: a child's peak counts the pages it shared with this process.
+    std::string body = CsvLines(40 << 20, 31);
+    bodySize = body.size();
+    dir.write("in/data.csv", std::string(31990, 't') + "\n" + body);
+  }
+  ChildResult r = sort({"-S", "32000", "-d", ",", "--skip", "1", "-k", "1AS", "in/data.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // About 20 MB with chunks of the buffer size; twice that when the buffer grows for each chunk.
+  EXPECT_LT(r.peakRssKb, 30 << 10) << "peak RSS in KB";
+  EXPECT_EQ(fs::file_size(dir.file("output/data.csv")), bodySize);
+  expectOnly("output", {"data.csv"});
+}
