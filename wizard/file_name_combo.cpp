@@ -17,6 +17,12 @@ static QString droppedFile(const QMimeData* data) {
   return first.isLocalFile() ? first.toLocalFile() : QString();
 }
 
+// True when `name` is a file the box takes: it exists and is not a directory.
+static bool isFile(const QString& name) {
+  QFileInfo info(name);
+  return !name.isEmpty() && info.exists() && !info.isDir();
+}
+
 CFileNameCombo::CFileNameCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
@@ -40,14 +46,14 @@ void CFileNameCombo::AddRecent(const QString& name) {
 }
 
 void CFileNameCombo::dragEnterEvent(QDragEnterEvent* event) {
-  if (!droppedFile(event->mimeData()).isEmpty())
+  if (isFile(droppedFile(event->mimeData())))
     event->acceptProposedAction();
   else
     event->ignore();
 }
 
 void CFileNameCombo::dragMoveEvent(QDragMoveEvent* event) {
-  if (!droppedFile(event->mimeData()).isEmpty())
+  if (isFile(droppedFile(event->mimeData())))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -58,8 +64,7 @@ void CFileNameCombo::dropEvent(QDropEvent* event) {
   if (name.isEmpty())
     return event->ignore();
   event->acceptProposedAction();
-  QFileInfo info(name);
-  if (info.exists() && !info.isDir())
+  if (isFile(name))
     AddRecent(name);
 }
 

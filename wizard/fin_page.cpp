@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace trellion {
@@ -32,11 +33,13 @@ CFinPage::CFinPage(QWidget* parent) : CWizardPage(Text(IDS_FIN_PAGE_CAPTION), pa
   m_outputPath = new QLineEdit(this);
   m_outputPath->setObjectName("outputPathEdit");
   QLabel* pathLabel = MakeLabel(IDS_OUTPUT_PATH_LABEL, "outputPathLabel", m_outputPath, this);
-  m_browse = makeButton(IDS_BROWSE, "browseOutputButton", this);
+  m_browse = new QToolButton(this);
+  m_browse->setText(Text(IDS_BROWSE));
+  m_browse->setObjectName("browseOutputButton");
   m_browse->setAccessibleName(Text(IDS_BROWSE_OUTPUT_NAME));
   m_browse->setToolTip(Text(IDS_BROWSE_OUTPUT_NAME));
-  m_browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  m_browse->setMaximumWidth(m_browse->fontMetrics().horizontalAdvance("....") + 24);
+  m_browse->setFocusPolicy(Qt::StrongFocus);
+  m_browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   m_saveScript = makeButton(IDS_SAVE_SCRIPT, "saveScriptButton", this);
 
   auto* pathRow = new QHBoxLayout;
@@ -58,7 +61,7 @@ CFinPage::CFinPage(QWidget* parent) : CWizardPage(Text(IDS_FIN_PAGE_CAPTION), pa
   setTabOrder(m_outputPath, m_browse);
   setTabOrder(m_browse, m_saveScript);
 
-  connect(m_browse, &QPushButton::clicked, this, &CFinPage::OnBrowseOutput);
+  connect(m_browse, &QToolButton::clicked, this, &CFinPage::OnBrowseOutput);
   connect(m_saveScript, &QPushButton::clicked, this, &CFinPage::OnSaveScript);
 }
 

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace trellion {
 
@@ -31,7 +32,7 @@ public:
 private:
   QCheckBox* m_deleteDuplicates;
   QLineEdit* m_outputPath;
-  QPushButton* m_browse;
+  QToolButton* m_browse;
   QPushButton* m_saveScript;
 };
 

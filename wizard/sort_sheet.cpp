@@ -49,7 +49,6 @@ CSortSheet::CSortSheet(QWidget* parent) : QDialog(parent), m_workEngine(m_host, 
   setWindowTitle(Text(IDS_SHEET_CAPTION));
   setWindowIcon(AppIcon());
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  setSizeGripEnabled(true);
 
   m_stack = new QStackedWidget(this);
   m_stack->setObjectName("pages");
@@ -60,6 +59,7 @@ CSortSheet::CSortSheet(QWidget* parent) : QDialog(parent), m_workEngine(m_host, 
   line->setFrameShadow(QFrame::Sunken);
 
   m_buttonRow = new QWidget(this);
+  m_buttonRow->setObjectName("wizardButtons");
   m_back = makeButton(IDS_WIZARD_BACK, "backButton", m_buttonRow);
   m_next = makeButton(IDS_WIZARD_NEXT, "nextButton", m_buttonRow);
   m_finish = makeButton(IDS_WIZARD_FINISH, "finishButton", m_buttonRow);

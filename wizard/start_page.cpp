@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace trellion {
@@ -54,11 +55,13 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   m_fileName = new CFileNameCombo(this);
   m_fileName->setObjectName("fileNameCombo");
   QLabel* fileLabel = MakeLabel(IDS_FILE_NAME_LABEL, "fileNameLabel", m_fileName, this);
-  m_browse = makeButton(IDS_BROWSE, "browseButton", this);
+  m_browse = new QToolButton(this);
+  m_browse->setText(Text(IDS_BROWSE));
+  m_browse->setObjectName("browseButton");
   m_browse->setAccessibleName(Text(IDS_BROWSE_INPUT_NAME));
   m_browse->setToolTip(Text(IDS_BROWSE_INPUT_NAME));
-  m_browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  m_browse->setMaximumWidth(m_browse->fontMetrics().horizontalAdvance("....") + 24);
+  m_browse->setFocusPolicy(Qt::StrongFocus);
+  m_browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   m_searchSubdirs = new QCheckBox(Text(IDS_SEARCH_SUBDIRS), this);
   m_searchSubdirs->setObjectName("searchSubdirsCheck");
   m_searchSubdirs->setAccessibleName(AccessibleText(m_searchSubdirs->text()));
@@ -110,7 +113,7 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   setTabOrder(m_bufferSize, m_loadScript);
   setTabOrder(m_loadScript, m_about);
 
-  connect(m_browse, &QPushButton::clicked, this, &CStartPage::OnBrowse);
+  connect(m_browse, &QToolButton::clicked, this, &CStartPage::OnBrowse);
   connect(m_loadScript, &QPushButton::clicked, this, &CStartPage::OnLoadScript);
   connect(m_about, &QPushButton::clicked, this, &CStartPage::OnAbout);
 }

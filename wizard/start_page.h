@@ -16,6 +16,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace trellion {
 
@@ -42,7 +43,7 @@ private:
 
   QPushButton* m_loadScript;
   CFileNameCombo* m_fileName;
-  QPushButton* m_browse;
+  QToolButton* m_browse;
   QCheckBox* m_searchSubdirs;
   QLineEdit* m_skip;
   QLineEdit* m_preview;
