@@ -94,7 +94,7 @@ class SheetTest : public QObject {
     child<QLineEdit>(sheet, "previewEdit")->setText(preview);
   }
   static void click(QWidget* sheet, const char* button) {
-    QTest::mouseClick(child<QPushButton>(sheet, button), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(sheet, button), Qt::LeftButton);
   }
   // The middle pages' part of a job: comma-separated, sorted on column 2, columns swapped.
   static void setColumns(CSortSheet* sheet) {
@@ -528,6 +528,62 @@ private Q_SLOTS:
     // The loaded name is the stored one: leaving the page keeps the script's output format.
     click(sheet.get(), "nextButton");
     QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
+  }
+
+  // A value the page refuses, loaded from a script, is caught when the page is left.
+  void aLoadedValueIsCheckedOnLeaving() {
+    QString script =
+        WriteFile(dataPath("job.tsc"), "[Action]\nOutput format=\nFile Name=a.txt\nSkip Lines=5000\n");
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (!dialog)
+        return false;
+      dialog->selectFile(script);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      return true;
+    };
+    click(sheet.get(), "loadScriptButton");
+    QCOMPARE(child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("5000"));
+    click(sheet.get(), "nextButton");
+    QCOMPARE(answerer.texts(), QStringList{"Please enter an integer between 0 and 1000."});
+    QCOMPARE(sheet->GetActiveIndex(), 0);
+  }
+
+  // "..." picks the input file: the same file as typed changes nothing; another one replaces the
+  // specification, goes on top of the recent names and empties the output definition.
+  void browseForTheInput() {
+    QString first = WriteFile(dataPath("in/first.csv"), "x\n");
+    QString second = WriteFile(dataPath("in/second.csv"), "y\n");
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    QString pick, openedIn;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (!dialog || dialog->objectName() != "browseDialog")
+        return false;
+      openedIn = dialog->directory().absolutePath();
+      dialog->selectFile(pick);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      return true;
+    };
+    setStartFields(sheet.get(), first);
+    click(sheet.get(), "nextButton");
+    sheet->m_outputFormat = "<<1>>";
+    click(sheet.get(), "backButton");
+    pick = first;
+    click(sheet.get(), "browseButton");
+    QCOMPARE(openedIn, dataPath("in"));
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
+    click(sheet.get(), "backButton");
+    pick = second;
+    click(sheet.get(), "browseButton");
+    QCOMPARE(sheet->m_fileSpec, PathToCore(second));
+    QCOMPARE(sheet->m_outputFormat, std::string());
+    QCOMPARE(comboItems(child<CFileNameCombo>(sheet.get(), "fileNameCombo")), (QStringList{second, first}));
+    QVERIFY(answerer.boxes.isEmpty());
   }
 
   void aScriptThatDoesNotLoadChangesNothing_data() {
