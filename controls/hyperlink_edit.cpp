@@ -38,7 +38,6 @@ static QString entryValue(QString value) {
 CHyperlinkEdit::CHyperlinkEdit(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_Hover, false);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

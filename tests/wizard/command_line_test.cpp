@@ -6,6 +6,7 @@
 #include "wizard/ui_text.h"
 
 #include <QComboBox>
+#include <QProcess>
 #include <QSettings>
 #include <QtTest>
 
@@ -124,6 +125,46 @@ private Q_SLOTS:
         RunCommandLineJob(sheet, StartRequest{true, PathToCore(script("")), path("in/*.zzz"), {}}, status));
     QCOMPARE(status, 2);
     QCOMPARE(answerer.texts(), QStringList{"No files match '" + dataPath("in/*.zzz") + "'."});
+  }
+
+  // Without a display the executable keeps to the console: the wizard says why it cannot open, and
+  // /C /F runs with the console's messages.
+  void withoutADisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("wizard")
+        << QStringList{} << 2 << ""
+        << "trellion: the wizard needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set";
+    QTest::newRow("switches") << QStringList{"/C<script>", "/F<data>/in/a.csv"} << 0
+                              << "Sorted file was written to : <data>/output/a.csv\n"
+                              << "";
+  }
+  void withoutADisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QString scriptPath = script("");
+    for (QString* text : {&out, &err})
+      text->replace("<data>", data->path());
+    for (QString& argument : arguments)
+      argument.replace("<script>", scriptPath).replace("<data>", data->path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environment.remove(name);
+    environment.insert("HOME", home->path());
+    environment.insert("XDG_CONFIG_HOME", home->path() + "/.config");
+    QProcess trellion;
+    trellion.setProcessEnvironment(environment);
+    trellion.start(TRELLION_EXE, arguments);
+    QVERIFY(trellion.waitForFinished(60000));
+    QCOMPARE(trellion.exitCode(), status);
+    QCOMPARE(QString::fromUtf8(trellion.readAllStandardOutput()), out);
+    QString errors = QString::fromUtf8(trellion.readAllStandardError());
+    QVERIFY2(err.isEmpty() ? errors.isEmpty() : errors.startsWith(err), qPrintable(errors));
+    QVERIFY(!QFile::exists(home->settingsFile()));
   }
 
   void anUnreadableCommandLineIsShownThenTheWizard() {
