@@ -42,6 +42,9 @@ bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& stat
 
 int RunWizardApp(int argc, char** argv, const StartRequest& request) {
   QApplication app(argc, argv);
+  // The program's loop is the wizard's (or none, for a command-line run): closing the progress
+  // window or a message box must not end anything.
+  QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(AppIcon());
   QApplication::setApplicationName(Text(IDS_APP_NAME));
   CSortSheet sheet;
