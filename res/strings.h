@@ -26,7 +26,7 @@ enum StringId : int {
   IDS_OVERWRITE_PROMPT = 3903,   // " [y]es, [n]o, [c]ancel: "
   IDS_NO_FILES_MATCH = 3904,     // "no files match %s"
   IDS_CANNOT_LOAD_SCRIPT = 3905, // "cannot load script %s"
-  IDS_NO_WIZARD = 3906,          // "the wizard is not available in this build; ..."
+  IDS_NO_WIZARD = 3906,          // "the wizard needs a display, ..."
   IDS_NO_FILE_SPEC = 3907,       // "no files to process: give /F<files> or a script with a \"File Name\""
   IDS_CANNOT_SAVE_SCRIPT = 3908, // "cannot save script %s"
   IDS_SCRIPT_SAVED = 3909,       // "Script was written to : %s"
@@ -53,6 +53,71 @@ enum StringId : int {
   IDS_BAD_HEADER = 3940,         // "invalid --header %s: give a number of lines from 0 up"
   IDS_NO_MEMORY_FOR_LINE = 3941, // "not enough memory to sort a line of %d bytes"
   IDS_NO_MEMORY = 3942,          // "not enough memory to sort this file"
+
+  // Texts of the desktop program.
+  IDS_SHEET_CAPTION = 103,           // "Trellion": the wizard's caption
+  IDS_ENTER_FILE_NAME = 2000,        // "Please enter (or drop) a file name"
+  IDS_UNAVAILABLE = 2008,            // "Unavailable"
+  IDS_DISK_KB_FREE = 2009,           // "%lu KB Free"
+  IDS_PRESENT = 2011,                // "Present"
+  IDS_MEMORY_KB_FREE = 2012,         // "%lu KB Free"
+  IDS_SIZE_BYTES = 2145,             // "%ld bytes"
+  IDS_SIZE_KB = 2146,                // "%.0lf KB"
+  IDS_SIZE_MB = 2147,                // "%.2lf MB"
+  IDS_SIZE_GB = 2148,                // "%.2lf GB"
+  IDS_LINK_WEB = 2324,               // the about box's invitation to the web site
+  IDS_LINK_MAIL = 2325,              // the about box's invitation to write
+  IDS_PARSE_INT_RANGE = 61714,       // "Please enter an integer between %1 and %2."
+  IDS_PARSE_INT = 4000,              // "Please enter an integer."
+  IDS_PARSE_UINT = 4001,             // "Please enter a positive integer."
+  IDS_START_PAGE_CAPTION = 4002,     // "Trellion - File Parameters"
+  IDS_FIN_PAGE_CAPTION = 4003,       // "Trellion - Sort Parameters"
+  IDS_ABOUT_CAPTION = 4004,          // "About Trellion"
+  IDS_WIZARD_BACK = 4005,            // "< &Back"
+  IDS_WIZARD_NEXT = 4006,            // "&Next >"
+  IDS_WIZARD_FINISH = 4007,          // "&Finish"
+  IDS_CANCEL = 4008,                 // "Cancel"
+  IDS_LOAD_SCRIPT = 4009,            // "Load Script"
+  IDS_FILE_NAME_LABEL = 4010,        // "&File Name:"
+  IDS_BROWSE = 4011,                 // "..."
+  IDS_SEARCH_SUBDIRS = 4012,         // "&Search Subdirectories"
+  IDS_SKIP_LABEL = 4013,             // "Skip:"
+  IDS_LINES_IN_FILE = 4014,          // "Lines in File"
+  IDS_PREVIEW_LABEL = 4015,          // "Preview:"
+  IDS_LINES = 4016,                  // "Lines"
+  IDS_BUFFER_SIZE_LABEL = 4017,      // "Buffer File Size:"
+  IDS_ABOUT_BUTTON = 4018,           // "&About"
+  IDS_DELETE_DUPLICATES = 4019,      // "&Delete Duplicate Lines"
+  IDS_OUTPUT_PATH_LABEL = 4020,      // "&Output Path:"
+  IDS_SAVE_SCRIPT = 4021,            // "Save Script"
+  IDS_MATCHING_FILE_NAMES = 4022,    // "Matching file names"
+  IDS_AVAILABLE_MEMORY = 4023,       // "Available Memory:"
+  IDS_MATH_COPROCESSOR = 4024,       // "Math Co-processor:"
+  IDS_DISK_SPACE = 4025,             // "Disk Space:"
+  IDS_SYSTEM_RESOURCES = 4026,       // "System Resources:"
+  IDS_OK = 4027,                     // "OK"
+  IDS_NOT_APPLICABLE = 4028,         // "N/A"
+  IDS_LINK_OPEN = 4029,              // "&Open"
+  IDS_LINK_COPY = 4030,              // "Copy Shor&tcut"
+  IDS_LINK_FAVORITES = 4031,         // "Add to &Favorites"
+  IDS_LINK_DESKTOP = 4032,           // "Add to &Desktop"
+  IDS_PROGRESS_CAPTION = 4033,       // "Processing": the progress window's caption
+  IDS_ABOUT_VERSION = 4034,          // "Trellion Version %s"
+  IDS_FILE_ERROR = 4035,             // "An error occurred while accessing %s."
+  IDS_SCRIPT_NOT_LOADED = 4036,      // "The script %s could not be loaded: "
+  IDS_SCRIPT_NOT_SAVED = 4037,       // "The script %s could not be saved: "
+  IDS_SETTINGS_NOT_SAVED = 4038,     // "The settings could not be saved to %s."
+  IDS_NO_FILES_MATCH_GUI = 4039,     // "No files match %s."
+  IDS_FILE_NAME_IS_DIRECTORY = 4040, // "%s is a directory. ..."
+  IDS_SCRIPT_VALUES_IGNORED = 4041,  // "These values of the script were not used: "
+  IDS_OPEN_TITLE = 4042,             // "Open"
+  IDS_BROWSE_INPUT_NAME = 4043,      // accessible name of the input "..." button
+  IDS_BROWSE_OUTPUT_NAME = 4044,     // accessible name of the output "..." button
+  IDS_ICON_NAME = 4045,              // accessible name of the about box's icon
+  IDS_PROGRESS_BAR_NAME = 4046,      // accessible name of the progress bar
+  IDS_ABOUT_DESCRIPTION = 4047,      // one line saying what Trellion does
+  IDS_WIZARD_PAGES_NAME = 4048,      // accessible name of the wizard's page area
+
 };
 
 // The text of a string id; an empty view for an unknown id.
