@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Reads the preview grid through the real accessibility bus: the grid accessibility test's
+# atSpiClientReadsTheGrid case under Xvfb, with a private D-Bus session (which starts the AT-SPI
+# bus on demand) and Qt's AT-SPI bridge always on. Not part of `make test`.
+#
+#   tests/grid/atspi_check.sh [BUILD_DIR]
+#
+# Needs the Debian packages xvfb, xauth, dbus-x11, at-spi2-core and python3-pyatspi.
+set -euo pipefail
+build=${1:-build}
+test_exe=$(find "$build" -name grid_grid_accessible_test -type f -perm -u+x | head -n 1)
+if [[ -z "$test_exe" ]]; then
+  echo "atspi_check: build the grid_grid_accessible_test target first" >&2
+  exit 2
+fi
+for tool in xvfb-run dbus-run-session python3; do
+  command -v "$tool" >/dev/null || { echo "atspi_check: $tool is missing" >&2; exit 2; }
+done
+python3 -c 'import pyatspi' 2>/dev/null || { echo "atspi_check: python3-pyatspi is missing" >&2; exit 2; }
+
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0 LC_ALL=C.UTF-8
+exec xvfb-run -a -s "-screen 0 1024x768x24" \
+  dbus-run-session -- "$test_exe" atSpiClientReadsTheGrid -maxwarnings 0
