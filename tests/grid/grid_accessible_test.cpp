@@ -116,6 +116,7 @@ struct Window {
   }
   bool ShowWithGridFocused() {
     window.show();
+    window.activateWindow(); // an X server without a window manager activates nothing itself
     if (!QTest::qWaitForWindowActive(&window))
       return false;
     grid->setFocus();
@@ -437,8 +438,12 @@ private Q_SLOTS:
 
   // Another process reads the grid through the accessibility bus, as a screen reader would.
   void atSpiClientReadsTheGrid() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QAccessible::isActive())
-      QSKIP("needs the xcb platform with an active accessibility bus (tests/grid/atspi_check.sh)");
+    const char* needs = "needs the xcb platform with an accessibility bus (tests/grid/atspi_check.sh)";
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+      QSKIP(needs);
+    // Qt's bridge finds the accessibility bus after start-up.
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
+      QSKIP(needs);
     const QString client = QStringLiteral(TRELLION_SOURCE_DIR "/tests/grid/atspi_read_grid.py");
     SetGridAccessibleEventSink(nullptr); // events go to the bus
     Window window;
@@ -449,7 +454,8 @@ private Q_SLOTS:
 
     QProcess reader;
     reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    reader.start("python3", {client, QString::number(QCoreApplication::applicationPid()), "Input preview"});
+    const QString python = qEnvironmentVariable("TRELLION_ATSPI_PYTHON", "python3");
+    reader.start(python, {client, QString::number(QCoreApplication::applicationPid()), "Input preview"});
     QVERIFY2(reader.waitForStarted(), "python3 did not start");
     // The client reads, says "moving", and then listens while the focus moves and a text changes.
     QTRY_VERIFY_WITH_TIMEOUT(
