@@ -112,7 +112,8 @@ public:
   int Col() const { return m_col; }
 
   // --- QAccessibleInterface ----------------------------------------------------------------------
-  bool isValid() const override { return Grid().IsValid(m_row, m_col); }
+  // False once the grid is being destroyed (the table says so) or the cell left the table.
+  bool isValid() const override { return m_table->isValid() && Grid().IsValid(m_row, m_col); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return m_table->window(); }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
@@ -264,7 +265,7 @@ CGridCtrl* CGridAccessible::Grid() const {
 }
 
 QAccessibleInterface* CGridAccessible::CellInterface(int row, int col) const {
-  if (!Grid()->IsValid(row, col))
+  if (!isValid() || !Grid()->IsValid(row, col))
     return nullptr;
   const std::uint64_t key = CGridModel::CellKey(row, col);
   if (auto found = m_cells.find(key); found != m_cells.end()) {
@@ -278,7 +279,7 @@ QAccessibleInterface* CGridAccessible::CellInterface(int row, int col) const {
 }
 
 int CGridAccessible::ChildIndex(int row, int col) const {
-  if (!Grid()->IsValid(row, col))
+  if (!isValid() || !Grid()->IsValid(row, col))
     return -1;
   return row * Grid()->GetColumnCount() + col;
 }
@@ -297,7 +298,7 @@ void* CGridAccessible::interface_cast(QAccessible::InterfaceType type) {
 
 QAccessible::State CGridAccessible::state() const {
   QAccessible::State state = QAccessibleWidget::state();
-  if (Grid()->Options().selectable) {
+  if (isValid() && Grid()->Options().selectable) {
     state.multiSelectable = true;
     state.extSelectable = true;
   }
@@ -307,6 +308,8 @@ QAccessible::State CGridAccessible::state() const {
 // --- Children -------------------------------------------------------------------------------------
 
 int CGridAccessible::childCount() const {
+  if (!isValid())
+    return 0;
   return Grid()->GetRowCount() * Grid()->GetColumnCount();
 }
 
@@ -325,6 +328,8 @@ int CGridAccessible::indexOfChild(const QAccessibleInterface* child) const {
 }
 
 QAccessibleInterface* CGridAccessible::childAt(int x, int y) const {
+  if (!isValid())
+    return nullptr;
   const CGridCtrl& grid = *Grid();
   QPoint point = grid.viewport()->mapFromGlobal(QPoint(x, y));
   if (!grid.viewport()->rect().contains(point))
@@ -337,6 +342,8 @@ QAccessibleInterface* CGridAccessible::childAt(int x, int y) const {
 }
 
 QAccessibleInterface* CGridAccessible::focusChild() const {
+  if (!isValid())
+    return nullptr;
   const CGridCtrl& grid = *Grid();
   if (grid.hasFocus()) {
     GridCellPos focus = grid.GetCurrentCell();
@@ -353,10 +360,14 @@ QAccessibleInterface* CGridAccessible::focusChild() const {
 // --- Table ----------------------------------------------------------------------------------------
 
 int CGridAccessible::rowCount() const {
+  if (!isValid())
+    return 0;
   return std::max(0, Grid()->GetRowCount() - Grid()->GetFixedRowCount());
 }
 
 int CGridAccessible::columnCount() const {
+  if (!isValid())
+    return 0;
   return std::max(0, Grid()->GetColumnCount() - Grid()->GetFixedColumnCount());
 }
 

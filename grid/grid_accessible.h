@@ -40,7 +40,8 @@ void NotifyGridTableReset(CGridCtrl* grid);
 void SetGridAccessibleEventSink(QAccessible::UpdateHandler sink);
 
 // The accessible interface of one CGridCtrl. The accessibility cache owns it and deletes it with the
-// grid; it owns the cell interfaces it made (through the same cache).
+// grid; it owns the cell interfaces it made (through the same cache). Once the grid is being
+// destroyed it and its cells are invalid and answer with nothing.
 class CGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
   explicit CGridAccessible(CGridCtrl* grid);

@@ -126,6 +126,8 @@ struct Window {
 
 // The texts a grid subclass shows instead of its cells' bytes.
 class UpperGrid : public CGridCtrl {
+  Q_OBJECT
+
 public:
   std::string GetItemText(int row, int col) const override {
     std::string text = CGridCtrl::GetItemText(row, col);
@@ -238,6 +240,17 @@ private Q_SLOTS:
     QVERIFY(!QAccessible::accessibleInterface(id));
     QCOMPARE(iface->tableInterface()->rowCount(), 99);
     QVERIFY(!iface->cellAt(5000, 100));
+  }
+
+  void destroyingTheGridDropsItsInterfaces() {
+    auto* grid = new CGridCtrl;
+    FillLikeAPreview(*grid, kLines);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(grid);
+    const QAccessible::Id tableId = QAccessible::uniqueId(iface);
+    const QAccessible::Id cellId = QAccessible::uniqueId(iface->tableInterface()->cellAt(1, 1));
+    delete grid;
+    QVERIFY(!QAccessible::accessibleInterface(tableId));
+    QVERIFY(!QAccessible::accessibleInterface(cellId));
   }
 
   void cellStates_data() {
@@ -417,23 +430,25 @@ private Q_SLOTS:
     QCOMPARE(CellText(grid, 0, 1), QString("name"));
   }
 
+  // Without a tool, the grid's work makes no cell interfaces and sends nothing.
   void silentWhenNoToolListens() {
     SetGridAccessibleEventSink(nullptr);
     QVERIFY(!QAccessible::isActive());
     Window window;
     QVERIFY(window.ShowWithGridFocused());
     CGridCtrl* grid = window.grid;
-    GridInterface(*grid)->cellAt(0, 0);
-    Events().clear();
+    CGridAccessible* iface = GridInterface(*grid);
     grid->SetCurrentCell(GridCellPos(2, 2));
     grid->SetItemState(2, 2, GCS_SELECTED);
     Q_EMIT grid->cellTextEdited(2, 2);
     grid->SetRowCount(3);
-    QVERIFY(EventsOf(QAccessible::Focus, grid).empty());
-    QVERIFY(EventsOf(QAccessible::SelectionWithin, grid).empty());
-    QVERIFY(EventsOf(QAccessible::NameChanged, grid).empty());
-    QVERIFY(EventsOf(QAccessible::TableModelChanged, grid).empty());
-    QCOMPARE(GridInterface(*grid)->CachedCellCount(), 0);
+    grid->SetCurrentCell(GridCellPos(1, 1));
+    window.edit->setFocus();
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    QCoreApplication::processEvents();
+    QCOMPARE(iface->CachedCellCount(), 0);
+    QVERIFY(Events().empty());
   }
 
   // Another process reads the grid through the accessibility bus, as a screen reader would.
