@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reads the preview grid through the real accessibility bus: the grid accessibility test's
 # atSpiClientReadsTheGrid case under Xvfb, with a private D-Bus session (which starts the AT-SPI
-# bus on demand) and Qt's AT-SPI bridge always on. Not part of `make test`.
+# bus on demand) and accessibility turned on. It prints what the AT-SPI client read. Not part of
+# `make test`: it needs an X server and the bus, and takes a few seconds.
 #
 #   tests/grid/atspi_check.sh [BUILD_DIR]
 #

@@ -1,9 +1,10 @@
 // The grid as assistive tools read it: through QAccessible::queryAccessibleInterface, as a table
 // with headers, cells, states and screen rectangles, and the events it sends as the user works.
 //
-// With QT_QPA_PLATFORM=xcb, a running accessibility bus and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-// (tests/grid/atspi_check.sh sets that up), atSpiClientReadsTheGrid also reads the grid from
-// another process through AT-SPI; elsewhere it skips.
+// The offscreen platform has no accessibility bridge, so events are recorded through
+// SetGridAccessibleEventSink. With QT_QPA_PLATFORM=xcb and an accessibility bus that reports
+// accessibility on (tests/grid/atspi_check.sh sets that up), atSpiClientReadsTheGrid also reads the
+// grid from another process through AT-SPI; elsewhere it skips.
 #include "grid/grid_accessible.h"
 #include "grid/grid_ctrl.h"
 
@@ -433,7 +434,8 @@ private Q_SLOTS:
   // Without a tool, the grid's work makes no cell interfaces and sends nothing.
   void silentWhenNoToolListens() {
     SetGridAccessibleEventSink(nullptr);
-    QVERIFY(!QAccessible::isActive());
+    if (QAccessible::isActive())
+      QSKIP("an accessibility bridge listens on this platform");
     Window window;
     QVERIFY(window.ShowWithGridFocused());
     CGridCtrl* grid = window.grid;
