@@ -11,6 +11,7 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace trellion {
@@ -378,11 +379,11 @@ QAccessibleInterface* CGridAccessible::cellAt(int row, int column) const {
 }
 
 // The non-fixed selected cells by grid row, then column.
-static std::map<std::pair<int, int>, bool> SelectedDataCells(const CGridCtrl& grid) {
-  std::map<std::pair<int, int>, bool> cells;
+static std::set<std::pair<int, int>> SelectedDataCells(const CGridCtrl& grid) {
+  std::set<std::pair<int, int>> cells;
   for (const auto& [key, cell] : grid.Model().GetSelectedCells()) {
     if (grid.IsValid(cell.row, cell.col) && !grid.Model().IsFixed(cell.row, cell.col))
-      cells.emplace(std::pair(cell.row, cell.col), true);
+      cells.emplace(cell.row, cell.col);
   }
   return cells;
 }
@@ -393,8 +394,8 @@ int CGridAccessible::selectedCellCount() const {
 
 QList<QAccessibleInterface*> CGridAccessible::selectedCells() const {
   QList<QAccessibleInterface*> cells;
-  for (const auto& [cell, selected] : SelectedDataCells(*Grid()))
-    cells.append(CellInterface(cell.first, cell.second));
+  for (const auto& [row, col] : SelectedDataCells(*Grid()))
+    cells.append(CellInterface(row, col));
   return cells;
 }
 
@@ -428,8 +429,8 @@ static QList<int> FullySelected(const CGridCtrl& grid, bool rows) {
   const int fixedCols = grid.GetFixedColumnCount();
   const int across = rows ? grid.GetColumnCount() - fixedCols : grid.GetRowCount() - fixedRows;
   std::map<int, int> counts;
-  for (const auto& [cell, selected] : SelectedDataCells(grid))
-    ++counts[rows ? cell.first - fixedRows : cell.second - fixedCols];
+  for (const auto& [row, col] : SelectedDataCells(grid))
+    ++counts[rows ? row - fixedRows : col - fixedCols];
   QList<int> full;
   for (const auto& [index, count] : counts) {
     if (count == across)
