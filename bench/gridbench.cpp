@@ -1,10 +1,13 @@
 // trellion-gridbench: the preview grid on a table of 10,000 rows by 200 columns (plus one header
 // row and one numbered column): how long filling, AutoSize, painting, scrolling, bringing a far
-// cell into view, sorting and hit-testing take. It prints one line per measurement.
+// cell into view, sorting and hit-testing take, and what reading it through the accessibility
+// interface costs. It prints one line per measurement.
 //
 //   trellion-gridbench [ROWS [COLUMNS]]
+#include "grid/grid_accessible.h"
 #include "grid/grid_ctrl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -137,6 +140,29 @@ int main(int argc, char** argv) {
   timer.restart();
   grid.SortRowsByText(1, true);
   Report("SortRowsByText (already sorted)", Milliseconds(timer), 1);
+
+  // Focus moves with no assistive tool listening, before and after a tool made the interface.
+  auto focusMoves = [&](const char* what) {
+    timer.restart();
+    for (int i = 0; i < 10000; ++i)
+      grid.SetCurrentCell(GridCellPos(1 + i % rows, 1 + i % cols));
+    Report(what, Milliseconds(timer), 10000);
+  };
+  focusMoves("SetCurrentCell, no accessible interface");
+  timer.restart();
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&grid);
+  QAccessibleTableInterface* table = iface->tableInterface();
+  const int tableCells = table->rowCount() * table->columnCount();
+  Report("accessible: query and counts", Milliseconds(timer), 1);
+  std::printf("%-44s %10d (of %d table cells)\n", "  cell interfaces made by that",
+              dynamic_cast<CGridAccessible*>(iface)->CachedCellCount(), tableCells);
+  timer.restart();
+  QString farText = table->cellAt(rows / 2, cols / 2)->text(QAccessible::Name);
+  Report("accessible: one far cell's text", Milliseconds(timer), 1);
+  std::printf("%-44s %10d\n", "  cell interfaces made by that",
+              dynamic_cast<CGridAccessible*>(iface)->CachedCellCount());
+  focusMoves("SetCurrentCell, interface made, no tool");
+  found += farText.isEmpty() ? 0 : 1;
 
   timer.restart();
   grid.SetRowCount(0);

@@ -1,6 +1,7 @@
 #include "grid/grid_ctrl.h"
 
 #include "grid/cell_text.h"
+#include "grid/grid_accessible.h"
 #include "grid/win_mapping.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ static GridScrollCode CodeOfAction(int action, bool* known) {
 
 CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* parent)
     : QAbstractScrollArea(parent) {
+  InstallGridAccessibleFactory();
   setObjectName(QStringLiteral("TrellionGrid"));
   setFocusPolicy(Qt::StrongFocus);
   // Every pixel is painted by PaintAll, so the viewport needs no erasing.
@@ -86,6 +88,7 @@ QPoint CGridCtrl::GetScrollPos() const {
 // --- Counts -------------------------------------------------------------------------------------
 
 void CGridCtrl::AfterCountChange() {
+  NotifyGridTableReset(this);
   UpdateScrollBars();
   if (m_paint.redraw)
     viewport()->update();
@@ -129,6 +132,15 @@ bool CGridCtrl::GetItem(GridItemInfo& info) const {
   return true;
 }
 
+bool CGridCtrl::SetItemState(int row, int col, std::uint32_t state) {
+  const bool wasSelected = m_model.GetItemState(row, col) & GCS_SELECTED;
+  if (!m_model.SetItemState(row, col, state))
+    return false;
+  if (wasSelected != bool(state & GCS_SELECTED))
+    Q_EMIT selectionChanged();
+  return true;
+}
+
 bool CGridCtrl::SetItemText(int row, int col, const QString& text) {
   return m_model.SetItemText(row, col, CellBytes(text));
 }
@@ -168,9 +180,13 @@ void CGridCtrl::AutoSize() {
 }
 
 bool CGridCtrl::SortRowsByText(int col, bool ascending) {
+  const bool hadSelection = !m_model.GetSelectedCells().empty();
   if (!m_model.SortRowsByText(col, ascending))
     return false;
   viewport()->update();
+  NotifyGridTableReset(this);
+  if (hadSelection)
+    Q_EMIT selectionChanged();
   return true;
 }
 
@@ -197,6 +213,7 @@ GridCellPos CGridCtrl::SetCurrentCell(const GridCellPos& cell) {
     InvalidateHeaders(changed.row == other.row ? -1 : changed.row,
                       changed.col == other.col ? -1 : changed.col);
   }
+  Q_EMIT focusCellChanged(target.row, target.col);
   return previous;
 }
 

@@ -105,7 +105,7 @@ public:
   bool SetItemFont(int row, int col, const LogFont& font) { return m_model.SetItemFont(row, col, font); }
   const LogFont* GetItemFont(int row, int col) const { return m_model.GetItemFont(row, col); }
   // Writes the state, keeping the selected-cell map in step.
-  bool SetItemState(int row, int col, std::uint32_t state) { return m_model.SetItemState(row, col, state); }
+  bool SetItemState(int row, int col, std::uint32_t state);
   std::uint32_t GetItemState(int row, int col) const { return m_model.GetItemState(row, col); }
 
   // --- Sizes (no repaint) ----------------------------------------------------------------------
@@ -196,6 +196,14 @@ public:
   virtual void PaintAll(QPainter& painter, const QRect& clip);
   void PaintHeaderCell(QPainter& painter, int row, int col, QRect rect, bool erase) override;
   void PaintCell(QPainter& painter, int row, int col, QRect rect, bool erase) override;
+
+Q_SIGNALS:
+  // The focus cell moved to (row, col); (-1, -1) when it was cleared.
+  void focusCellChanged(int row, int col);
+  // Cells were selected or deselected.
+  void selectionChanged();
+  // The user changed a cell's text (in-place edit, cut, paste or drop).
+  void cellTextEdited(int row, int col);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
