@@ -61,8 +61,9 @@ Each input file is written under the same name below the output directory,
 by default "output/" beside the input directory; the output directory is never
 read as input, and two inputs that would be written to one output path are
 refused before anything runs. Without --format and without a script's format,
-every record is written as it was read: all of its columns, joined by the
-delimiter. --save-script needs a format, which the script keeps.
+every line is written exactly as it was read, trailing delimiters included;
+only the line end may change. --save-script needs a format, which the script
+keeps.
 
 Worth knowing:
   Blank lines are dropped.

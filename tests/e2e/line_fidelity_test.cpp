@@ -159,11 +159,11 @@ TEST_F(LineFidelityTest, EqualKeysAreOrderedByTheirLinesWhateverTheBufferSize) {
 
 TEST_F(LineFidelityTest, WithoutAUsableKeyTheInputOrderIsKept) {
   std::string input = descendingRows(3000, ",x", "\n");
-  for (const char* keys : {"0AS", ""}) {
-    SCOPED_TRACE(keys);
-    std::vector<std::string> args{"-d", ","};
-    if (*keys)
-      args.insert(args.end(), {"-k", keys});
+  // Column 0 is refused on the command line but still read from a script.
+  dir.write("zero.tsc", "[Action]\nOutput format=<<1>>,<<2>>\nSort format=0AS;\nDelimiter=,\n");
+  std::vector<std::vector<std::string>> jobs{{"-d", ","}, {"--script", "zero.tsc"}};
+  for (const auto& args : jobs) {
+    SCOPED_TRACE(args.back());
     EXPECT_TRUE(sortBoth(input, args) == input);
   }
 }
