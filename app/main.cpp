@@ -1,42 +1,27 @@
-// trellion: the one executable. Picks the mode from the arguments and returns its exit status.
-#include "app/command_line_args.h"
+// trellion: the command-line executable. Picks the mode from the arguments and returns its exit
+// status; the wizard, and /C /F with a display, run in the desktop program it hands over to.
+#include "app/desktop.h"
 #include "app/runner.h"
 #include "cli/interrupt.h"
-#include "res/strings.h"
-#include "wizard/gui_app.h"
 
 #include <string>
 #include <vector>
 
-// The /C /F switches with a display: the job runs with the progress window and message boxes.
-static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::string>& args) {
-  trellion::StartRequest request;
-  request.commandLine = true;
-  trellion::JoinedCommandLine joined = trellion::JoinCommandLine(args);
-  if (joined.ok()) {
-    trellion::CommandLineArgs parsed(joined.text);
-    request.scriptPath = parsed.m_scriptPath;
-    request.fileSpec = parsed.m_fileSpec;
-  } else {
-    request.error = trellion::FormatString(trellion::IDS_UNREPRESENTABLE, "'" + joined.unrepresentable + "'");
-  }
-  return trellion::RunWizardApp(argc, argv, request);
-}
-
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  trellion::InstallInterruptCleanup();
   switch (trellion::ClassifyArguments(args)) {
   case trellion::CommandLineMode::Wizard:
-    if (!trellion::DisplayAvailable())
-      return trellion::RunWizard();
-    return trellion::RunWizardApp(argc, argv);
+    if (trellion::DisplayAvailable())
+      return trellion::ExecDesktopProgram(argv);
+    return trellion::RunWizard();
   case trellion::CommandLineMode::Switches:
-    if (!trellion::DisplayAvailable())
-      return trellion::RunSwitches(args);
-    return runSwitchesWithDisplay(argc, argv, args);
+    if (trellion::DisplayAvailable())
+      return trellion::ExecDesktopProgram(argv);
+    trellion::InstallInterruptCleanup();
+    return trellion::RunSwitches(args);
   case trellion::CommandLineMode::Options:
     break;
   }
+  trellion::InstallInterruptCleanup();
   return trellion::RunOptions(args);
 }

@@ -17,6 +17,7 @@ include(GNUInstallDirs)
 set(TRELLION_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/trellion)
 
 install(TARGETS trellion RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS trellion-gui RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/trellion)
 install(FILES res/trellion.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES res/trellion.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES README.md DESTINATION ${TRELLION_DOC_DIR})

@@ -9,15 +9,6 @@
 
 namespace trellion {
 
-static bool hasValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-bool DisplayAvailable() {
-  return hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY") || hasValue("QT_QPA_PLATFORM");
-}
-
 bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& status) {
   if (!request.error.empty()) {
     ShowMessage(nullptr, ToQt(request.error), QMessageBox::Warning);

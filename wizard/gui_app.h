@@ -21,10 +21,6 @@ struct StartRequest {
   std::string error;        // a command line that could not be read: shown, then the wizard opens
 };
 
-// True when a window can be shown: an X11 or Wayland display, or a platform chosen in
-// QT_QPA_PLATFORM (the tests' offscreen platform).
-bool DisplayAvailable();
-
 // Runs the program: the command-line job or the wizard. Returns the exit status: that of the run
 // (0 every file written, 1 otherwise, 2 nothing matched the command line's files), 0 when the
 // wizard was cancelled.

@@ -31,20 +31,24 @@ if ! diff -u "$scratch/expected" "$scratch/actual" >"$scratch/list.diff"; then
   cat "$scratch/list.diff" >&2
   fail "the installed files differ from tests/package/installed-files.txt (- expected, + installed)"
 fi
-other=$(cd "$root" && find . -type d -o -type f \( -path ./usr/bin/trellion -o -print \) | grep -v '^\.$' |
+other=$(cd "$root" && find . -type d -o -type f \( -path ./usr/bin/trellion -o -path ./usr/libexec/trellion/trellion-gui -o -print \) | grep -v '^\.$' |
   while read -r f; do
     mode=$(stat -c %a "$f")
     [[ -d $f && $mode == 755 ]] || [[ -f $f && $mode == 644 ]] || echo "$f $mode"
   done)
 [[ -z $other ]] || fail "unexpected permissions: $other"
-[[ $(stat -c %a "$root/usr/bin/trellion") == 755 ]] || fail "usr/bin/trellion is not mode 755"
+for program in usr/bin/trellion usr/libexec/trellion/trellion-gui; do
+  [[ $(stat -c %a "$root/$program") == 755 ]] || fail "$program is not mode 755"
+done
 
 # No installed file may name where it was built: that path does not exist on a user's machine.
 for dir in "$build" "$source"; do
   leaks=$(grep -rlaF "$dir" "$root" | sed "s|^$root||")
   [[ -z $leaks ]] || fail "files naming $dir: $leaks"
 done
-readelf -S "$root/usr/bin/trellion" | grep -qE "\.(symtab|debug_info)" && fail "usr/bin/trellion is not stripped"
+for program in usr/bin/trellion usr/libexec/trellion/trellion-gui; do
+  readelf -S "$root/$program" | grep -qE "\.(symtab|debug_info)" && fail "$program is not stripped"
+done
 
 # The menu entry: errors and warnings fail; hints (two main categories, on purpose) do not.
 entry=$root/usr/share/applications/trellion.desktop

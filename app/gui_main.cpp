@@ -1,0 +1,44 @@
+// trellion-gui: the desktop program that `trellion` hands over to for the wizard and for /C /F with
+// a display. It takes the same arguments and falls back to the console where there is no display.
+#include "app/command_line_args.h"
+#include "app/desktop.h"
+#include "app/runner.h"
+#include "cli/interrupt.h"
+#include "res/strings.h"
+#include "wizard/gui_app.h"
+
+#include <string>
+#include <vector>
+
+// The /C /F switches with a display: the job runs with the progress window and message boxes.
+static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::string>& args) {
+  trellion::StartRequest request;
+  request.commandLine = true;
+  trellion::JoinedCommandLine joined = trellion::JoinCommandLine(args);
+  if (joined.ok()) {
+    trellion::CommandLineArgs parsed(joined.text);
+    request.scriptPath = parsed.m_scriptPath;
+    request.fileSpec = parsed.m_fileSpec;
+  } else {
+    request.error = trellion::FormatString(trellion::IDS_UNREPRESENTABLE, "'" + joined.unrepresentable + "'");
+  }
+  return trellion::RunWizardApp(argc, argv, request);
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  trellion::InstallInterruptCleanup();
+  switch (trellion::ClassifyArguments(args)) {
+  case trellion::CommandLineMode::Wizard:
+    if (!trellion::DisplayAvailable())
+      return trellion::RunWizard();
+    return trellion::RunWizardApp(argc, argv);
+  case trellion::CommandLineMode::Switches:
+    if (!trellion::DisplayAvailable())
+      return trellion::RunSwitches(args);
+    return runSwitchesWithDisplay(argc, argv, args);
+  case trellion::CommandLineMode::Options:
+    break;
+  }
+  return trellion::RunOptions(args);
+}
