@@ -87,3 +87,15 @@ TEST_F(SwitchesTest, ExistingOutputIsKeptWithoutATerminal) {
   EXPECT_EQ(TempDir::read(dir.file("output/a.txt")), "mine\n");
   EXPECT_NE(r.err.find(dir.file("output/a.txt") + " exists"), std::string::npos) << r.err;
 }
+
+// The wizard lives in trellion-gui beside the executable; without it, a display gives a clear
+// error rather than a silent exit or the console's message.
+TEST(DesktopHandOver, AMissingDesktopProgramIsNamed) {
+  TempDir dir;
+  std::filesystem::copy_file(TRELLION_EXE, dir.file("trellion"));
+  std::filesystem::permissions(dir.file("trellion"), std::filesystem::perms::owner_all);
+  Outcome r = RunShell("DISPLAY=:1 ./trellion", dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot start the desktop program"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("trellion-gui"), std::string::npos) << r.err;
+}
