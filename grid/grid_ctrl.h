@@ -197,6 +197,14 @@ public:
   void PaintHeaderCell(QPainter& painter, int row, int col, QRect rect, bool erase) override;
   void PaintCell(QPainter& painter, int row, int col, QRect rect, bool erase) override;
 
+signals:
+  // The focus cell moved; (-1, -1) when there is none.
+  void focusCellChanged(int row, int col);
+  // The set of selected cells changed.
+  void selectionChanged();
+  // The user changed a cell's text: an edit ended with a change, a cut, a paste or a drop.
+  void cellTextEdited(int row, int col);
+
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
