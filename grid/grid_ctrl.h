@@ -197,7 +197,7 @@ public:
   void PaintHeaderCell(QPainter& painter, int row, int col, QRect rect, bool erase) override;
   void PaintCell(QPainter& painter, int row, int col, QRect rect, bool erase) override;
 
-signals:
+Q_SIGNALS:
   // The focus cell moved; (-1, -1) when there is none.
   void focusCellChanged(int row, int col);
   // The set of selected cells changed.
