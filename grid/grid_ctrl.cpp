@@ -71,9 +71,16 @@ CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* 
   SetColumnCount(cols);
   SetFixedRowCount(fixedRows);
   SetFixedColumnCount(fixedCols);
+  InitInput();
 }
 
-CGridCtrl::~CGridCtrl() = default;
+CGridCtrl::~CGridCtrl() {
+  // The editor reports to this grid when it loses the focus; it must not do so from here.
+  if (m_editor) {
+    m_editor->Detach();
+    delete m_editor;
+  }
+}
 
 CGridGeometry CGridCtrl::Geometry() const {
   return CGridGeometry(m_model, GetScrollPos(), viewport()->size());
@@ -185,9 +192,12 @@ void CGridCtrl::InvalidateHeaders(int row, int col) {
 
 GridCellPos CGridCtrl::SetCurrentCell(const GridCellPos& cell) {
   GridCellPos target = m_model.IsValid(cell) && !m_model.IsFixed(cell.row, cell.col) ? cell : GridCellPos();
+  GridCellPos focus = m_model.GetFocusCell();
+  if (focus == target)
+    return focus;
+  if (m_model.IsValid(focus))
+    NotifyOwner(focus.row, focus.col, GRIDN_CELLCHANGING);
   GridCellPos previous = m_model.SetFocusCell(target);
-  if (previous == target)
-    return previous;
   // The headers of the focus row and column are drawn in their focus style.
   for (const GridCellPos& changed : {previous, target}) {
     if (!m_model.IsValid(changed))
@@ -197,6 +207,9 @@ GridCellPos CGridCtrl::SetCurrentCell(const GridCellPos& cell) {
     InvalidateHeaders(changed.row == other.row ? -1 : changed.row,
                       changed.col == other.col ? -1 : changed.col);
   }
+  if (m_model.IsValid(target))
+    NotifyOwner(target.row, target.col, GRIDN_ENTERCELL);
+  Q_EMIT focusCellChanged(target.row, target.col);
   return previous;
 }
 
@@ -242,6 +255,13 @@ void CGridCtrl::SetRedraw(bool redraw) {
 void CGridCtrl::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   PaintAll(painter, event->rect());
+  if (m_band >= 0) {
+    // The sizing band inverts what lies under it.
+    bool rows = m_mouseMode == GM_SIZING_ROW;
+    QRect band = rows ? QRect(0, m_band, viewport()->width(), 2) : QRect(m_band, 0, 2, viewport()->height());
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(band, Qt::white);
+  }
 }
 
 void CGridCtrl::PaintAll(QPainter& painter, const QRect& clip) {

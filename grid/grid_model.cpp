@@ -255,10 +255,13 @@ bool CGridModel::SetItemState(int row, int col, std::uint32_t state) {
     return false;
   bool was = cell->state & GCS_SELECTED;
   bool is = state & GCS_SELECTED;
-  if (was && !is)
+  if (was && !is) {
     m_selected.erase(CellKey(row, col));
-  else if (!was && is)
-    m_selected[CellKey(row, col)] = GridCellPos(row, col);
+    ++m_selectionVersion;
+  } else if (!was && is) {
+    m_selected.emplace(CellKey(row, col), GridCellPos(row, col));
+    ++m_selectionVersion;
+  }
   cell->state = state;
   return true;
 }
@@ -442,6 +445,7 @@ std::vector<GridCellPos> CGridModel::ClearSelectedCells() {
       c->state &= ~GCS_SELECTED;
   }
   m_selected.clear();
+  ++m_selectionVersion;
   return cleared;
 }
 

@@ -146,6 +146,12 @@ public:
   GridCellPos SetFocusCell(const GridCellPos& cell);
   // The cells whose GCS_SELECTED bit was set through SetItemState.
   const GridCellMap& GetSelectedCells() const { return m_selected; }
+  std::size_t GetSelectedCount() const { return m_selected.size(); }
+  // Counts the changes of the selected-cell map, so that a caller can tell whether the selection
+  // is still the one it made.
+  std::uint64_t GetSelectionVersion() const { return m_selectionVersion; }
+  // Makes room for this many selected cells at once.
+  void ReserveSelected(std::size_t count) { m_selected.reserve(count); }
   // The selection a Ctrl-click keeps while another span is added.
   GridCellMap& RememberedSelection() { return m_remembered; }
   // The smallest span holding every selected cell; (rows, columns, -1, -1) when none is selected.
@@ -197,6 +203,7 @@ private:
   GridCellPos m_focus;
   GridCellMap m_selected;
   GridCellMap m_remembered;
+  std::uint64_t m_selectionVersion = 0;
 };
 
 } // namespace trellion

@@ -1,0 +1,945 @@
+// CGridCtrl in the user's hands: selection, keyboard, mouse, in-place editing, title tips,
+// clipboard and drag-and-drop. The rules live in CGridSelection, NextCellForKey,
+// CGridInPlaceEdit, CGridTitleTip and grid_clipboard; the handlers here apply them to the window.
+#include "grid/cell_text.h"
+#include "grid/grid_clipboard.h"
+#include "grid/grid_ctrl.h"
+#include "grid/grid_drop_handler.h"
+#include "grid/grid_navigation.h"
+#include "grid/title_tip.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace trellion {
+
+static constexpr int kAutoScrollTimerId = 513;
+
+void CGridCtrl::InitInput() {
+  viewport()->setMouseTracking(true);
+  m_selection.SetRepaint([this](const GridCellSpan& span, bool now) { RepaintSpan(span, now); });
+  if (m_options.titleTips)
+    m_titleTip = new CGridTitleTip(viewport());
+  m_dropHandler = new CGridDropHandler();
+  m_dropHandler->setParent(this);
+  m_dropHandler->Register(this);
+}
+
+int CGridCtrl::NotifyOwner(int row, int col, int code) {
+  Q_EMIT gridNotify(GridNotify{this, m_controlId, code, row, col});
+  return 0;
+}
+
+// Repaints the shown part of a block of cells.
+void CGridCtrl::RepaintSpan(const GridCellSpan& span, bool now) {
+  if (!m_paint.redraw)
+    return;
+  CGridGeometry geometry = Geometry();
+  GridCellSpan shown = geometry.GetVisibleScrollRange();
+  int r1 = std::max(span.minRow, shown.minRow), r2 = std::min(span.maxRow, shown.maxRow);
+  int c1 = std::max(span.minCol, shown.minCol), c2 = std::min(span.maxCol, shown.maxCol);
+  if (r1 > r2 || c1 > c2)
+    return;
+  QRect first, last;
+  if (!geometry.GetCellBounds(r1, c1, &first) || !geometry.GetCellBounds(r2, c2, &last))
+    return;
+  // One pixel more to the right and below for the grid lines.
+  QRect area = first.united(last).adjusted(0, 0, 1, 1);
+  if (now)
+    viewport()->repaint(area);
+  else
+    viewport()->update(area);
+}
+
+// --- Selection ----------------------------------------------------------------------------------
+
+void CGridCtrl::SelectSpan(int firstRow, int firstCol, int lastRow, int lastCol, bool repaintNow) {
+  m_selection.SetSelectable(m_options.selectable);
+  if (m_selection.SelectSpan(GridCellSpan(firstRow, firstCol, lastRow, lastCol), repaintNow))
+    Q_EMIT selectionChanged();
+}
+
+void CGridCtrl::SelectAll() {
+  m_selection.SetSelectable(m_options.selectable);
+  if (m_selection.SelectAll())
+    Q_EMIT selectionChanged();
+}
+
+void CGridCtrl::ExtendSelection(const GridCellPos& cell) {
+  m_selection.SetSelectable(m_options.selectable);
+  if (m_selection.ExtendSelection(m_mouseMode, m_anchor, cell))
+    Q_EMIT selectionChanged();
+}
+
+void CGridCtrl::OnHeaderRowClick(const GridCellPos& cell) {
+  if (!m_options.rowSelectMode) {
+    m_mouseMode = cell.col < m_model.GetFixedColumnCount() ? GM_SELECT_ALL : GM_SELECT_COLUMNS;
+    ExtendSelection(cell);
+    return;
+  }
+  if (!m_options.sortOnHeaderClick)
+    return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (cell.col == m_options.sortColumn) {
+    m_options.sortAscending = !m_options.sortAscending;
+  } else {
+    m_options.sortAscending = true;
+    m_options.sortColumn = cell.col;
+  }
+  bool hadSelection = m_model.GetSelectedCount() > 0;
+  bool hadFocus = m_model.IsValid(m_model.GetFocusCell());
+  SortRowsByText(cell.col, m_options.sortAscending);
+  QApplication::restoreOverrideCursor();
+  viewport()->update();
+  if (hadSelection && m_model.GetSelectedCount() == 0)
+    Q_EMIT selectionChanged();
+  if (hadFocus && !m_model.IsValid(m_model.GetFocusCell()))
+    Q_EMIT focusCellChanged(-1, -1);
+}
+
+void CGridCtrl::OnHeaderColumnClick(const GridCellPos& cell) {
+  m_mouseMode = cell.row < m_model.GetFixedRowCount() ? GM_SELECT_ALL : GM_SELECT_ROWS;
+  ExtendSelection(cell);
+}
+
+// --- Keyboard -----------------------------------------------------------------------------------
+
+static std::optional<GridKey> NavigationKey(int key) {
+  switch (key) {
+  case Qt::Key_Tab:
+    return GridKey::Tab;
+  case Qt::Key_Backtab:
+    return GridKey::BackTab;
+  case Qt::Key_Left:
+    return GridKey::Left;
+  case Qt::Key_Up:
+    return GridKey::Up;
+  case Qt::Key_Right:
+    return GridKey::Right;
+  case Qt::Key_Down:
+    return GridKey::Down;
+  case Qt::Key_PageUp:
+    return GridKey::PageUp;
+  case Qt::Key_PageDown:
+    return GridKey::PageDown;
+  case Qt::Key_Home:
+    return GridKey::Home;
+  case Qt::Key_End:
+    return GridKey::End;
+  default:
+    return std::nullopt;
+  }
+}
+
+bool CGridCtrl::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress && m_options.wantTab) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      if (m_titleTip)
+        m_titleTip->Hide();
+      if (OnKeyDown(key->key(), key->modifiers())) {
+        key->accept();
+        return true;
+      }
+    }
+  }
+  if (event->type() == QEvent::ShortcutOverride && m_model.IsValid(m_model.GetFocusCell())) {
+    // The grid's own keys win over shortcuts of the window it sits in.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+        key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll) ||
+        key->key() == Qt::Key_Delete) {
+      event->accept();
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+void CGridCtrl::keyPressEvent(QKeyEvent* event) {
+  if (OnKeyDown(event->key(), event->modifiers()) ||
+      OnChar(event->text(), event->key(), event->modifiers())) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+// A key that moves or acts on the focus cell; false lets the key go on (to the dialog).
+bool CGridCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  const GridCellPos focus = m_model.GetFocusCell();
+  if (!m_model.IsValid(focus))
+    return false;
+  if (modifiers & Qt::ControlModifier) {
+    switch (key) {
+    case Qt::Key_A:
+      SelectAll();
+      return true;
+    case Qt::Key_C:
+      OnEditCopy();
+      return true;
+    case Qt::Key_V:
+      OnEditPaste();
+      return true;
+    case Qt::Key_X:
+      OnEditCut();
+      return true;
+    default:
+      break;
+    }
+  }
+  if (key == Qt::Key_Delete) {
+    if (!(m_model.GetItemState(focus.row, focus.col) & GCS_READONLY)) {
+      SetItemText(focus.row, focus.col, std::string_view());
+      RepaintCell(focus.row, focus.col);
+      m_options.modified = true;
+      Q_EMIT cellTextEdited(focus.row, focus.col);
+    }
+    return true;
+  }
+  std::optional<GridKey> move = NavigationKey(key);
+  if (!move)
+    return false;
+  int pageRows = 0;
+  if (*move == GridKey::PageUp || *move == GridKey::PageDown || *move == GridKey::Home ||
+      *move == GridKey::End) {
+    int before = GetTopLeftScrollCell().row;
+    OnVScroll(*move == GridKey::PageUp     ? SB_PAGEUP
+              : *move == GridKey::PageDown ? SB_PAGEDOWN
+              : *move == GridKey::Home     ? SB_TOP
+                                           : SB_BOTTOM);
+    pageRows = std::abs(GetTopLeftScrollCell().row - before);
+  }
+  GridKeyStep step = NextCellForKey(m_model, focus, *move, pageRows);
+  if (!step.handled)
+    return false;
+  const GridCellPos next = step.next;
+  if (next == focus)
+    return true;
+  if (m_mouseMode == GM_IDLE) {
+    m_selection.ForgetRemembered();
+    m_mouseMode = m_options.rowSelectMode ? GM_SELECT_ROWS : GM_SELECT_CELLS;
+    if (!(modifiers & Qt::ShiftModifier))
+      m_anchor = next;
+    ExtendSelection(next);
+    m_mouseMode = GM_IDLE;
+  }
+  SetCurrentCell(next);
+  if (IsCellShown(next.row, next.col))
+    return true;
+  ScrollIntoView(next.row, next.col);
+  // One step further, so that the cell does not sit at the very edge.
+  switch (*move) {
+  case GridKey::Right:
+    OnHScroll(SB_LINEDOWN);
+    break;
+  case GridKey::Left:
+    OnHScroll(SB_LINEUP);
+    break;
+  case GridKey::Up:
+    OnVScroll(SB_LINEUP);
+    break;
+  case GridKey::Down:
+    OnVScroll(SB_LINEDOWN);
+    break;
+  case GridKey::Tab:
+    if (step.wrapped) {
+      OnVScroll(SB_LINEDOWN);
+      OnHScroll(SB_THUMBPOSITION, 0);
+    } else {
+      OnHScroll(SB_LINEDOWN);
+    }
+    break;
+  case GridKey::BackTab:
+    if (step.wrapped) {
+      OnVScroll(SB_LINEUP);
+      OnHScroll(SB_THUMBPOSITION, horizontalScrollBar()->maximum());
+    } else {
+      OnHScroll(SB_LINEUP);
+    }
+    break;
+  default:
+    break;
+  }
+  viewport()->update();
+  return true;
+}
+
+// A typed character starts editing the focus cell with it.
+bool CGridCtrl::OnChar(const QString& text, int key, Qt::KeyboardModifiers modifiers) {
+  if ((modifiers & Qt::ControlModifier) || m_mouseMode != GM_IDLE || !m_options.wantTab || text.isEmpty() ||
+      key == Qt::Key_Tab || key == Qt::Key_Backtab)
+    return false;
+  int firstKey = 0;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    firstKey = Qt::Key_Return;
+  else if (key == Qt::Key_Backspace)
+    firstKey = Qt::Key_Backspace;
+  else if (text.at(0).isPrint() || text.at(0).isSurrogate())
+    firstKey = int(text.toUcs4().value(0));
+  if (firstKey == 0)
+    return false;
+  const GridCellPos focus = m_model.GetFocusCell();
+  if (!m_model.IsValid(focus))
+    return false;
+  StartEdit(focus.row, focus.col, firstKey);
+  return true;
+}
+
+// --- Mouse --------------------------------------------------------------------------------------
+
+void CGridCtrl::focusInEvent(QFocusEvent* event) {
+  m_focusFromClick = event->reason() == Qt::MouseFocusReason;
+  QAbstractScrollArea::focusInEvent(event);
+}
+
+void CGridCtrl::SetMouseCursor() {
+  switch (m_mouseMode) {
+  case GM_OVER_ROW_BORDER:
+  case GM_SIZING_ROW:
+    viewport()->setCursor(Qt::SizeVerCursor);
+    break;
+  case GM_OVER_COLUMN_BORDER:
+  case GM_SIZING_COLUMN:
+    viewport()->setCursor(Qt::SizeHorCursor);
+    break;
+  case GM_DRAGGING:
+    break;
+  default:
+    viewport()->unsetCursor();
+    break;
+  }
+}
+
+void CGridCtrl::SetBand(int position) {
+  auto bandRect = [this](int at) {
+    return m_mouseMode == GM_SIZING_ROW ? QRect(0, at, viewport()->width(), 2)
+                                        : QRect(at, 0, 2, viewport()->height());
+  };
+  if (m_band >= 0)
+    viewport()->update(bandRect(m_band));
+  m_band = position;
+  if (m_band >= 0)
+    viewport()->update(bandRect(m_band));
+}
+
+void CGridCtrl::StopAutoScroll() {
+  m_autoScroll.stop();
+}
+
+void CGridCtrl::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  const QPoint point = event->position().toPoint();
+  const bool hadFocus = hasFocus() && !m_focusFromClick;
+  m_focusFromClick = false;
+  m_pressPoint = point;
+  m_pointer = point;
+  m_pressCell = GetCellFromPoint(point, true);
+  if (!m_model.IsValid(m_pressCell))
+    return;
+  const GridCellPos focus = m_model.GetFocusCell();
+  m_anchor = (event->modifiers() & Qt::ShiftModifier) ? focus : m_pressCell;
+  setFocus(Qt::MouseFocusReason);
+  if (m_pressCell == focus) {
+    m_mouseMode = GM_PENDING_EDIT;
+    return;
+  }
+  SetCurrentCell(GridCellPos());
+  SetCurrentCell(GridCellPos(std::max(m_pressCell.row, m_model.GetFixedRowCount()),
+                             std::max(m_pressCell.col, m_model.GetFixedColumnCount())));
+  if (m_options.dragDrop && hadFocus &&
+      (m_model.GetItemState(m_pressCell.row, m_pressCell.col) & GCS_SELECTED)) {
+    m_mouseMode = GM_PENDING_DRAG;
+    return;
+  }
+  if (m_mouseMode == GM_OVER_COLUMN_BORDER || m_mouseMode == GM_OVER_ROW_BORDER) {
+    BeginSizing(point);
+  } else {
+    m_selection.ForgetRemembered();
+    if (event->modifiers() & Qt::ControlModifier)
+      m_selection.RememberCurrent();
+    if (m_pressCell.row < m_model.GetFixedRowCount()) {
+      OnHeaderRowClick(m_pressCell);
+    } else if (m_pressCell.col < m_model.GetFixedColumnCount()) {
+      OnHeaderColumnClick(m_pressCell);
+    } else {
+      m_mouseMode = m_options.rowSelectMode ? GM_SELECT_ROWS : GM_SELECT_CELLS;
+      ExtendSelection(m_pressCell);
+    }
+    m_autoScroll.start(std::max(1, m_options.timerInterval), this);
+  }
+  m_lastMouse = point;
+}
+
+// A press on a border: the band appears at the pointer. A press just right of (below) a border
+// sizes the column left of (the row above) it. The band never goes left of (above) the start of
+// the column (row) being sized, so no size becomes negative.
+void CGridCtrl::BeginSizing(QPoint point) {
+  const bool rows = m_mouseMode == GM_OVER_ROW_BORDER;
+  QPoint origin;
+  if (!GetCellTopLeft(m_pressCell.row, m_pressCell.col, &origin)) {
+    m_mouseMode = GM_IDLE;
+    return;
+  }
+  if ((rows ? point.y() - origin.y() : point.x() - origin.x()) <= m_options.resizeRange) {
+    if (rows)
+      --m_pressCell.row;
+    else
+      --m_pressCell.col;
+    if (!GetCellTopLeft(m_pressCell.row, m_pressCell.col, &origin)) {
+      m_mouseMode = GM_IDLE;
+      return;
+    }
+  }
+  m_mouseMode = rows ? GM_SIZING_ROW : GM_SIZING_COLUMN;
+  m_sizingOrigin = rows ? origin.y() : origin.x();
+  SetBand(std::max(m_sizingOrigin, rows ? point.y() : point.x()));
+}
+
+void CGridCtrl::EndSizing(QPoint point) {
+  const bool rows = m_mouseMode == GM_SIZING_ROW;
+  SetBand(-1);
+  if (point != m_pressPoint) {
+    int size = std::max(m_sizingOrigin, rows ? point.y() : point.x()) - m_sizingOrigin;
+    if (rows)
+      SetRowHeight(m_pressCell.row, size);
+    else
+      SetColumnWidth(m_pressCell.col, size);
+    UpdateScrollBars();
+    viewport()->update();
+  }
+}
+
+// Without a button: the sizing cursor over a header border, the title tip over a cut text.
+void CGridCtrl::MoveWithoutButton(QPoint point) {
+  GridMouseMode mode = GM_IDLE;
+  const bool inHeaderRow = point.y() < m_model.GetFixedRowHeight();
+  const bool inHeaderColumn = point.x() < m_model.GetFixedColumnWidth();
+  if ((inHeaderRow && m_options.columnResize) || (!inHeaderRow && inHeaderColumn && m_options.rowResize)) {
+    GridCellPos cell = GetCellFromPoint(point, true);
+    QPoint origin;
+    if (!GetCellTopLeft(cell.row, cell.col, &origin))
+      return;
+    const int range = m_options.resizeRange;
+    if (inHeaderRow) {
+      int width = GetColumnWidth(cell.col);
+      if ((point.x() - origin.x() <= range && cell.col != 0) || origin.x() + width - point.x() <= range)
+        mode = GM_OVER_COLUMN_BORDER;
+    } else {
+      int height = GetRowHeight(cell.row);
+      if ((point.y() - origin.y() <= range && cell.row != 0) || origin.y() + height - point.y() <= range)
+        mode = GM_OVER_ROW_BORDER;
+    }
+  }
+  if (mode != m_mouseMode) {
+    m_mouseMode = mode;
+    SetMouseCursor();
+  }
+  if (m_mouseMode != GM_IDLE || !m_options.titleTips || !m_titleTip)
+    return;
+  GridCellPos cell = GetCellFromPoint(point, true);
+  QRect rect;
+  if (m_model.IsValid(cell) && GetCellBounds(cell.row, cell.col, &rect))
+    m_titleTip->Show(rect, CellDisplayText(GetItemText(cell.row, cell.col)), 0);
+}
+
+void CGridCtrl::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  m_pointer = point;
+  if (!viewport()->rect().contains(point) && m_mouseMode != GM_DRAGGING)
+    return;
+  if (!(event->buttons() & Qt::LeftButton)) {
+    MoveWithoutButton(point);
+    m_lastMouse = point;
+    return;
+  }
+  if (!m_model.IsValid(m_pressCell)) {
+    m_lastMouse = point;
+    return;
+  }
+  switch (m_mouseMode) {
+  case GM_SELECT_ALL:
+  case GM_SELECT_COLUMNS:
+  case GM_SELECT_ROWS:
+  case GM_SELECT_CELLS: {
+    GridCellPos cell = GetCellFromPoint(point, true);
+    if (!m_model.IsValid(cell))
+      return;
+    ExtendSelection(cell);
+    if (!m_model.IsFixed(cell.row, cell.col))
+      SetCurrentCell(cell);
+    break;
+  }
+  case GM_SIZING_ROW:
+    SetBand(std::max(m_sizingOrigin, point.y()));
+    break;
+  case GM_SIZING_COLUMN:
+    SetBand(std::max(m_sizingOrigin, point.x()));
+    break;
+  case GM_PENDING_DRAG:
+    if ((point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance())
+      StartDrag();
+    break;
+  default:
+    break;
+  }
+  m_lastMouse = point;
+}
+
+void CGridCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  const QPoint point = event->position().toPoint();
+  StopAutoScroll();
+  const GridMouseMode mode = m_mouseMode;
+  switch (mode) {
+  case GM_PENDING_EDIT:
+    m_mouseMode = GM_IDLE;
+    StartEdit(m_model.GetFocusCell().row, m_model.GetFocusCell().col, kEditByMouse);
+    break;
+  case GM_PENDING_DRAG:
+    m_mouseMode = GM_IDLE;
+    ClearSelection();
+    break;
+  case GM_SIZING_COLUMN:
+  case GM_SIZING_ROW:
+    EndSizing(point);
+    break;
+  default:
+    break;
+  }
+  m_mouseMode = GM_IDLE;
+  SetMouseCursor();
+  if (m_model.IsValid(m_pressCell))
+    QMetaObject::invokeMethod(this, &CGridCtrl::clicked, Qt::QueuedConnection);
+  // As after any release, the pointer may rest on a border again (a double click there follows).
+  if (viewport()->rect().contains(point) && !m_editor)
+    MoveWithoutButton(point);
+  m_lastMouse = point;
+}
+
+void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  const QPoint point = event->position().toPoint();
+  // The second press of a double click has already begun what a single press would do; the
+  // double click replaces it.
+  if (m_mouseMode == GM_SIZING_COLUMN || m_mouseMode == GM_SIZING_ROW) {
+    SetBand(-1);
+    m_mouseMode = m_mouseMode == GM_SIZING_COLUMN ? GM_OVER_COLUMN_BORDER : GM_OVER_ROW_BORDER;
+  } else if (m_mouseMode == GM_PENDING_EDIT) {
+    m_mouseMode = GM_IDLE;
+  }
+  GridCellPos cell = GetCellFromPoint(point, true);
+  QPoint origin;
+  switch (m_mouseMode) {
+  case GM_OVER_COLUMN_BORDER:
+    if (!GetCellTopLeft(cell.row, cell.col, &origin))
+      return;
+    if (point.x() - origin.x() <= m_options.resizeRange)
+      --cell.col;
+    AutoSizeColumn(cell.col);
+    viewport()->update();
+    break;
+  case GM_OVER_ROW_BORDER:
+    if (!GetCellTopLeft(cell.row, cell.col, &origin))
+      return;
+    if (point.y() - origin.y() <= m_options.resizeRange)
+      --cell.row;
+    AutoSizeRow(cell.row);
+    viewport()->update();
+    break;
+  case GM_IDLE:
+    if (m_model.IsValid(m_pressCell) && !m_model.IsFixed(m_pressCell.row, m_pressCell.col)) {
+      StartEdit(m_model.GetFocusCell().row, m_model.GetFocusCell().col, kEditByMouse);
+    } else if (m_options.rowSelectMode && m_model.IsValid(cell) && cell.row >= m_model.GetFixedRowCount() &&
+               cell.col < m_model.GetFixedColumnCount()) {
+      StartEdit(cell.row, cell.col, kEditByMouse);
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+void CGridCtrl::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != m_autoScroll.timerId()) {
+    QAbstractScrollArea::timerEvent(event);
+    return;
+  }
+  OnAutoScrollTick();
+}
+
+// While a selection is dragged out of the window, the grid scrolls towards the pointer and the
+// selection follows to the cell at the edge.
+void CGridCtrl::OnAutoScrollTick() {
+  const QRect client = viewport()->rect();
+  const int fixedHeight = m_model.GetFixedRowHeight();
+  const int fixedWidth = m_model.GetFixedColumnWidth();
+  const QPoint p = m_pointer;
+  const Qt::KeyboardModifiers keys = QApplication::keyboardModifiers();
+  if (p.y() > client.bottom()) {
+    OnKeyDown(Qt::Key_Down, keys);
+    ExtendSelection(GetCellFromPoint(QPoint(std::clamp(p.x(), 0, client.right()), client.bottom()), true));
+  } else if (p.y() < fixedHeight) {
+    OnKeyDown(Qt::Key_Up, keys);
+    ExtendSelection(GetCellFromPoint(QPoint(std::clamp(p.x(), 0, client.right()), fixedHeight + 1), true));
+  }
+  if (p.x() > client.right()) {
+    OnKeyDown(Qt::Key_Right, keys);
+    ExtendSelection(GetCellFromPoint(QPoint(client.right(), std::clamp(p.y(), 0, client.bottom())), true));
+  } else if (p.x() < fixedWidth) {
+    OnKeyDown(Qt::Key_Left, keys);
+    ExtendSelection(GetCellFromPoint(QPoint(fixedWidth + 1, std::clamp(p.y(), 0, client.bottom())), true));
+  }
+}
+
+// --- In-place editing ---------------------------------------------------------------------------
+
+bool CGridCtrl::StartEdit(int row, int col, int firstKey) {
+  ScrollIntoView(row, col);
+  QRect rect;
+  if (!m_options.editable || !m_model.IsValid(row, col) || !IsCellShown(row, col) ||
+      (m_model.GetItemState(row, col) & GCS_READONLY) || !GetCellBounds(row, col, &rect))
+    return false;
+  NotifyOwner(row, col, GRIDN_CELLCHANGING);
+  std::uint32_t format = m_model.GetItemFormat(row, col);
+  Qt::Alignment alignment = (format & DT_RIGHT)    ? Qt::AlignRight
+                            : (format & DT_CENTER) ? Qt::AlignHCenter
+                                                   : Qt::AlignLeft;
+  if (m_titleTip)
+    m_titleTip->Hide();
+  m_editor =
+      CreateEditor(rect, alignment, kInPlaceEditId, row, col, CellFullText(GetItemText(row, col)), firstKey);
+  return m_editor != nullptr;
+}
+
+CGridInPlaceEdit* CGridCtrl::CreateEditor(const QRect& rect, Qt::Alignment alignment, int id, int row,
+                                          int col, const QString& text, int firstKey) {
+  QPointer<CGridCtrl> self(this);
+  return new CGridInPlaceEdit(viewport(), rect, alignment, id, row, col, text, firstKey,
+                              [self](const GridEditNotify& notify) {
+                                if (self)
+                                  self->OnEndInPlaceEdit(notify);
+                              });
+}
+
+void CGridCtrl::EndEditCell(int row, int col, const QString& text) {
+  SetItemText(row, col, text);
+}
+
+void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& notify) {
+  if (m_editor && m_editor->HasEnded())
+    m_editor = nullptr;
+  const int row = notify.item.row;
+  const int col = notify.item.col;
+  const int lastKey = int(notify.item.param);
+  const QString text = QString::fromStdString(notify.item.text);
+  // What the editor showed is compared, so that a cell whose bytes are not UTF-8 keeps them when
+  // its text was not changed.
+  const bool changed = text != CellFullText(GetItemText(row, col));
+  if (lastKey != Qt::Key_Escape && changed)
+    m_options.modified = true;
+  if (changed)
+    EndEditCell(row, col, text);
+  InvalidateCell(GridCellPos(row, col));
+  NotifyOwner(row, col, GRIDN_ENDEDIT);
+  if (changed)
+    Q_EMIT cellTextEdited(row, col);
+  switch (lastKey) {
+  case Qt::Key_PageUp:
+  case Qt::Key_PageDown:
+  case Qt::Key_Left:
+  case Qt::Key_Up:
+  case Qt::Key_Right:
+  case Qt::Key_Down:
+    // Once the focus has settled on the grid: move, and edit the next cell.
+    QMetaObject::invokeMethod(
+        this,
+        [this, lastKey] {
+          OnKeyDown(lastKey, Qt::NoModifier);
+          GridCellPos focus = m_model.GetFocusCell();
+          if (m_model.IsValid(focus))
+            StartEdit(focus.row, focus.col, lastKey);
+        },
+        Qt::QueuedConnection);
+    break;
+  default:
+    break;
+  }
+}
+
+// --- Clipboard ----------------------------------------------------------------------------------
+
+QMimeData* CGridCtrl::CopyToDataSource() const {
+  std::optional<std::string> text =
+      SelectionText(m_model, [this](int r, int c) { return GetItemText(r, c); });
+  if (!text)
+    return nullptr;
+  auto* data = new QMimeData();
+  data->setText(CellFullText(*text));
+  return data;
+}
+
+void CGridCtrl::ClearCellByUser(int row, int col) {
+  // The focus stays where it is, with its outline.
+  m_model.SetItemState(row, col, m_model.GetItemState(row, col) & GCS_FOCUSED);
+  m_model.SetItemText(row, col, std::string_view());
+}
+
+void CGridCtrl::CutSelectedText() {
+  if (!m_options.editable)
+    return;
+  std::vector<GridCellPos> cells;
+  cells.reserve(m_model.GetSelectedCount());
+  for (const auto& [key, cell] : m_model.GetSelectedCells())
+    cells.push_back(cell);
+  std::vector<GridCellPos> cut;
+  for (const GridCellPos& cell : cells) {
+    if (m_model.GetItemState(cell.row, cell.col) & GCS_READONLY)
+      continue;
+    ClearCellByUser(cell.row, cell.col);
+    cut.push_back(cell);
+  }
+  m_options.modified = true;
+  viewport()->update();
+  if (!cut.empty())
+    Q_EMIT selectionChanged();
+  for (const GridCellPos& cell : cut)
+    Q_EMIT cellTextEdited(cell.row, cell.col);
+}
+
+bool CGridCtrl::PasteFromDataObject(const GridCellPos& cell, const QMimeData* data) {
+  if (!m_options.editable || !data || !data->hasText() || !m_model.IsValid(cell) ||
+      (m_model.GetItemState(cell.row, cell.col) & GCS_READONLY))
+    return false;
+  const std::string text = CellBytes(data->text());
+  std::vector<GridCellPos> stored;
+  bool deselected = false;
+  SplitPastedText(text, m_model.GetRowCount() - cell.row, m_model.GetColumnCount() - cell.col,
+                  [&](int line, int field, std::string_view value) {
+                    const int row = cell.row + line;
+                    const int col = cell.col + field;
+                    std::uint32_t state = m_model.GetItemState(row, col);
+                    if (state & GCS_READONLY)
+                      return;
+                    m_model.SetItemText(row, col, value);
+                    if (state & GCS_SELECTED) {
+                      m_model.SetItemState(row, col, state & ~GCS_SELECTED);
+                      deselected = true;
+                    }
+                    stored.push_back(GridCellPos(row, col));
+                  });
+  if (!stored.empty())
+    m_options.modified = true;
+  viewport()->update();
+  if (deselected)
+    Q_EMIT selectionChanged();
+  for (const GridCellPos& c : stored)
+    Q_EMIT cellTextEdited(c.row, c.col);
+  return true;
+}
+
+void CGridCtrl::OnEditCopy() {
+  if (QMimeData* data = CopyToDataSource())
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void CGridCtrl::OnEditCut() {
+  if (!m_options.editable)
+    return;
+  QMimeData* data = CopyToDataSource();
+  if (!data)
+    return;
+  QGuiApplication::clipboard()->setMimeData(data);
+  CutSelectedText();
+}
+
+void CGridCtrl::OnEditPaste() {
+  if (!m_options.editable)
+    return;
+  GridCellPos target = m_model.GetFocusCell();
+  if (!m_model.IsValid(target))
+    target = GetTopLeftScrollCell();
+  if (!m_model.IsValid(target))
+    return;
+  if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+    PasteFromDataObject(target, data);
+}
+
+// --- Drag-and-drop ------------------------------------------------------------------------------
+
+void CGridCtrl::StartDrag() {
+  if (!m_options.dragDrop)
+    return;
+  QMimeData* data = CopyToDataSource();
+  if (!data)
+    return;
+  GridCellSpan span = m_model.GetSelectedSpan();
+  NotifyOwner(span.minRow, span.minCol, GRIDN_BEGINDRAG);
+  m_mouseMode = GM_DRAGGING;
+  StopAutoScroll();
+  QPointer<CGridCtrl> self(this);
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  Qt::DropAction result = ExecDrag(drag);
+  if (!self)
+    return;
+  if (result == Qt::MoveAction)
+    CutSelectedText();
+  m_mouseMode = GM_IDLE;
+  SetMouseCursor();
+}
+
+Qt::DropAction CGridCtrl::ExecDrag(QDrag* drag) {
+  return drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+}
+
+static bool OffersPlainText(const QMimeData* data) {
+  // Files and pictures are not cell text, even when the source also offers their names as text.
+  return data && data->hasText() && !data->hasUrls() && !data->hasImage();
+}
+
+void CGridCtrl::MarkDropCell(const GridCellPos& cell) {
+  if (cell == m_lastDragOver)
+    return;
+  if (m_model.IsValid(m_lastDragOver)) {
+    m_model.SetItemState(m_lastDragOver.row, m_lastDragOver.col,
+                         m_model.GetItemState(m_lastDragOver.row, m_lastDragOver.col) & ~GCS_DROPHIGHLIGHT);
+    InvalidateCell(m_lastDragOver);
+  }
+  m_lastDragOver = cell;
+  if (m_model.IsValid(cell)) {
+    m_model.SetItemState(cell.row, cell.col, m_model.GetItemState(cell.row, cell.col) | GCS_DROPHIGHLIGHT);
+    InvalidateCell(cell);
+  }
+}
+
+Qt::DropAction CGridCtrl::DropEffect(const QMimeData* data, Qt::KeyboardModifiers keys, QPoint point,
+                                     bool enter) {
+  if (!m_options.dragDrop || !m_options.editable || !OffersPlainText(data))
+    return Qt::IgnoreAction;
+  GridCellPos cell = GetCellFromPoint(point, false);
+  if (!m_model.IsValid(cell) || m_model.IsFixed(cell.row, cell.col)) {
+    MarkDropCell(GridCellPos());
+    return Qt::IgnoreAction;
+  }
+  if (m_model.GetItemState(cell.row, cell.col) & GCS_READONLY) {
+    if (enter)
+      MarkDropCell(GridCellPos());
+    return Qt::IgnoreAction;
+  }
+  MarkDropCell(cell);
+  return (keys & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
+}
+
+Qt::DropAction CGridCtrl::OnDragEnter(const QMimeData* data, Qt::KeyboardModifiers keys, QPoint point) {
+  return DropEffect(data, keys, point, true);
+}
+
+Qt::DropAction CGridCtrl::OnDragOver(const QMimeData* data, Qt::KeyboardModifiers keys, QPoint point) {
+  return DropEffect(data, keys, point, false);
+}
+
+void CGridCtrl::OnDragLeave() {
+  MarkDropCell(GridCellPos());
+}
+
+bool CGridCtrl::OnDrop(const QMimeData* data, Qt::DropAction, QPoint) {
+  const GridCellPos target = m_lastDragOver;
+  if (!m_options.dragDrop || !m_options.editable || !OffersPlainText(data) || !m_model.IsValid(target) ||
+      (m_model.GetItemState(target.row, target.col) & GCS_READONLY)) {
+    MarkDropCell(GridCellPos());
+    return false;
+  }
+  m_mouseMode = GM_IDLE;
+  MarkDropCell(GridCellPos());
+  return PasteFromDataObject(target, data);
+}
+
+// --- Drop target --------------------------------------------------------------------------------
+
+bool CGridDropHandler::Register(CGridCtrl* grid) {
+  if (m_registered || !grid)
+    return false;
+  m_grid = grid;
+  grid->viewport()->setAcceptDrops(true);
+  grid->viewport()->installEventFilter(this);
+  m_registered = true;
+  return true;
+}
+
+void CGridDropHandler::Revoke() {
+  if (!m_registered)
+    return;
+  if (m_grid) {
+    m_grid->viewport()->removeEventFilter(this);
+    m_grid->viewport()->setAcceptDrops(false);
+  }
+  m_registered = false;
+}
+
+bool CGridDropHandler::eventFilter(QObject* watched, QEvent* event) {
+  if (!m_grid || watched != m_grid->viewport())
+    return false;
+  switch (event->type()) {
+  case QEvent::DragEnter:
+  case QEvent::DragMove: {
+    auto* drag = static_cast<QDragMoveEvent*>(event);
+    const QPoint point = drag->position().toPoint();
+    Qt::DropAction effect = event->type() == QEvent::DragEnter
+                                ? m_grid->OnDragEnter(drag->mimeData(), drag->modifiers(), point)
+                                : m_grid->OnDragOver(drag->mimeData(), drag->modifiers(), point);
+    if (event->type() == QEvent::DragEnter && effect == Qt::IgnoreAction &&
+        !OffersPlainText(drag->mimeData())) {
+      drag->ignore();
+      return true;
+    }
+    // An entered drag stays ours so that moves keep coming; a cell that takes nothing says so.
+    if (effect == Qt::IgnoreAction) {
+      if (event->type() == QEvent::DragEnter)
+        drag->accept();
+      else
+        drag->ignore();
+      drag->setDropAction(Qt::IgnoreAction);
+      return true;
+    }
+    drag->setDropAction(effect);
+    drag->accept();
+    return true;
+  }
+  case QEvent::DragLeave:
+    m_grid->OnDragLeave();
+    return true;
+  case QEvent::Drop: {
+    auto* drop = static_cast<QDropEvent*>(event);
+    Qt::DropAction effect = (drop->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
+    if (m_grid->OnDrop(drop->mimeData(), effect, drop->position().toPoint())) {
+      drop->setDropAction(effect);
+      drop->accept();
+    } else {
+      drop->setDropAction(Qt::IgnoreAction);
+      drop->ignore();
+    }
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+} // namespace trellion
