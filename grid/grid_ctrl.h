@@ -18,9 +18,9 @@
 #include "grid/in_place_edit.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QDrag>
 #include <QMimeData>
-#include <QBasicTimer>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -259,6 +259,12 @@ public:
   // Wheel notches scroll this many lines; -1 scrolls a page per notch. Read from the platform's
   // settings at construction and when they change.
   int GetWheelLines() const { return m_wheelLines; }
+  // Overrides the platform's value until its settings next change (Qt keeps no "page per notch"
+  // setting, so an owner that wants one sets -1 here).
+  void SetWheelLines(int lines) {
+    m_wheelLines = lines;
+    m_wheelRemainder = 0;
+  }
 
   // --- Colours and lines -----------------------------------------------------------------------
   void SetTextColor(ColorRef color);

@@ -5,9 +5,14 @@
 #include <QObject>
 #include <QPointer>
 
+class QMimeData;
+
 namespace trellion {
 
 class CGridCtrl;
+
+// True for dragged or pasted data that is plain text: not files, not a picture.
+bool OffersPlainText(const QMimeData* data);
 
 class CGridDropHandler : public QObject {
   Q_OBJECT
