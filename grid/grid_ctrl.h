@@ -319,7 +319,7 @@ private:
   bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
   bool OnChar(const QString& text, int key, Qt::KeyboardModifiers modifiers);
   void OnAutoScrollTick();
-  void MoveWithoutButton(QPoint point);
+  void MoveWithoutButton(QPoint point, bool offerTip);
   void BeginSizing(QPoint point);
   void EndSizing(QPoint point);
   void SetBand(int position);

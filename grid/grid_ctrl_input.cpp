@@ -421,7 +421,7 @@ void CGridCtrl::EndSizing(QPoint point) {
 }
 
 // Without a button: the sizing cursor over a header border, the title tip over a cut text.
-void CGridCtrl::MoveWithoutButton(QPoint point) {
+void CGridCtrl::MoveWithoutButton(QPoint point, bool offerTip) {
   GridMouseMode mode = GM_IDLE;
   const bool inHeaderRow = point.y() < m_model.GetFixedRowHeight();
   const bool inHeaderColumn = point.x() < m_model.GetFixedColumnWidth();
@@ -445,7 +445,7 @@ void CGridCtrl::MoveWithoutButton(QPoint point) {
     m_mouseMode = mode;
     SetMouseCursor();
   }
-  if (m_mouseMode != GM_IDLE || !m_options.titleTips || !m_titleTip)
+  if (!offerTip || m_mouseMode != GM_IDLE || !m_options.titleTips || !m_titleTip)
     return;
   GridCellPos cell = GetCellFromPoint(point, true);
   QRect rect;
@@ -459,7 +459,7 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* event) {
   if (!viewport()->rect().contains(point) && m_mouseMode != GM_DRAGGING)
     return;
   if (!(event->buttons() & Qt::LeftButton)) {
-    MoveWithoutButton(point);
+    MoveWithoutButton(point, true);
     m_lastMouse = point;
     return;
   }
@@ -524,9 +524,10 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* event) {
   SetMouseCursor();
   if (m_model.IsValid(m_pressCell))
     QMetaObject::invokeMethod(this, &CGridCtrl::clicked, Qt::QueuedConnection);
-  // As after any release, the pointer may rest on a border again (a double click there follows).
+  // The pointer may rest on a border again (a double click there follows); the title tip waits
+  // for the pointer to move.
   if (viewport()->rect().contains(point) && !m_editor)
-    MoveWithoutButton(point);
+    MoveWithoutButton(point, false);
   m_lastMouse = point;
 }
 

@@ -8,12 +8,10 @@
 namespace trellion {
 
 CGridTitleTip::CGridTitleTip(QWidget* area)
-    : QWidget(area, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                        Qt::WindowTransparentForInput),
-      m_area(area) {
+    : QWidget(area, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_area(area) {
   setObjectName(QStringLiteral("TrellionTitleTip"));
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::ToolTipBase);
@@ -43,7 +41,6 @@ bool CGridTitleTip::Show(QRect rect, const QString& text, int xOffset) {
   m_titleRect = QRect(topLeft.x() - xOffset - 1, topLeft.y() - 1, rect.width() + 1, rect.height() + 2);
   setGeometry(topLeft.x() + xOffset, topLeft.y(), textWidth + xOffset, rect.height());
   show();
-  raise();
   update();
   return true;
 }
@@ -78,6 +75,47 @@ bool CGridTitleTip::eventFilter(QObject*, QEvent* event) {
     break;
   }
   return false;
+}
+
+// The pointer is over the tip, not the grid: a move off the cell hides the tip, and every move,
+// press and release goes on to the window under the pointer as if the tip were not there.
+void CGridTitleTip::Forward(QMouseEvent* event) {
+  const QPoint global = event->globalPosition().toPoint();
+  if (event->type() != QEvent::MouseMove || !m_titleRect.contains(global))
+    Hide();
+  QWidget* target = m_pressTarget;
+  if (!target || event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    target = isVisible() ? nullptr : QApplication::widgetAt(global);
+    if (!target || target == this)
+      target = m_area;
+  }
+  if (!target)
+    return;
+  if (event->type() == QEvent::MouseButtonPress)
+    m_pressTarget = target;
+  else if (event->type() == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton)
+    m_pressTarget = nullptr;
+  if (event->type() == QEvent::MouseMove && isVisible())
+    return; // still over the cut text: the grid has nothing to do
+  QMouseEvent copy(event->type(), QPointF(target->mapFromGlobal(global)), event->globalPosition(),
+                   event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+  QApplication::sendEvent(target, &copy);
+}
+
+void CGridTitleTip::mouseMoveEvent(QMouseEvent* event) {
+  Forward(event);
+}
+
+void CGridTitleTip::mousePressEvent(QMouseEvent* event) {
+  Forward(event);
+}
+
+void CGridTitleTip::mouseReleaseEvent(QMouseEvent* event) {
+  Forward(event);
+}
+
+void CGridTitleTip::mouseDoubleClickEvent(QMouseEvent* event) {
+  Forward(event);
 }
 
 void CGridTitleTip::paintEvent(QPaintEvent*) {

@@ -1,7 +1,7 @@
 // CGridTitleTip: a borderless tip laid exactly over a grid cell whose text does not fit, showing
 // the whole text. It is shown on the first pointer move over such a cell and hidden when the
 // pointer leaves the cell, a key or mouse button is pressed, or the application loses the focus.
-// It never takes the pointer: moves and presses go straight to the grid below.
+// The pointer's moves and presses over the tip go on to the window below it.
 //
 // Its object name is "TrellionTitleTip".
 #pragma once
@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+class QMouseEvent;
 
 namespace trellion {
 
@@ -35,11 +37,18 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+  void Forward(QMouseEvent* event);
+
   QPointer<QWidget> m_area;
   QString m_text;
   QRect m_titleRect;
+  QPointer<QWidget> m_pressTarget; // the window a forwarded press went to, for the release
 };
 
 } // namespace trellion
