@@ -88,6 +88,22 @@ QString CellText(std::string_view bytes, int maxChars) {
   return shown;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (std::uint8_t(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    int length = ValidSequenceLength(bytes.substr(i), &cp);
+    if (length == 0)
+      return false;
+    i += size_t(length);
+  }
+  return true;
+}
+
 std::string CellBytes(const QString& text) {
   return text.toStdString();
 }

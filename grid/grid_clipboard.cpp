@@ -2,29 +2,40 @@
 
 namespace trellion {
 
-std::optional<std::string> SelectionText(const CGridModel& model,
-                                         const std::function<std::string(int row, int col)>& text) {
+// `Field(row, col, out)` appends the text of a selected cell.
+template <typename Field>
+static std::optional<std::string> WriteSelection(const CGridModel& model, Field field) {
   GridCellSpan span = model.GetSelectedSpan();
   if (!model.IsValid(span))
     return std::nullopt;
   std::string out;
-  out.reserve(std::size_t(span.maxRow - span.minRow + 1) * std::size_t(span.maxCol - span.minCol + 1) * 8);
+  out.reserve(std::size_t(span.maxRow - span.minRow + 1) * std::size_t(span.maxCol - span.minCol + 1) * 2);
   for (int row = span.minRow; row <= span.maxRow; ++row) {
     for (int col = span.minCol; col <= span.maxCol; ++col) {
       if (col > span.minCol)
         out += '\t';
-      if (!(model.GetItemState(row, col) & GCS_SELECTED))
+      const GridCell* cell = model.GetCell(row, col);
+      if (!(cell->state & GCS_SELECTED))
         continue;
-      std::string field = text(row, col);
-      if (field.empty())
+      std::size_t before = out.size();
+      field(row, col, *cell, out);
+      if (out.size() == before)
         out += ' ';
-      else
-        out += field;
     }
     if (row < span.maxRow)
       out += '\n';
   }
   return out;
+}
+
+std::optional<std::string> SelectionText(const CGridModel& model,
+                                         const std::function<std::string(int row, int col)>& text) {
+  return WriteSelection(model,
+                        [&](int row, int col, const GridCell&, std::string& out) { out += text(row, col); });
+}
+
+std::optional<std::string> SelectionText(const CGridModel& model) {
+  return WriteSelection(model, [](int, int, const GridCell& cell, std::string& out) { out += cell.text; });
 }
 
 static bool IsSpace(char c) {

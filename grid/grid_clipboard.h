@@ -18,6 +18,8 @@ namespace trellion {
 // nothing is selected. `text` reads a cell's bytes.
 std::optional<std::string> SelectionText(const CGridModel& model,
                                          const std::function<std::string(int row, int col)>& text);
+// The same with the model's own texts.
+std::optional<std::string> SelectionText(const CGridModel& model);
 
 // Splits pasted text into fields and hands each one (trimmed of white space) to `store` with its
 // line and field index. Lines are split at LF; an empty line followed by LF counts as one empty

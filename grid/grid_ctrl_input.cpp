@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <typeinfo>
 
 namespace trellion {
 
@@ -692,7 +693,11 @@ QMimeData* CGridCtrl::CopyToDataSource() const {
   if (!text)
     return nullptr;
   auto* data = new QMimeData();
-  data->setText(CellFullText(*text));
+  // Cells hold bytes: UTF-8 goes out as it is; other bytes as the characters the grid shows.
+  if (IsValidUtf8(*text))
+    data->setData(QStringLiteral("text/plain"), QByteArray(text->data(), qsizetype(text->size())));
+  else
+    data->setText(CellFullText(*text));
   return data;
 }
 
@@ -705,10 +710,7 @@ void CGridCtrl::ClearCellByUser(int row, int col) {
 void CGridCtrl::CutSelectedText() {
   if (!m_options.editable)
     return;
-  std::vector<GridCellPos> cells;
-  cells.reserve(m_model.GetSelectedCount());
-  for (const auto& [key, cell] : m_model.GetSelectedCells())
-    cells.push_back(cell);
+  std::vector<GridCellPos> cells = m_model.GetSelectedList();
   std::vector<GridCellPos> cut;
   for (const GridCellPos& cell : cells) {
     if (m_model.GetItemState(cell.row, cell.col) & GCS_READONLY)

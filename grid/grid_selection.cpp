@@ -67,11 +67,6 @@ bool CGridSelection::SelectSpan(const GridCellSpan& requested, bool repaintNow) 
   }
   if (m_model.IsValid(span)) {
     int n = m_model.IsValid(m_lastSpan) ? SpanMinus(span, m_lastSpan, &parts) : (parts[0] = span, 1);
-    std::size_t added = 0;
-    for (int i = 0; i < n; ++i)
-      added += std::size_t(parts[size_t(i)].maxRow - parts[size_t(i)].minRow + 1) *
-               std::size_t(parts[size_t(i)].maxCol - parts[size_t(i)].minCol + 1);
-    m_model.ReserveSelected(m_model.GetSelectedCount() + added);
     for (int i = 0; i < n; ++i) {
       const GridCellSpan& part = parts[size_t(i)];
       for (int row = part.minRow; row <= part.maxRow; ++row) {
@@ -102,8 +97,6 @@ bool CGridSelection::SelectSpanFully(const GridCellSpan& span, bool now) {
     }
   }
   if (m_model.IsValid(span)) {
-    m_model.ReserveSelected(m_model.GetSelectedCount() + std::size_t(span.maxRow - span.minRow + 1) *
-                                                             std::size_t(span.maxCol - span.minCol + 1));
     for (int row = span.minRow; row <= span.maxRow; ++row) {
       for (int col = span.minCol; col <= span.maxCol; ++col)
         changed |= SetSelected(row, col, true);
