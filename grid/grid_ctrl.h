@@ -7,6 +7,13 @@
 // operations below forward to those pieces and add what a window needs: repainting, and the scroll
 // bars. Scrolling moves by whole rows and columns for line steps and by pixels for the bars.
 //
+// The user's side (grid_ctrl_input.cpp): clicks, drags and keys move the focus cell and select
+// cells, rows, columns or everything (CGridSelection, NextCellForKey); header borders are dragged
+// to size rows and columns; typing or clicking the focus cell edits it in place
+// (CGridInPlaceEdit); a cut text shows in full in a title tip (CGridTitleTip); the selection is
+// copied, cut, pasted and dragged as tab-separated text (grid_clipboard.h, CGridDropHandler).
+// The owner hears of it through gridNotify and the focus, selection and text signals.
+//
 // Its object name is "TrellionGrid" until the owner names it otherwise.
 #pragma once
 
@@ -309,6 +316,7 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   // Runs the drag loop; tests replace it to drive a drop without a window system.
   virtual Qt::DropAction ExecDrag(QDrag* drag);
   // The end of an edit, from the editor.

@@ -301,6 +301,16 @@ void CGridCtrl::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
 }
 
+// Losing the focus in the middle of a selection drag (another window came up) ends the drag, as
+// the release may never come.
+void CGridCtrl::focusOutEvent(QFocusEvent* event) {
+  if (m_autoScroll.isActive() && event->reason() != Qt::PopupFocusReason) {
+    StopAutoScroll();
+    m_mouseMode = GM_IDLE;
+  }
+  QAbstractScrollArea::focusOutEvent(event);
+}
+
 void CGridCtrl::SetMouseCursor() {
   switch (m_mouseMode) {
   case GM_OVER_ROW_BORDER:
