@@ -273,6 +273,14 @@ private Q_SLOTS:
     QCOMPARE(grid.GetSizingBand(), border.x());
     QTest::mouseMove(grid.viewport(), border - QPoint(20, 0));
     QCOMPARE(grid.GetSizingBand(), border.x() - 20);
+    {
+      // The band inverts what lies under it.
+      QImage view = grid.viewport()->grab().toImage();
+      QVERIFY(view.save(PicturePath("grid-sizing-band.png")));
+      QColor band = view.pixelColor(border.x() - 20, 60);
+      QColor cell = grid.palette().color(QPalette::Base);
+      QCOMPARE(band.red(), 255 - cell.red());
+    }
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, border - QPoint(20, 0));
     QCOMPARE(grid.GetColumnWidth(2), 50 - 21);
     QCOMPARE(grid.GetSizingBand(), -1);
