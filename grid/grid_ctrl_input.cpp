@@ -346,13 +346,13 @@ void CGridCtrl::StopAutoScroll() {
 }
 
 void CGridCtrl::mousePressEvent(QMouseEvent* event) {
+  const bool hadFocus = hasFocus() && !m_focusFromClick;
+  m_focusFromClick = false;
   if (event->button() != Qt::LeftButton) {
     event->ignore();
     return;
   }
   const QPoint point = event->position().toPoint();
-  const bool hadFocus = hasFocus() && !m_focusFromClick;
-  m_focusFromClick = false;
   m_pressPoint = point;
   m_pointer = point;
   m_pressCell = GetCellFromPoint(point, true);
@@ -623,6 +623,9 @@ void CGridCtrl::OnAutoScrollTick() {
 // --- In-place editing ---------------------------------------------------------------------------
 
 bool CGridCtrl::StartEdit(int row, int col, int firstKey) {
+  // One editor at a time: a previous one that kept its place (its window was not active) ends.
+  if (m_editor && !m_editor->HasEnded())
+    m_editor->EndEdit();
   ScrollIntoView(row, col);
   QRect rect;
   if (!m_options.editable || !m_model.IsValid(row, col) || !IsCellShown(row, col) ||

@@ -45,6 +45,8 @@ public:
   bool ExitsOnArrows() const { return m_exitOnArrows; }
   // True once the edit ended; the editor is then only waiting to be deleted.
   bool HasEnded() const { return m_ended; }
+  // Ends the edit now: reports the text to the grid, hides and deletes itself later. Once only.
+  void EndEdit();
   // Cuts the editor off from its grid (which is going away): it reports nothing any more.
   void Detach() {
     m_onEnd = nullptr;
@@ -59,7 +61,6 @@ protected:
 private:
   void ApplyFirstKey(int firstKey);
   void LeaveWith(int key);
-  void EndEdit();
   void WidenToText();
 
   int m_row;
