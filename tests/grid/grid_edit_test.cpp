@@ -269,6 +269,24 @@ private Q_SLOTS:
     QCOMPARE(grid.GetCurrentCell(), GridCellPos(2, 2));
   }
 
+  // Pointer events that land on the tip go on to the grid under it.
+  void theTipPassesPressesOn() {
+    CGridCtrl grid;
+    Fill(grid, 5, 5);
+    grid.SetItemText(3, 1, "another text far wider than its cell");
+    Show(grid, QSize(300, 200));
+    CGridTitleTip* tip = grid.GetTitleTip();
+    QTest::mouseMove(grid.viewport(), At(grid, 3, 1));
+    QTRY_VERIFY(tip->isVisible());
+    // Over the part of the tip that lies on the next cell: a click there is a click on that cell.
+    QPoint onNext = tip->mapFromGlobal(grid.viewport()->mapToGlobal(At(grid, 3, 2)));
+    QVERIFY(tip->rect().contains(onNext));
+    QTest::mouseClick(tip, Qt::LeftButton, Qt::NoModifier, onNext);
+    QVERIFY(!tip->isVisible());
+    QCOMPARE(grid.GetCurrentCell(), GridCellPos(3, 2));
+    QCOMPARE(grid.GetMouseMode(), GM_IDLE);
+  }
+
   void editorPicture() {
     CGridCtrl grid;
     Fill(grid, 6, 5);
