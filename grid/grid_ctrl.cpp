@@ -90,6 +90,19 @@ QPoint CGridCtrl::GetScrollPos() const {
   return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
+// Tells the owner when an operation cleared the focus or changed the selection behind the user's
+// back (a count change, a sort).
+CGridCtrl::StateWatch::StateWatch(CGridCtrl& grid)
+    : m_grid(grid), m_focus(grid.m_model.GetFocusCell()), m_selection(grid.m_model.GetSelectionVersion()) {}
+
+CGridCtrl::StateWatch::~StateWatch() {
+  if (m_grid.m_model.GetSelectionVersion() != m_selection)
+    Q_EMIT m_grid.selectionChanged();
+  GridCellPos focus = m_grid.m_model.GetFocusCell();
+  if (focus != m_focus)
+    Q_EMIT m_grid.focusCellChanged(focus.row, focus.col);
+}
+
 // --- Counts -------------------------------------------------------------------------------------
 
 void CGridCtrl::AfterCountChange() {
@@ -99,6 +112,7 @@ void CGridCtrl::AfterCountChange() {
 }
 
 bool CGridCtrl::SetRowCount(int n) {
+  StateWatch watch(*this);
   if (!m_model.SetRowCount(n))
     return false;
   AfterCountChange();
@@ -106,6 +120,7 @@ bool CGridCtrl::SetRowCount(int n) {
 }
 
 bool CGridCtrl::SetColumnCount(int n) {
+  StateWatch watch(*this);
   if (!m_model.SetColumnCount(n))
     return false;
   AfterCountChange();
@@ -113,6 +128,7 @@ bool CGridCtrl::SetColumnCount(int n) {
 }
 
 bool CGridCtrl::SetFixedRowCount(int n) {
+  StateWatch watch(*this);
   if (!m_model.SetFixedRowCount(n))
     return false;
   AfterCountChange();
@@ -120,6 +136,7 @@ bool CGridCtrl::SetFixedRowCount(int n) {
 }
 
 bool CGridCtrl::SetFixedColumnCount(int n) {
+  StateWatch watch(*this);
   if (!m_model.SetFixedColumnCount(n))
     return false;
   AfterCountChange();
@@ -175,6 +192,7 @@ void CGridCtrl::AutoSize() {
 }
 
 bool CGridCtrl::SortRowsByText(int col, bool ascending) {
+  StateWatch watch(*this);
   if (!m_model.SortRowsByText(col, ascending))
     return false;
   viewport()->update();

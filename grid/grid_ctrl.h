@@ -323,6 +323,18 @@ protected:
   void OnEndInPlaceEdit(const GridEditNotify& notify);
 
 private:
+  // Emits focusCellChanged and selectionChanged, when they changed, as it goes out of scope.
+  class StateWatch {
+  public:
+    explicit StateWatch(CGridCtrl& grid);
+    ~StateWatch();
+
+  private:
+    CGridCtrl& m_grid;
+    GridCellPos m_focus;
+    std::uint64_t m_selection;
+  };
+
   void InitInput();
   bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
   bool OnChar(const QString& text, int key, Qt::KeyboardModifiers modifiers);

@@ -93,15 +93,9 @@ void CGridCtrl::OnHeaderRowClick(const GridCellPos& cell) {
     m_options.sortAscending = true;
     m_options.sortColumn = cell.col;
   }
-  bool hadSelection = m_model.GetSelectedCount() > 0;
-  bool hadFocus = m_model.IsValid(m_model.GetFocusCell());
   SortRowsByText(cell.col, m_options.sortAscending);
   QApplication::restoreOverrideCursor();
   viewport()->update();
-  if (hadSelection && m_model.GetSelectedCount() == 0)
-    Q_EMIT selectionChanged();
-  if (hadFocus && !m_model.IsValid(m_model.GetFocusCell()))
-    Q_EMIT focusCellChanged(-1, -1);
 }
 
 void CGridCtrl::OnHeaderColumnClick(const GridCellPos& cell) {
@@ -812,7 +806,10 @@ void CGridCtrl::StartDrag() {
   QPointer<CGridCtrl> self(this);
   auto* drag = new QDrag(this);
   drag->setMimeData(data);
+  QPointer<QDrag> dragGuard(drag);
   Qt::DropAction result = ExecDrag(drag);
+  if (dragGuard)
+    dragGuard->deleteLater();
   if (!self)
     return;
   if (result == Qt::MoveAction)

@@ -379,7 +379,11 @@ private Q_SLOTS:
     for (int r = 1; r < 5; ++r)
       grid.SetItemText(r, 1, texts[r]);
     Show(grid, QSize(300, 200));
+    QSignalSpy focus(&grid, &CGridCtrl::focusCellChanged);
     Click(grid, 0, 1);
+    // Sorting clears the focus the press gave, and says so.
+    QCOMPARE(focus.last(), (QList<QVariant>{-1, -1}));
+    QCOMPARE(grid.GetCurrentCell(), GridCellPos());
     QCOMPARE(grid.Options().sortColumn, 1);
     QVERIFY(grid.Options().sortAscending);
     QCOMPARE(Text(grid, 1, 1) + Text(grid, 2, 1) + Text(grid, 3, 1) + Text(grid, 4, 1), std::string("abcd"));
@@ -389,6 +393,11 @@ private Q_SLOTS:
     // A click on a cell selects its whole row.
     Click(grid, 2, 2);
     QCOMPARE(SelectedCells(grid), Block(2, 1, 2, 2));
+    // Rows removed under the focus and the selection: both changes are told.
+    QSignalSpy selection(&grid, &CGridCtrl::selectionChanged);
+    QVERIFY(grid.SetRowCount(2));
+    QCOMPARE(focus.last(), (QList<QVariant>{-1, -1}));
+    QCOMPARE(selection.count(), 1);
   }
 
   void nothingSelectsWhenNotSelectable() {
