@@ -184,7 +184,8 @@ bool CGridCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     }
   }
   if (key == Qt::Key_Delete) {
-    if (!(m_model.GetItemState(focus.row, focus.col) & GCS_READONLY)) {
+    // Like a cut, Delete changes nothing in a grid that is not editable.
+    if (m_options.editable && !(m_model.GetItemState(focus.row, focus.col) & GCS_READONLY)) {
       SetItemText(focus.row, focus.col, std::string_view());
       RepaintCell(focus.row, focus.col);
       m_options.modified = true;

@@ -253,6 +253,10 @@ private Q_SLOTS:
     QCOMPARE(Text(grid, 2, 2), std::string());
     QVERIFY(grid.Options().modified);
     QCOMPARE(edited.count(), 1);
+    grid.Options().editable = false;
+    Click(grid, 1, 1);
+    QTest::keyClick(&grid, Qt::Key_Delete);
+    QCOMPARE(Text(grid, 1, 1), std::string("1:1"));
   }
 
   // Dragging a column border narrower than its text, then a double click on it restores the
