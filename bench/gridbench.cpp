@@ -1,6 +1,7 @@
 // trellion-gridbench: the preview grid on a table of 10,000 rows by 200 columns (plus one header
 // row and one numbered column): how long filling, AutoSize, painting, scrolling, bringing a far
-// cell into view, sorting and hit-testing take, and what reading it through the accessibility
+// cell into view, selecting (all, by dragging across the window, out to the far corner), copying
+// the selection, sorting and hit-testing take, and what reading it through the accessibility
 // interface costs. It prints one line per measurement.
 //
 //   trellion-gridbench [ROWS [COLUMNS]]
@@ -9,7 +10,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +138,66 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 10000; ++i)
     found += grid.GetCellFromPoint(QPoint(i % 1200, i % 800)).row >= 0;
   Report("GetCellFromPoint", Milliseconds(timer), 10000);
+
+  // --- Selection and the clipboard, as the user drives them -----------------------------------
+  grid.OnVScroll(SB_TOP);
+  grid.OnHScroll(SB_TOP);
+  grid.setFocus();
+  QApplication::processEvents();
+  auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), QPointF(grid.viewport()->mapToGlobal(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &event);
+  };
+  auto key = [&](int code, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers);
+    QApplication::sendEvent(&grid, &press);
+  };
+  QRect first;
+  grid.GetCellBounds(1, 1, &first);
+  timer.restart();
+  key(Qt::Key_A, Qt::ControlModifier);
+  QApplication::processEvents();
+  Report("select all (Ctrl+A, 2,000,000 cells) and paint", Milliseconds(timer), 1);
+
+  timer.restart();
+  delete grid.CopyToDataSource();
+  Report("the selection as text (no clipboard)", Milliseconds(timer), 1);
+  timer.restart();
+  grid.OnEditCopy();
+  Report("copy everything to the clipboard", Milliseconds(timer), 1);
+  const qsizetype copied = QGuiApplication::clipboard()->text().size();
+  std::printf("%-44s %10lld characters\n", "  copied text", static_cast<long long>(copied));
+
+  timer.restart();
+  mouse(QEvent::MouseButtonPress, first.center(), Qt::LeftButton);
+  QApplication::processEvents();
+  Report("click a cell (ends the full selection)", Milliseconds(timer), 1);
+
+  // The drag: from the first cell to the bottom-right of the window in 200 moves, each painted.
+  const QPoint far(1190, 790);
+  scroll("drag a selection across the window (a move)", 200, [&](int i) {
+    QPoint at = first.center() + (far - first.center()) * (i + 1) / 200;
+    mouse(QEvent::MouseMove, at, Qt::LeftButton);
+  });
+  mouse(QEvent::MouseButtonRelease, far, Qt::NoButton);
+  std::printf("%-44s %10zu cells\n", "  selected by the drag", grid.Model().GetSelectedCount());
+
+  // Out past the corner of the window the selection follows the auto-scroll one row or column
+  // a tick; here the whole way to the last cell is taken in 100 steps.
+  timer.restart();
+  for (int i = 1; i <= 100; ++i)
+    grid.SelectSpan(1, 1, 1 + (rows - 1) * i / 100, 1 + (cols - 1) * i / 100, false);
+  QApplication::processEvents();
+  Report("extend a selection to the far corner (a step)", Milliseconds(timer), 100);
+
+  timer.restart();
+  grid.OnEditCopy();
+  Report("copy the dragged-out selection", Milliseconds(timer), 1);
+  timer.restart();
+  grid.ClearSelection();
+  QApplication::processEvents();
+  Report("clear the selection", Milliseconds(timer), 1);
 
   timer.restart();
   grid.SortRowsByText(1, true);

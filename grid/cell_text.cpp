@@ -49,14 +49,23 @@ static char16_t Cp1252(std::uint8_t b) {
 }
 
 QString CellDisplayText(std::string_view bytes) {
-  if (bytes.size() <= size_t(kMaxShownCellChars) &&
+  return CellText(bytes, kMaxShownCellChars);
+}
+
+QString CellFullText(std::string_view bytes) {
+  return CellText(bytes, -1);
+}
+
+QString CellText(std::string_view bytes, int maxChars) {
+  const size_t cap = maxChars < 0 ? bytes.size() : size_t(maxChars);
+  if (bytes.size() <= cap &&
       std::all_of(bytes.begin(), bytes.end(), [](char b) { return std::uint8_t(b) < 0x80; }))
     return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
   QString shown;
-  shown.reserve(int(std::min<size_t>(bytes.size(), kMaxShownCellChars + 1)));
+  shown.reserve(qsizetype(std::min<size_t>(bytes.size(), cap + 1)));
   size_t i = 0;
   while (i < bytes.size()) {
-    if (shown.size() >= kMaxShownCellChars) {
+    if (size_t(shown.size()) >= cap) {
       shown.append(QChar(0x2026));
       break;
     }
@@ -77,6 +86,22 @@ QString CellDisplayText(std::string_view bytes) {
     i += size_t(length);
   }
   return shown;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (std::uint8_t(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    int length = ValidSequenceLength(bytes.substr(i), &cp);
+    if (length == 0)
+      return false;
+    i += size_t(length);
+  }
+  return true;
 }
 
 std::string CellBytes(const QString& text) {

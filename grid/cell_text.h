@@ -18,6 +18,15 @@ constexpr int kMaxShownCellChars = 4096;
 // The text shown for a cell's bytes (see above), cut at kMaxShownCellChars characters.
 QString CellDisplayText(std::string_view bytes);
 
+// The same, uncut (for the clipboard and drags).
+QString CellFullText(std::string_view bytes);
+
+// The same, cut at `maxChars` characters (none when negative).
+QString CellText(std::string_view bytes, int maxChars);
+
+// True when the bytes are valid UTF-8 throughout.
+bool IsValidUtf8(std::string_view bytes);
+
 // The bytes stored for a text the user typed or pasted: UTF-8.
 std::string CellBytes(const QString& text);
 

@@ -73,9 +73,16 @@ CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* 
   SetColumnCount(cols);
   SetFixedRowCount(fixedRows);
   SetFixedColumnCount(fixedCols);
+  InitInput();
 }
 
-CGridCtrl::~CGridCtrl() = default;
+CGridCtrl::~CGridCtrl() {
+  // The editor reports to this grid when it loses the focus; it must not do so from here.
+  if (m_editor) {
+    m_editor->Detach();
+    delete m_editor;
+  }
+}
 
 CGridGeometry CGridCtrl::Geometry() const {
   return CGridGeometry(m_model, GetScrollPos(), viewport()->size());
@@ -83,6 +90,19 @@ CGridGeometry CGridCtrl::Geometry() const {
 
 QPoint CGridCtrl::GetScrollPos() const {
   return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+// Tells the owner when an operation cleared the focus or changed the selection behind the user's
+// back (a count change, a sort).
+CGridCtrl::StateWatch::StateWatch(CGridCtrl& grid)
+    : m_grid(grid), m_focus(grid.m_model.GetFocusCell()), m_selection(grid.m_model.GetSelectionVersion()) {}
+
+CGridCtrl::StateWatch::~StateWatch() {
+  if (m_grid.m_model.GetSelectionVersion() != m_selection)
+    Q_EMIT m_grid.selectionChanged();
+  GridCellPos focus = m_grid.m_model.GetFocusCell();
+  if (focus != m_focus)
+    Q_EMIT m_grid.focusCellChanged(focus.row, focus.col);
 }
 
 // --- Counts -------------------------------------------------------------------------------------
@@ -95,6 +115,7 @@ void CGridCtrl::AfterCountChange() {
 }
 
 bool CGridCtrl::SetRowCount(int n) {
+  StateWatch watch(*this);
   if (!m_model.SetRowCount(n))
     return false;
   AfterCountChange();
@@ -102,6 +123,7 @@ bool CGridCtrl::SetRowCount(int n) {
 }
 
 bool CGridCtrl::SetColumnCount(int n) {
+  StateWatch watch(*this);
   if (!m_model.SetColumnCount(n))
     return false;
   AfterCountChange();
@@ -109,6 +131,7 @@ bool CGridCtrl::SetColumnCount(int n) {
 }
 
 bool CGridCtrl::SetFixedRowCount(int n) {
+  StateWatch watch(*this);
   if (!m_model.SetFixedRowCount(n))
     return false;
   AfterCountChange();
@@ -116,6 +139,7 @@ bool CGridCtrl::SetFixedRowCount(int n) {
 }
 
 bool CGridCtrl::SetFixedColumnCount(int n) {
+  StateWatch watch(*this);
   if (!m_model.SetFixedColumnCount(n))
     return false;
   AfterCountChange();
@@ -180,12 +204,15 @@ void CGridCtrl::AutoSize() {
 }
 
 bool CGridCtrl::SortRowsByText(int col, bool ascending) {
-  const bool hadSelection = !m_model.GetSelectedCells().empty();
+  StateWatch watch(*this);
+  const bool hadSelection = m_model.GetSelectedCount() > 0;
+  const std::uint64_t selection = m_model.GetSelectionVersion();
   if (!m_model.SortRowsByText(col, ascending))
     return false;
   viewport()->update();
   NotifyGridTableReset(this);
-  if (hadSelection)
+  // Rows moved under a selection that stayed put: other cells are selected now.
+  if (hadSelection && m_model.GetSelectionVersion() == selection)
     Q_EMIT selectionChanged();
   return true;
 }
@@ -201,9 +228,12 @@ void CGridCtrl::InvalidateHeaders(int row, int col) {
 
 GridCellPos CGridCtrl::SetCurrentCell(const GridCellPos& cell) {
   GridCellPos target = m_model.IsValid(cell) && !m_model.IsFixed(cell.row, cell.col) ? cell : GridCellPos();
+  GridCellPos focus = m_model.GetFocusCell();
+  if (focus == target)
+    return focus;
+  if (m_model.IsValid(focus))
+    NotifyOwner(focus.row, focus.col, GRIDN_CELLCHANGING);
   GridCellPos previous = m_model.SetFocusCell(target);
-  if (previous == target)
-    return previous;
   // The headers of the focus row and column are drawn in their focus style.
   for (const GridCellPos& changed : {previous, target}) {
     if (!m_model.IsValid(changed))
@@ -213,6 +243,8 @@ GridCellPos CGridCtrl::SetCurrentCell(const GridCellPos& cell) {
     InvalidateHeaders(changed.row == other.row ? -1 : changed.row,
                       changed.col == other.col ? -1 : changed.col);
   }
+  if (m_model.IsValid(target))
+    NotifyOwner(target.row, target.col, GRIDN_ENTERCELL);
   Q_EMIT focusCellChanged(target.row, target.col);
   return previous;
 }
@@ -259,6 +291,13 @@ void CGridCtrl::SetRedraw(bool redraw) {
 void CGridCtrl::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   PaintAll(painter, event->rect());
+  if (m_band >= 0) {
+    // The sizing band inverts what lies under it.
+    bool rows = m_mouseMode == GM_SIZING_ROW;
+    QRect band = rows ? QRect(0, m_band, viewport()->width(), 2) : QRect(m_band, 0, 2, viewport()->height());
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(band, Qt::white);
+  }
 }
 
 void CGridCtrl::PaintAll(QPainter& painter, const QRect& clip) {

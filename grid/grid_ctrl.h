@@ -7,16 +7,30 @@
 // operations below forward to those pieces and add what a window needs: repainting, and the scroll
 // bars. Scrolling moves by whole rows and columns for line steps and by pixels for the bars.
 //
+// The user's side (grid_ctrl_input.cpp): clicks, drags and keys move the focus cell and select
+// cells, rows, columns or everything (CGridSelection, NextCellForKey); header borders are dragged
+// to size rows and columns; typing or clicking the focus cell edits it in place
+// (CGridInPlaceEdit); a cut text shows in full in a title tip (CGridTitleTip); the selection is
+// copied, cut, pasted and dragged as tab-separated text (grid_clipboard.h, CGridDropHandler).
+// The owner hears of it through gridNotify and the focus, selection and text signals.
+//
 // Its object name is "TrellionGrid" until the owner names it otherwise.
 #pragma once
 
 #include "grid/grid_geometry.h"
 #include "grid/grid_model.h"
 #include "grid/grid_painter.h"
+#include "grid/grid_selection.h"
 #include "grid/grid_types.h"
+#include "grid/in_place_edit.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QDrag>
+#include <QMimeData>
+#include <QPointer>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +69,19 @@ struct GridOptions {
   int timerInterval = 25;        // auto-scroll interval while selecting, milliseconds
   bool sortAscending = true;     // direction of the last header sort
   int sortColumn = -1;           // column of the last header sort
+};
+
+class CGridCtrl;
+class CGridDropHandler;
+class CGridTitleTip;
+
+// The record of a notification to the grid's owner (see GridNotifyCode).
+struct GridNotify {
+  CGridCtrl* grid = nullptr;
+  int id = 0;
+  int code = 0;
+  int row = -1;
+  int col = -1;
 };
 
 class CGridCtrl : public QAbstractScrollArea, public GridCellDrawer {
@@ -140,6 +167,66 @@ public:
   // cells and their headers; returns the previous focus.
   GridCellPos SetCurrentCell(const GridCellPos& cell);
   GridCellSpan GetSelectedSpan() const { return m_model.GetSelectedSpan(); }
+  // The selection becomes the remembered (Ctrl-click) selection plus the span; an invalid span
+  // adds nothing. `repaintNow` repaints the changed cells at once rather than on the next paint.
+  void SelectSpan(int firstRow, int firstCol, int lastRow, int lastCol, bool repaintNow);
+  // Selects every non-fixed cell.
+  virtual void SelectAll();
+  void ClearSelection() { SelectSpan(-1, -1, -1, -1, false); }
+  // Extends the selection from the anchor to `cell` as the mouse mode says.
+  void ExtendSelection(const GridCellPos& cell);
+  // The mouse state, for the owner and tests.
+  GridMouseMode GetMouseMode() const { return m_mouseMode; }
+  GridCellPos GetAnchorCell() const { return m_anchor; }
+
+  // --- Notifications ---------------------------------------------------------------------------
+  // The control id carried by the notifications (1010 in the wizard's pages).
+  void SetControlId(int id) { m_controlId = id; }
+  int GetControlId() const { return m_controlId; }
+  // Sends gridNotify; returns 0.
+  virtual int NotifyOwner(int row, int col, int code);
+
+  // --- Header clicks ---------------------------------------------------------------------------
+  // A press in a fixed row: selects columns (or everything from the corner), or in row-select
+  // mode sorts by that column (again: the other way round).
+  virtual void OnHeaderRowClick(const GridCellPos& cell);
+  // A press in a fixed column below the fixed rows: selects rows (or everything from the corner).
+  virtual void OnHeaderColumnClick(const GridCellPos& cell);
+
+  // --- In-place editing ------------------------------------------------------------------------
+  // Begins editing a cell that is editable, shown and not read-only; `firstKey` as for
+  // CGridInPlaceEdit. Returns true when an editor was opened.
+  virtual bool StartEdit(int row, int col, int firstKey);
+  // Makes the editor over `rect` with the cell's text.
+  virtual CGridInPlaceEdit* CreateEditor(const QRect& rect, Qt::Alignment alignment, int id, int row, int col,
+                                         const QString& text, int firstKey);
+  // Stores an edited text.
+  virtual void EndEditCell(int row, int col, const QString& text);
+  // The editor while a cell is edited, else null.
+  CGridInPlaceEdit* GetEditor() const { return m_editor; }
+  CGridTitleTip* GetTitleTip() const { return m_titleTip; }
+
+  // --- Clipboard and drag-and-drop -------------------------------------------------------------
+  // The selection as text/plain, or null when nothing is selected.
+  virtual QMimeData* CopyToDataSource() const;
+  // Empties every selected cell that is not read-only (only when editable).
+  virtual void CutSelectedText();
+  // Fills the block from `cell` with the offered text; false when not editable, no text is
+  // offered, or the cell is invalid or read-only.
+  virtual bool PasteFromDataObject(const GridCellPos& cell, const QMimeData* data);
+  virtual void OnEditCut();
+  virtual void OnEditCopy();
+  virtual void OnEditPaste();
+  // Drop target callbacks (points in viewport coordinates).
+  virtual Qt::DropAction OnDragEnter(const QMimeData* data, Qt::KeyboardModifiers keys, QPoint point);
+  virtual Qt::DropAction OnDragOver(const QMimeData* data, Qt::KeyboardModifiers keys, QPoint point);
+  virtual void OnDragLeave();
+  virtual bool OnDrop(const QMimeData* data, Qt::DropAction action, QPoint point);
+  // Drags the selection out as text, allowing copy and move; a move empties the source cells.
+  virtual void StartDrag();
+  GridCellPos GetLastDragOverCell() const { return m_lastDragOver; }
+  // The sizing band's position while a row or column border is dragged, else -1.
+  int GetSizingBand() const { return m_band; }
 
   // --- Geometry (see CGridGeometry) ------------------------------------------------------------
   GridCellPos GetTopLeftScrollCell() const { return Geometry().GetTopLeftScrollCell(); }
@@ -179,6 +266,12 @@ public:
   // Wheel notches scroll this many lines; -1 scrolls a page per notch. Read from the platform's
   // settings at construction and when they change.
   int GetWheelLines() const { return m_wheelLines; }
+  // Overrides the platform's value until its settings next change (Qt keeps no "page per notch"
+  // setting, so an owner that wants one sets -1 here).
+  void SetWheelLines(int lines) {
+    m_wheelLines = lines;
+    m_wheelRemainder = 0;
+  }
 
   // --- Colours and lines -----------------------------------------------------------------------
   void SetTextColor(ColorRef color);
@@ -198,12 +291,16 @@ public:
   void PaintCell(QPainter& painter, int row, int col, QRect rect, bool erase) override;
 
 Q_SIGNALS:
-  // The focus cell moved to (row, col); (-1, -1) when it was cleared.
+  // The focus cell moved; (-1, -1) when there is none.
   void focusCellChanged(int row, int col);
-  // Cells were selected or deselected.
+  // The set of selected cells changed.
   void selectionChanged();
-  // The user changed a cell's text (in-place edit, cut, paste or drop).
+  // The user changed a cell's text: an edit ended with a change, a cut, a paste or a drop.
   void cellTextEdited(int row, int col);
+  // A notification for the owner (codes in GridNotifyCode).
+  void gridNotify(const trellion::GridNotify& notify);
+  // The left button was released over the grid after a press on a cell.
+  void clicked();
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -211,8 +308,47 @@ protected:
   void changeEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  // Runs the drag loop; tests replace it to drive a drop without a window system.
+  virtual Qt::DropAction ExecDrag(QDrag* drag);
+  // The end of an edit, from the editor.
+  void OnEndInPlaceEdit(const GridEditNotify& notify);
 
 private:
+  // Emits focusCellChanged and selectionChanged, when they changed, as it goes out of scope.
+  class StateWatch {
+  public:
+    explicit StateWatch(CGridCtrl& grid);
+    ~StateWatch();
+
+  private:
+    CGridCtrl& m_grid;
+    GridCellPos m_focus;
+    std::uint64_t m_selection;
+  };
+
+  void InitInput();
+  bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  bool OnChar(const QString& text, int key, Qt::KeyboardModifiers modifiers);
+  void OnAutoScrollTick();
+  void MoveWithoutButton(QPoint point, bool offerTip);
+  void BeginSizing(QPoint point);
+  void EndSizing(QPoint point);
+  void SetBand(int position);
+  void SetMouseCursor();
+  void RepaintSpan(const GridCellSpan& span, bool now);
+  void MarkDropCell(const GridCellPos& cell);
+  Qt::DropAction DropEffect(const QMimeData* data, Qt::KeyboardModifiers keys, QPoint point, bool enter);
+  void StopAutoScroll();
+  void ClearCellByUser(int row, int col);
   void AfterCountChange();
   void FollowSystemColors();
   void ReadWheelLines();
@@ -238,6 +374,24 @@ private:
   bool m_applyingFont = false;
   // The painter of the paint in progress, so that cell callbacks reuse its layout.
   CGridPainter* m_activePainter = nullptr;
+
+  // Mouse and selection state.
+  CGridSelection m_selection{m_model};
+  GridMouseMode m_mouseMode = GM_IDLE;
+  QPoint m_pressPoint;
+  GridCellPos m_pressCell;
+  QPoint m_lastMouse;
+  QPoint m_pointer; // where the pointer last was, inside the window or not
+  GridCellPos m_anchor;
+  QBasicTimer m_autoScroll;
+  int m_sizingOrigin = 0;        // start of the row or column being sized
+  int m_band = -1;               // the sizing band's x (columns) or y (rows), -1 when none
+  bool m_focusFromClick = false; // the focus came with the press being handled
+  int m_controlId = 0;
+  QPointer<CGridInPlaceEdit> m_editor;
+  CGridTitleTip* m_titleTip = nullptr;
+  CGridDropHandler* m_dropHandler = nullptr;
+  GridCellPos m_lastDragOver;
 };
 
 } // namespace trellion

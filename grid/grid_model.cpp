@@ -80,18 +80,21 @@ bool CGridModel::SetRowCount(int n) {
     }
     m_rows.resize(size_t(n));
     m_rowHeights.resize(size_t(n));
+    m_selectedInRow.resize(size_t(n));
     m_rowCount = n;
     return true;
   }
   // Build the new rows aside, so that a failed allocation leaves the table untouched.
   m_rows.reserve(size_t(n));
   m_rowHeights.reserve(size_t(n));
+  m_selectedInRow.reserve(size_t(n));
   std::vector<std::vector<GridCell>> added(size_t(n - m_rowCount));
   for (auto& row : added)
     row.resize(size_t(m_colCount));
   for (int row = m_rowCount; row < n; ++row) {
     m_rows.push_back(std::move(added[size_t(row - m_rowCount)]));
     m_rowHeights.push_back(m_defaultHeight);
+    m_selectedInRow.push_back(0);
     for (int col = 0; col < m_colCount; ++col)
       m_rows[size_t(row)][size_t(col)] = MakeCell(row, col);
   }
@@ -255,10 +258,17 @@ bool CGridModel::SetItemState(int row, int col, std::uint32_t state) {
     return false;
   bool was = cell->state & GCS_SELECTED;
   bool is = state & GCS_SELECTED;
-  if (was && !is)
-    m_selected.erase(CellKey(row, col));
-  else if (!was && is)
-    m_selected[CellKey(row, col)] = GridCellPos(row, col);
+  if (was && !is && cell->listed) {
+    cell->listed = false;
+    --m_selectedInRow[size_t(row)];
+    --m_selectedCount;
+    ++m_selectionVersion;
+  } else if (!was && is && !cell->listed) {
+    cell->listed = true;
+    ++m_selectedInRow[size_t(row)];
+    ++m_selectedCount;
+    ++m_selectionVersion;
+  }
   cell->state = state;
   return true;
 }
@@ -420,28 +430,71 @@ GridCellPos CGridModel::SetFocusCell(const GridCellPos& cell) {
   return previous;
 }
 
+bool CGridModel::IsListedSelected(int row, int col) const {
+  const GridCell* cell = GetCell(row, col);
+  return cell && cell->listed;
+}
+
 GridCellSpan CGridModel::GetSelectedSpan() const {
-  if (m_selected.empty())
+  if (m_selectedCount == 0)
     return GridCellSpan(m_rowCount, m_colCount, -1, -1);
   GridCellSpan span(INT_MAX, INT_MAX, -1, -1);
-  for (const auto& [key, cell] : m_selected) {
-    span.minRow = std::min(span.minRow, cell.row);
-    span.minCol = std::min(span.minCol, cell.col);
-    span.maxRow = std::max(span.maxRow, cell.row);
-    span.maxCol = std::max(span.maxCol, cell.col);
+  for (int row = 0; row < m_rowCount; ++row) {
+    if (m_selectedInRow[size_t(row)] == 0)
+      continue;
+    const std::vector<GridCell>& cells = m_rows[size_t(row)];
+    span.minRow = std::min(span.minRow, row);
+    span.maxRow = row;
+    // Only the ends of the row matter: look in from either side, no further than the span so far.
+    for (int col = 0; col < std::min(span.minCol, m_colCount); ++col) {
+      if (cells[size_t(col)].listed) {
+        span.minCol = col;
+        break;
+      }
+    }
+    for (int col = m_colCount - 1; col > span.maxCol; --col) {
+      if (cells[size_t(col)].listed) {
+        span.maxCol = col;
+        break;
+      }
+    }
   }
   return span;
 }
 
-std::vector<GridCellPos> CGridModel::ClearSelectedCells() {
-  std::vector<GridCellPos> cleared;
-  cleared.reserve(m_selected.size());
-  for (const auto& [key, cell] : m_selected) {
-    cleared.push_back(cell);
-    if (GridCell* c = CellAt(cell.row, cell.col))
-      c->state &= ~GCS_SELECTED;
+std::vector<GridCellPos> CGridModel::GetSelectedList() const {
+  std::vector<GridCellPos> cells;
+  cells.reserve(m_selectedCount);
+  for (int row = 0; row < m_rowCount; ++row) {
+    int left = m_selectedInRow[size_t(row)];
+    for (int col = 0; left > 0 && col < m_colCount; ++col) {
+      if (m_rows[size_t(row)][size_t(col)].listed) {
+        cells.push_back(GridCellPos(row, col));
+        --left;
+      }
+    }
   }
-  m_selected.clear();
+  return cells;
+}
+
+GridCellMap CGridModel::GetSelectedCells() const {
+  GridCellMap map;
+  map.reserve(m_selectedCount);
+  for (const GridCellPos& cell : GetSelectedList())
+    map.emplace(CellKey(cell.row, cell.col), cell);
+  return map;
+}
+
+std::vector<GridCellPos> CGridModel::ClearSelectedCells() {
+  std::vector<GridCellPos> cleared = GetSelectedList();
+  for (const GridCellPos& cell : cleared) {
+    GridCell& c = m_rows[size_t(cell.row)][size_t(cell.col)];
+    c.state &= ~GCS_SELECTED;
+    c.listed = false;
+  }
+  std::fill(m_selectedInRow.begin(), m_selectedInRow.end(), 0);
+  m_selectedCount = 0;
+  ++m_selectionVersion;
   return cleared;
 }
 

@@ -33,7 +33,8 @@ struct GridCell {
   ColorRef backColor = CLR_DEFAULT;
   ColorRef textColor = CLR_DEFAULT;
   std::uint32_t param = 0;
-  int font = 0; // index into the model's font table
+  int font = 0;        // index into the model's font table
+  bool listed = false; // in the selected-cell set (GCS_SELECTED set through SetItemState)
 };
 
 // A map of cells by their position, keyed so that no two positions share a key.
@@ -144,8 +145,15 @@ public:
   GridCellPos GetFocusCell() const { return m_focus; }
   // Moves the focus and its GCS_FOCUSED bit; returns the previous focus. (-1, -1) clears it.
   GridCellPos SetFocusCell(const GridCellPos& cell);
-  // The cells whose GCS_SELECTED bit was set through SetItemState.
-  const GridCellMap& GetSelectedCells() const { return m_selected; }
+  // The cells whose GCS_SELECTED bit was set through SetItemState, keyed by CellKey (a copy).
+  GridCellMap GetSelectedCells() const;
+  // The same cells, row by row and left to right.
+  std::vector<GridCellPos> GetSelectedList() const;
+  std::size_t GetSelectedCount() const { return m_selectedCount; }
+  bool IsListedSelected(int row, int col) const;
+  // Counts the changes of the selected-cell map, so that a caller can tell whether the selection
+  // is still the one it made.
+  std::uint64_t GetSelectionVersion() const { return m_selectionVersion; }
   // The selection a Ctrl-click keeps while another span is added.
   GridCellMap& RememberedSelection() { return m_remembered; }
   // The smallest span holding every selected cell; (rows, columns, -1, -1) when none is selected.
@@ -195,8 +203,13 @@ private:
   int m_defaultWidth = 0;
   std::vector<QPixmap> m_images;
   GridCellPos m_focus;
-  GridCellMap m_selected;
+  // The selected-cell set lives in the cells (GridCell::listed) with a count per row, so that
+  // selecting or clearing millions of cells is a pass over them, and finding them skips the rows
+  // that have none.
+  std::vector<int> m_selectedInRow;
+  std::size_t m_selectedCount = 0;
   GridCellMap m_remembered;
+  std::uint64_t m_selectionVersion = 0;
 };
 
 } // namespace trellion

@@ -119,3 +119,15 @@ struct GridItemInfo {
 };
 
 } // namespace trellion
+
+namespace trellion {
+
+// Codes of the notifications a grid sends its owner.
+enum GridNotifyCode : int {
+  GRIDN_ENTERCELL = -104,    // the focus moved to the cell
+  GRIDN_CELLCHANGING = -105, // the focus is about to leave the cell, or its editing begins
+  GRIDN_ENDEDIT = -106,      // editing of the cell ended
+  GRIDN_BEGINDRAG = -109,    // a drag of the selection starts; the cell is its top-left one
+};
+
+} // namespace trellion
