@@ -1,10 +1,27 @@
 // trellion: the one executable. Picks the mode from the arguments and returns its exit status.
+#include "app/command_line_args.h"
 #include "app/runner.h"
 #include "cli/interrupt.h"
+#include "res/strings.h"
 #include "wizard/gui_app.h"
 
 #include <string>
 #include <vector>
+
+// The /C /F switches with a display: the job runs with the progress window and message boxes.
+static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::string>& args) {
+  trellion::StartRequest request;
+  request.commandLine = true;
+  trellion::JoinedCommandLine joined = trellion::JoinCommandLine(args);
+  if (joined.ok()) {
+    trellion::CommandLineArgs parsed(joined.text);
+    request.scriptPath = parsed.m_scriptPath;
+    request.fileSpec = parsed.m_fileSpec;
+  } else {
+    request.error = trellion::FormatString(trellion::IDS_UNREPRESENTABLE, "'" + joined.unrepresentable + "'");
+  }
+  return trellion::RunWizardApp(argc, argv, request);
+}
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,7 +32,9 @@ int main(int argc, char** argv) {
       return trellion::RunWizard();
     return trellion::RunWizardApp(argc, argv);
   case trellion::CommandLineMode::Switches:
-    return trellion::RunSwitches(args);
+    if (!trellion::DisplayAvailable())
+      return trellion::RunSwitches(args);
+    return runSwitchesWithDisplay(argc, argv, args);
   case trellion::CommandLineMode::Options:
     break;
   }

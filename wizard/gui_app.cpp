@@ -1,5 +1,9 @@
 #include "wizard/gui_app.h"
 
+#include "res/strings.h"
+#include "wizard/sort_sheet.h"
+#include "wizard/ui_text.h"
+
 #include <QApplication>
 #include <cstdlib>
 
@@ -14,8 +18,38 @@ bool DisplayAvailable() {
   return hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY") || hasValue("QT_QPA_PLATFORM");
 }
 
-int RunWizardApp(int argc, char** argv) {
+bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& status) {
+  if (!request.error.empty()) {
+    ShowMessage(nullptr, ToQt(request.error), QMessageBox::Warning);
+    return false;
+  }
+  if (!request.fileSpec.empty())
+    sheet.m_fileSpec = request.fileSpec;
+  if (request.scriptPath.empty())
+    return false;
+  ScriptLoadResult loaded = sheet.LoadScript(request.scriptPath);
+  if (!loaded.ok()) {
+    ShowMessage(nullptr,
+                Text(IDS_SCRIPT_NOT_LOADED).replace("%s", ToQt(request.scriptPath)) + ToQt(loaded.message()),
+                QMessageBox::Warning);
+    return false;
+  }
+  if (sheet.m_fileSpec.empty())
+    return false;
+  status = sheet.RunJob() ? sheet.exitStatus() : 2;
+  return true;
+}
+
+int RunWizardApp(int argc, char** argv, const StartRequest& request) {
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(AppIcon());
+  QApplication::setApplicationName(Text(IDS_APP_NAME));
+  CSortSheet sheet;
+  int status = 0;
+  if (request.commandLine && RunCommandLineJob(sheet, request, status))
+    return status;
+  if (sheet.exec() == QDialog::Accepted)
+    return sheet.exitStatus();
   return 0;
 }
 

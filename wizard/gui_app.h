@@ -1,16 +1,38 @@
 // The desktop program's entry points, called by main() when a display is there.
+//
+// Without arguments the wizard opens. With the /C and /F switches the script is loaded and its
+// job runs at once with the progress window and message boxes, without showing a page; when the
+// script cannot be loaded (the user is told why) or no file specification results, the wizard
+// opens instead, holding the /F value and whatever the script load stored. Neither a command-line
+// run nor a cancelled wizard writes the settings.
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace trellion {
+
+class CSortSheet;
+
+// What the command line asked for.
+struct StartRequest {
+  bool commandLine = false; // /C or /F was given
+  std::string scriptPath;   // the value of /C
+  std::string fileSpec;     // the value of /F
+  std::string error;        // a command line that could not be read: shown, then the wizard opens
+};
 
 // True when a window can be shown: an X11 or Wayland display, or a platform chosen in
 // QT_QPA_PLATFORM (the tests' offscreen platform).
 bool DisplayAvailable();
 
-// Opens the wizard and returns the program's exit status when it closes.
-int RunWizardApp(int argc, char** argv);
+// Runs the program: the command-line job or the wizard. Returns the exit status: that of the run
+// (0 every file written, 1 otherwise, 2 nothing matched the command line's files), 0 when the
+// wizard was cancelled.
+int RunWizardApp(int argc, char** argv, const StartRequest& request = {});
+
+// The command-line run on a sheet that is not shown. Returns true when the run took place (or
+// could not, because no file matched), with the exit status in `status`; false when the wizard
+// must open instead.
+bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& status);
 
 } // namespace trellion

@@ -1,0 +1,106 @@
+// Pictures of every window at a small and a large size (written to the test output folder to be
+// looked at), and the checks that catch what a user would see wrong: cut texts and overlaps.
+#include "gui/gui_test_support.h"
+#include "wizard/about_dlg.h"
+#include "wizard/progress_dlg.h"
+#include "wizard/sort_sheet.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace trellion;
+using namespace trellion::test;
+
+namespace {
+// Every visible button and label of `window` shows its whole text, and no two visible controls
+// of the same parent overlap.
+void checkLayout(QWidget* window, const QString& name) {
+  QList<QWidget*> shown;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(window) || widget->inherits("QComboBoxPrivateContainer") ||
+        widget->parentWidget()->inherits("QComboBox"))
+      continue;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      QVERIFY2(button->width() >= button->minimumSizeHint().width(),
+               qPrintable(name + ": " + button->objectName() + " is cut"));
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget); label && !label->wordWrap()) {
+      QVERIFY2(label->width() >= label->minimumSizeHint().width(),
+               qPrintable(name + ": " + label->objectName() + " is cut"));
+    }
+    shown << widget;
+  }
+  for (QWidget* a : shown)
+    for (QWidget* b : shown) {
+      if (a < b && a->parentWidget() == b->parentWidget() && !a->isWindow() && !b->isWindow() &&
+          !a->inherits("QStackedWidget") && !b->inherits("QStackedWidget"))
+        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                 qPrintable(name + ": " + a->metaObject()->className() + " " + a->objectName() +
+                            " overlaps " + b->metaObject()->className() + " " + b->objectName()));
+    }
+}
+} // namespace
+
+class PicturesTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TemporaryHome> home;
+
+private Q_SLOTS:
+  void init() { home = std::make_unique<TemporaryHome>(); }
+  void cleanup() { home.reset(); }
+
+  void sheetPages_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("large");
+    QTest::newRow("start-small") << 0 << false;
+    QTest::newRow("start-large") << 0 << true;
+    QTest::newRow("fin-small") << 1 << false;
+    QTest::newRow("fin-large") << 1 << true;
+  }
+  void sheetPages() {
+    QFETCH(int, page);
+    QFETCH(bool, large);
+    CSortSheet sheet;
+    sheet.m_fileSpec = "/home/user/data/customers/2026/*.csv;~old*.csv";
+    sheet.m_outputPath = "/home/user/data/customers/output/";
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.SetActivePage(page);
+    sheet.resize(large ? QSize(1100, 760) : sheet.minimumSizeHint());
+    QApplication::processEvents();
+    SavePicture(&sheet, QString("sheet-") + QTest::currentDataTag());
+    checkLayout(&sheet, QTest::currentDataTag());
+    if (!large)
+      QVERIFY(sheet.width() <= 640);
+  }
+
+  void progressWindow() {
+    QWidget owner;
+    owner.resize(500, 300);
+    owner.show();
+    int closed = 0;
+    CProgressDlg dialog("Processing", &closed, &owner);
+    dialog.SetPosition(120);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    SavePicture(&dialog, "progress-small");
+    checkLayout(&dialog, "progress");
+    dialog.resize(700, 300);
+    QApplication::processEvents();
+    SavePicture(&dialog, "progress-large");
+    checkLayout(&dialog, "progress-large");
+  }
+
+  void aboutBox() {
+    CAboutDlg about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    SavePicture(&about, "about");
+    checkLayout(&about, "about");
+  }
+};
+
+QTEST_MAIN(PicturesTest)
+#include "pictures_test.moc"

@@ -1,0 +1,217 @@
+// The progress window, the GUI host's closed-flag protocol, its cursor and its pump.
+#include "engine/file_error.h"
+#include "engine/sort_job.h"
+#include "gui/gui_test_support.h"
+#include "wizard/gui_host.h"
+#include "wizard/progress_dlg.h"
+#include "wizard/ui_text.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include <random>
+
+using namespace trellion;
+using namespace trellion::test;
+
+class ProgressTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TemporaryHome> home;
+  std::unique_ptr<QTemporaryDir> data;
+  QString dataPath(const QString& name) const { return data->path() + '/' + name; }
+
+  // Lines "k<n>,<payload>" for n below `lines`, in a scrambled order.
+  static std::string scrambled(int lines, int seed) {
+    std::vector<int> keys(static_cast<std::size_t>(lines));
+    for (int i = 0; i < lines; ++i)
+      keys[static_cast<std::size_t>(i)] = i;
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::shuffle(keys.begin(), keys.end(), random);
+    std::string in;
+    for (int key : keys)
+      in += "k" + std::to_string(key) + ",payload of some length for line " + std::to_string(key) + "\n";
+    return in;
+  }
+
+  // The keys of scrambled(lines) in the order the job sorts them (plain byte order: they start
+  // with a letter, so the digit-aware comparison does not apply).
+  static std::string sortedKeys(int lines) {
+    std::vector<std::string> keys;
+    for (int key = 0; key < lines; ++key)
+      keys.push_back("k" + std::to_string(key));
+    std::sort(keys.begin(), keys.end());
+    std::string out;
+    for (const std::string& key : keys)
+      out += key + "\n";
+    return out;
+  }
+
+private Q_SLOTS:
+  void init() {
+    home = std::make_unique<TemporaryHome>();
+    data = std::make_unique<QTemporaryDir>();
+  }
+  void cleanup() {
+    data.reset();
+    home.reset();
+  }
+
+  void windowShowsTextBarAndCancel() {
+    int closed = 0;
+    QWidget owner;
+    owner.show();
+    CProgressDlg dialog("Processing", &closed, &owner);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QString("Processing"));
+    QCOMPARE(dialog.findChild<QLabel*>("progressText")->text(), QString("Processing"));
+    QCOMPARE(dialog.findChild<QProgressBar*>("progressBar")->maximum(), 200);
+    QCOMPARE(QApplication::activeModalWidget(), &dialog);
+    dialog.SetPosition(100);
+    QCOMPARE(dialog.position(), 100);
+    dialog.SetPosition(500);
+    QCOMPARE(dialog.position(), 200);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    QCOMPARE(closed, 1);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(dialog.closed());
+    QVERIFY(QApplication::activeModalWidget() != &dialog);
+  }
+
+  void closeBoxAndEscapeCloseItToo() {
+    for (int way = 0; way < 2; ++way) {
+      int closed = 0;
+      CProgressDlg dialog("Processing", &closed, nullptr);
+      dialog.show();
+      if (way == 0)
+        dialog.close();
+      else
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+      QCOMPARE(closed, 1);
+      QVERIFY(!dialog.isVisible());
+    }
+  }
+
+  // Without a flag the user cannot close the window.
+  void withoutAFlagItCannotBeClosed() {
+    CProgressDlg dialog("Processing", nullptr, nullptr);
+    dialog.show();
+    QVERIFY(!dialog.findChild<QPushButton*>("cancelButton")->isEnabled());
+    dialog.close();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.closed());
+  }
+
+  // One file of 1000 bytes sorted in memory: the bar stops at 100 of 200 (half the bytes count).
+  void inMemorySortShowsHalfTheBar() {
+    std::string text;
+    while (text.size() < 1000)
+      text += "line " + std::to_string(text.size()) + "\n";
+    text.resize(999);
+    text += "\n";
+    WriteFile(dataPath("in/a.txt"), text);
+    QWidget owner;
+    owner.show();
+    CGuiHost host(&owner);
+    ModalAnswerer answerer;
+    SortJob job;
+    job.m_fileSpec = PathToCore(dataPath("in/a.txt"));
+    int lastPosition = -1;
+    answerer.onBox = [&](const ModalAnswerer::Box&) {
+      if (CProgressDlg* window = host.progressWindow())
+        lastPosition = window->position();
+    };
+    RunSummary summary = job.Run(host, 0);
+    QCOMPARE(summary.written, 1);
+    QCOMPARE(lastPosition, 100);
+    QVERIFY(!host.progressWindow());
+    QCOMPARE(host.strayProgressCalls(), 0);
+  }
+
+  // Cancel during a long sort closes the window at once; the run still writes every file and
+  // reports each one, and no later file brings the window back or reaches it.
+  void cancelDuringALongSort() {
+    WriteFile(dataPath("in/a.csv"), scrambled(60000, 1));
+    WriteFile(dataPath("in/b.csv"), scrambled(30000, 2));
+    QWidget owner;
+    owner.show();
+    CGuiHost host(&owner);
+    ModalAnswerer answerer;
+    bool cancelled = false, ownerFreeAfterCancel = false;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* progress = qobject_cast<CProgressDlg*>(window);
+      if (!progress || cancelled)
+        return false;
+      cancelled = true;
+      QTest::mouseClick(progress->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+      ownerFreeAfterCancel = QApplication::activeModalWidget() == nullptr;
+      return true;
+    };
+    SortJob job;
+    job.m_fileSpec = PathToCore(dataPath("in/*.csv"));
+    job.m_bufferSize = JobFields::kMinBufferSize; // many runs to merge: a long sort
+    job.m_delimiterText = job.m_delimiter = ",";
+    job.m_sortFormat = "1AS;";
+    job.m_outputFormat = "<<1>>";
+    RunSummary summary = job.Run(host, 0);
+    QVERIFY(cancelled);
+    QVERIFY(ownerFreeAfterCancel);
+    QCOMPARE(summary.written, 2);
+    QCOMPARE(answerer.texts(), (QStringList{"Sorted file was written to :\n" + dataPath("output/a.csv"),
+                                            "Sorted file was written to :\n" + dataPath("output/b.csv")}));
+    QCOMPARE(host.progressWindowsOpened(), 1);
+    QCOMPARE(host.strayProgressCalls(), 0);
+    QCOMPARE(ReadFile(dataPath("output/a.csv")), sortedKeys(60000));
+    QCOMPARE(ReadFile(dataPath("output/b.csv")), sortedKeys(30000));
+  }
+
+  // The wait cursor shows while busy and gives way to the arrow while a message is open.
+  void busyCursorAndMessages() {
+    CGuiHost host;
+    ModalAnswerer answerer;
+    host.setBusy(true);
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    host.message("note");
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY(!answerer.boxes[0].cursorOverridden);
+    QCOMPARE(answerer.boxes[0].title, QString("Trellion"));
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    host.setBusy(false);
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void questionsAndFileErrors() {
+    CGuiHost host;
+    ModalAnswerer answerer;
+    answerer.answers = {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Yes};
+    QCOMPARE(host.askYesNoCancel("File x exists\nWould you like to overwrite it?"), Host::Answer::No);
+    QCOMPARE(host.askYesNoCancel("q"), Host::Answer::Cancel);
+    QCOMPARE(host.askYesNoCancel("q"), Host::Answer::Yes);
+    QCOMPARE(answerer.boxes[0].icon, QMessageBox::Question);
+    host.fileError(FileError("/no/such/file", ENOENT, "open"));
+    QCOMPARE(answerer.boxes.size(), 4);
+    QCOMPARE(answerer.boxes[3].text,
+             QString("An error occurred while accessing /no/such/file.\nNo such file or directory"));
+    QCOMPARE(answerer.boxes[3].icon, QMessageBox::Critical);
+    QCOMPARE(host.fileErrors(), 1);
+  }
+
+  // The pump lets pending events through within its interval, however often it is called.
+  void pumpDeliversPendingEvents() {
+    CGuiHost host;
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    QElapsedTimer bound;
+    bound.start();
+    while (!fired && bound.elapsed() < 10000)
+      host.pump();
+    QVERIFY(fired);
+  }
+};
+
+QTEST_MAIN(ProgressTest)
+#include "progress_test.moc"

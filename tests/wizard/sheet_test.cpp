@@ -1,0 +1,764 @@
+// The wizard sheet driven as a user drives it: pages, buttons, checks, settings, scripts, Finish.
+#include "engine/sort_job.h"
+#include "gui/gui_test_support.h"
+#include "script/job_script.h"
+#include "wizard/data_exchange.h"
+#include "wizard/file_name_combo.h"
+#include "wizard/fin_page.h"
+#include "wizard/sort_sheet.h"
+#include "wizard/start_page.h"
+#include "wizard/ui_text.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+using namespace trellion;
+using namespace trellion::test;
+
+namespace {
+
+// A page with one field that refuses the text "bad", standing in for the pages in the middle.
+class CheckedPage : public CWizardPage {
+public:
+  CheckedPage() : CWizardPage("Checked") {
+    edit = new QLineEdit(this);
+    edit->setObjectName("checkedEdit");
+    edit->setAccessibleName("Checked value");
+  }
+  bool DoDataExchange(bool save) override {
+    DataExchange dx(this, save);
+    if (save && edit->text() == "bad")
+      dx.Fail(edit, "bad value");
+    dx.Text(edit, value);
+    return dx.ok();
+  }
+  QLineEdit* edit;
+  std::string value;
+};
+
+QString settingsValue(const QString& key) {
+  QSettings settings("Brisbel", "Trellion");
+  return settings.value("Settings/" + key).toString();
+}
+
+void seedSettings(const QList<QPair<QString, QVariant>>& values) {
+  QSettings settings("Brisbel", "Trellion");
+  for (const auto& [key, value] : values)
+    settings.setValue("Settings/" + key, value);
+}
+
+QStringList comboItems(QComboBox* combo) {
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i)
+    items << combo->itemText(i);
+  return items;
+}
+
+} // namespace
+
+class SheetTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TemporaryHome> home;
+  std::unique_ptr<QTemporaryDir> data;
+
+  QString dataPath(const QString& name) const { return data->path() + '/' + name; }
+
+  std::unique_ptr<CSortSheet> openSheet() {
+    auto sheet = std::make_unique<CSortSheet>();
+    sheet->show();
+    if (!QTest::qWaitForWindowExposed(sheet.get()))
+      qWarning("sheet not exposed");
+    return sheet;
+  }
+  template <typename T> static T* child(QWidget* sheet, const char* name) {
+    T* found = sheet->findChild<T*>(name);
+    if (!found)
+      qFatal("no control %s", name);
+    return found;
+  }
+  static void setStartFields(CSortSheet* sheet, const QString& file, const QString& buffer = "1000000",
+                             const QString& skip = "0", const QString& preview = "5") {
+    child<CFileNameCombo>(sheet, "fileNameCombo")->setEditText(file);
+    child<QLineEdit>(sheet, "bufferSizeEdit")->setText(buffer);
+    child<QLineEdit>(sheet, "skipEdit")->setText(skip);
+    child<QLineEdit>(sheet, "previewEdit")->setText(preview);
+  }
+  static void click(QWidget* sheet, const char* button) {
+    QTest::mouseClick(child<QAbstractButton>(sheet, button), Qt::LeftButton);
+  }
+  // The middle pages' part of a job: comma-separated, sorted on column 2, columns swapped.
+  static void setColumns(CSortSheet* sheet) {
+    sheet->m_delimiterText = ",";
+    sheet->m_delimiter = ",";
+    sheet->m_sortFormat = "2AI;";
+    sheet->m_outputFormat = "<<2>>;<<1>>";
+  }
+
+private Q_SLOTS:
+  void init() {
+    home = std::make_unique<TemporaryHome>();
+    data = std::make_unique<QTemporaryDir>();
+  }
+  void cleanup() {
+    data.reset();
+    home.reset();
+  }
+
+  void pagesAndButtons() {
+    auto sheet = openSheet();
+    QCOMPARE(sheet->GetPageCount(), 2);
+    QCOMPARE(sheet->windowTitle(), QString("Trellion - File Parameters"));
+    QVERIFY(!child<QPushButton>(sheet.get(), "backButton")->isEnabled());
+    QVERIFY(child<QPushButton>(sheet.get(), "nextButton")->isVisible());
+    QVERIFY(!child<QPushButton>(sheet.get(), "finishButton")->isVisible());
+    QCOMPARE(sheet->focusWidget(), child<CFileNameCombo>(sheet.get(), "fileNameCombo"));
+    setStartFields(sheet.get(), WriteFile(dataPath("in/a.txt"), "x\n"));
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->GetActiveIndex(), 1);
+    QCOMPARE(sheet->windowTitle(), QString("Trellion - Sort Parameters"));
+    QVERIFY(child<QPushButton>(sheet.get(), "backButton")->isEnabled());
+    QVERIFY(!child<QPushButton>(sheet.get(), "nextButton")->isVisible());
+    QVERIFY(child<QPushButton>(sheet.get(), "finishButton")->isVisible());
+    QVERIFY(child<QPushButton>(sheet.get(), "finishButton")->isDefault());
+    QCOMPARE(sheet->windowIcon().isNull(), false);
+  }
+
+  // Every control has a name, an accessible name, and labels lead to their fields.
+  void controlsAreNamedAndLabelled() {
+    auto sheet = openSheet();
+    auto checkPage = [&] {
+      for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(sheet.get()) ||
+            widget->parentWidget()->inherits("QComboBox"))
+          continue;
+        QVERIFY2(!widget->objectName().isEmpty(), widget->metaObject()->className());
+        QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
+      }
+    };
+    checkPage();
+    sheet->SetActivePage(1);
+    checkPage();
+    QCOMPARE(child<QLabel>(sheet.get(), "fileNameLabel")->buddy(),
+             child<QWidget>(sheet.get(), "fileNameCombo"));
+    QCOMPARE(child<QLabel>(sheet.get(), "skipLabel")->buddy(), child<QWidget>(sheet.get(), "skipEdit"));
+    QCOMPARE(child<QLabel>(sheet.get(), "previewLabel")->buddy(), child<QWidget>(sheet.get(), "previewEdit"));
+    QCOMPARE(child<QLabel>(sheet.get(), "bufferSizeLabel")->buddy(),
+             child<QWidget>(sheet.get(), "bufferSizeEdit"));
+    QCOMPARE(child<QLabel>(sheet.get(), "outputPathLabel")->buddy(),
+             child<QWidget>(sheet.get(), "outputPathEdit"));
+    QCOMPARE(child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->text(), QString("&Search Subdirectories"));
+    QCOMPARE(child<QCheckBox>(sheet.get(), "deleteDuplicatesCheck")->text(),
+             QString("&Delete Duplicate Lines"));
+  }
+
+  // The wizard driven from the keyboard alone: mnemonics and the default button.
+  void keyboardDrivesTheWizard() {
+    auto sheet = openSheet();
+    QVERIFY(QTest::qWaitForWindowActive(sheet.get()));
+    QString input = WriteFile(dataPath("in/a.txt"), "x\n");
+    QTest::keyClick(sheet.get(), Qt::Key_S, Qt::AltModifier);
+    QVERIFY(child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->hasFocus());
+    QTest::keyClick(sheet.get(), Qt::Key_F, Qt::AltModifier);
+    QWidget* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    QVERIFY(combo->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), input);
+    // A button's mnemonic clicks it a moment later, as a visible press.
+    QTest::keyClick(sheet.get(), Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(sheet->GetActiveIndex(), 1);
+    QCOMPARE(sheet->m_fileSpec, PathToCore(input));
+    QTest::keyClick(sheet.get(), Qt::Key_B, Qt::AltModifier);
+    QTRY_COMPARE(sheet->GetActiveIndex(), 0);
+    // Enter presses the default button, Next.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(sheet->GetActiveIndex(), 1);
+  }
+
+  // Fill the pages, Next, Finish: the output file, its message, the settings.
+  void finishRunsTheJobAndSavesTheSettings() {
+    QString input = WriteFile(dataPath("in/a.csv"), "b,2\na,1\nb,2\nc,3\n");
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    setStartFields(sheet.get(), input);
+    click(sheet.get(), "nextButton");
+    QCOMPARE(child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), dataPath("output/"));
+    setColumns(sheet.get());
+    QTest::mouseClick(child<QCheckBox>(sheet.get(), "deleteDuplicatesCheck"), Qt::LeftButton, {},
+                      QPoint(4, 4));
+    click(sheet.get(), "finishButton");
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    QVERIFY(!sheet->isVisible());
+    QCOMPARE(answerer.texts(), QStringList{"Sorted file was written to :\n" + dataPath("output/a.csv")});
+    QCOMPARE(answerer.boxes[0].title, QString("Trellion"));
+    QCOMPARE(ReadFile(dataPath("output/a.csv")), std::string("1;a\n2;b\n3;c\n"));
+    QCOMPARE(sheet->exitStatus(), 0);
+    QCOMPARE(settingsValue("File Processed"), input);
+    QCOMPARE(settingsValue("Num Files Saved"), QString("5"));
+    QCOMPARE(settingsValue("Last Script"), QString());
+    QVERIFY(!QSettings("Brisbel", "Trellion").contains("Settings/File Processed1"));
+  }
+
+  void startPageChecksInOrder_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("buffer");
+    QTest::addColumn<QString>("skip");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    const QString range = "Please enter an integer between 32000 and 32000000.";
+    QTest::newRow("empty name") << ""
+                                << "1000000"
+                                << "0"
+                                << "5"
+                                << "Please enter (or drop) a file name"
+                                << "fileNameCombo";
+    QTest::newRow("range before name") << ""
+                                       << "1000"
+                                       << "0"
+                                       << "5" << range << "bufferSizeEdit";
+    QTest::newRow("buffer 0") << "a.txt"
+                              << "0"
+                              << "0"
+                              << "5" << range << "bufferSizeEdit";
+    QTest::newRow("buffer 2^40") << "a.txt"
+                                 << "1099511627776"
+                                 << "0"
+                                 << "5" << range << "bufferSizeEdit";
+    QTest::newRow("buffer text") << "a.txt"
+                                 << "lots"
+                                 << "0"
+                                 << "5"
+                                 << "Please enter a positive integer."
+                                 << "bufferSizeEdit";
+    QTest::newRow("buffer negative") << "a.txt"
+                                     << "-5"
+                                     << "0"
+                                     << "5"
+                                     << "Please enter a positive integer."
+                                     << "bufferSizeEdit";
+    QTest::newRow("skip text") << "a.txt"
+                               << "32000"
+                               << "x"
+                               << "5"
+                               << "Please enter an integer."
+                               << "skipEdit";
+    QTest::newRow("skip 1001") << "a.txt"
+                               << "32000"
+                               << "1001"
+                               << "5"
+                               << "Please enter an integer between 0 and 1000."
+                               << "skipEdit";
+    QTest::newRow("skip -1") << "a.txt"
+                             << "32000000"
+                             << "-1"
+                             << "5"
+                             << "Please enter an integer between 0 and 1000."
+                             << "skipEdit";
+    QTest::newRow("preview 4") << "a.txt"
+                               << "32000"
+                               << "1000"
+                               << "4"
+                               << "Please enter an integer between 5 and 50."
+                               << "previewEdit";
+    QTest::newRow("buffer before skip") << "a.txt"
+                                        << "31999"
+                                        << "x"
+                                        << "4" << range << "bufferSizeEdit";
+    QTest::newRow("directory") << "<data>"
+                               << "32000"
+                               << "0"
+                               << "5"
+                               << "<data> is a directory."
+                               << "fileNameCombo";
+  }
+  void startPageChecksInOrder() {
+    QFETCH(QString, file);
+    QFETCH(QString, buffer);
+    QFETCH(QString, skip);
+    QFETCH(QString, preview);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    file.replace("<data>", data->path());
+    message.replace("<data>", data->path());
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    setStartFields(sheet.get(), file, buffer, skip, preview);
+    click(sheet.get(), "nextButton");
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes[0].text.startsWith(message), qPrintable(answerer.boxes[0].text));
+    QCOMPARE(answerer.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(sheet->GetActiveIndex(), 0);
+    QCOMPARE(sheet->focusWidget(), child<QWidget>(sheet.get(), qPrintable(focus)));
+  }
+
+  void acceptedBoundsLeaveThePage() {
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    setStartFields(sheet.get(), "a.txt", " 32000000 ", "1000", "50");
+    click(sheet.get(), "nextButton");
+    QVERIFY(answerer.boxes.isEmpty());
+    QCOMPARE(sheet->GetActiveIndex(), 1);
+    QCOMPARE(sheet->m_bufferSize, 32000000u);
+    QCOMPARE(sheet->m_skipLines, 1000);
+    QCOMPARE(sheet->m_previewLines, 50);
+  }
+
+  // Back stores and checks like Next; a failed check keeps the user on the page.
+  void backStoresAndValidates() {
+    auto sheet = std::make_unique<CSortSheet>();
+    auto* page = new CheckedPage;
+    sheet->InsertPage(1, page);
+    sheet->show();
+    ModalAnswerer answerer;
+    setStartFields(sheet.get(), "a.txt");
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->GetActivePage(), page);
+    page->edit->setText("bad");
+    click(sheet.get(), "backButton");
+    QCOMPARE(answerer.texts(), QStringList{"bad value"});
+    QCOMPARE(sheet->GetActivePage(), page);
+    click(sheet.get(), "nextButton");
+    QCOMPARE(answerer.boxes.size(), 2);
+    QCOMPARE(sheet->GetActivePage(), page);
+    page->edit->setText("good");
+    click(sheet.get(), "backButton");
+    QCOMPARE(sheet->GetActiveIndex(), 0);
+    QCOMPARE(page->value, std::string("good"));
+    // The last page stores on Back too.
+    click(sheet.get(), "nextButton");
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->finPage()));
+    child<QLineEdit>(sheet.get(), "outputPathEdit")->setText("typed/");
+    click(sheet.get(), "backButton");
+    QCOMPARE(sheet->m_outputPath, std::string("typed/"));
+    click(sheet.get(), "nextButton");
+    QCOMPARE(child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), QString("typed/"));
+  }
+
+  // A cleared output path gets its default again on the way back to the last page.
+  void clearedOutputPathGetsTheDefault() {
+    QString input = WriteFile(dataPath("in/a.txt"), "x\n");
+    auto sheet = openSheet();
+    setStartFields(sheet.get(), dataPath("in/*.txt"));
+    click(sheet.get(), "nextButton");
+    QCOMPARE(child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), dataPath("output/"));
+    child<QLineEdit>(sheet.get(), "outputPathEdit")->clear();
+    click(sheet.get(), "backButton");
+    click(sheet.get(), "nextButton");
+    QCOMPARE(child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), dataPath("output/"));
+  }
+
+  void cancelWritesNothing_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("start page") << 0;
+    QTest::newRow("last page") << 1;
+  }
+  void cancelWritesNothing() {
+    QFETCH(int, page);
+    seedSettings({{"File Processed1", "seeded.txt"}});
+    std::string before = ReadFile(home->settingsFile());
+    QString input = WriteFile(dataPath("in/a.csv"), "b\na\n");
+    auto sheet = openSheet();
+    setStartFields(sheet.get(), input);
+    if (page == 1)
+      click(sheet.get(), "nextButton");
+    click(sheet.get(), "cancelButton");
+    QCOMPARE(sheet->result(), int(QDialog::Rejected));
+    QCOMPARE(ReadFile(home->settingsFile()), before);
+    QVERIFY(!QFile::exists(dataPath("output/a.csv")));
+  }
+
+  // "Num Files Saved" 1 and the list b, a: only b is saved, and the next start shows it and the
+  // name that was processed.
+  void recentNamesAreSavedUpToTheCount() {
+    seedSettings({{"Num Files Saved", 1}});
+    QString a = WriteFile(dataPath("a.txt"), "a\n"), b = WriteFile(dataPath("b.txt"), "b\n");
+    QString c = WriteFile(dataPath("c.txt"), "c\n");
+    {
+      auto sheet = openSheet();
+      ModalAnswerer answerer;
+      auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+      combo->AddRecent(a);
+      combo->AddRecent(b);
+      QCOMPARE(comboItems(combo), (QStringList{b, a}));
+      setStartFields(sheet.get(), c);
+      click(sheet.get(), "nextButton");
+      click(sheet.get(), "finishButton");
+      QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(settingsValue("File Processed1"), b);
+    QVERIFY(!QSettings("Brisbel", "Trellion").contains("Settings/File Processed2"));
+    QCOMPARE(settingsValue("File Processed"), c);
+    QCOMPARE(settingsValue("Num Files Saved"), QString("1"));
+    auto sheet = openSheet();
+    auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    QCOMPARE(comboItems(combo), (QStringList{c, b}));
+    QCOMPARE(combo->currentText(), c);
+    QCOMPARE(sheet->m_fileSpec, PathToCore(c));
+  }
+
+  // Eight names are saved when the count says 8, but a start restores the first five, sorted.
+  void aStartRestoresFiveNames() {
+    seedSettings({{"Num Files Saved", 8}});
+    QStringList names;
+    for (char letter : QByteArray("hgfedcba"))
+      names << dataPath(QString(letter) + ".txt");
+    {
+      auto sheet = openSheet();
+      ModalAnswerer answerer;
+      WriteFile(names[0], "x\n");
+      auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+      for (const QString& name : names)
+        combo->AddRecent(name);
+      combo->AddRecent(dataPath("z.txt"));
+      setStartFields(sheet.get(), names[0]);
+      click(sheet.get(), "nextButton");
+      click(sheet.get(), "finishButton");
+    }
+    QCOMPARE(settingsValue("File Processed8"), names[1]);
+    QVERIFY(!QSettings("Brisbel", "Trellion").contains("Settings/File Processed9"));
+    auto sheet = openSheet();
+    auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    // Saved order z, a, b, c, d, ...: the first five come back alphabetically, the processed name on top.
+    QCOMPARE(comboItems(combo), (QStringList{names[0], dataPath("a.txt"), dataPath("b.txt"),
+                                             dataPath("c.txt"), dataPath("d.txt"), dataPath("z.txt")}));
+  }
+
+  // The last processed name selects its entry even when the case differs.
+  void lastNameSelectsItsEntryIgnoringCase() {
+    seedSettings({{"File Processed1", "/data/B.txt"},
+                  {"File Processed2", "/data/a.txt"},
+                  {"File Processed", "/DATA/b.TXT"}});
+    auto sheet = openSheet();
+    auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    QCOMPARE(comboItems(combo), (QStringList{"/data/a.txt", "/data/B.txt"}));
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(sheet->m_fileSpec, std::string("/DATA/b.TXT"));
+  }
+
+  void fileNameComboTakesDroppedFiles() {
+    CFileNameCombo combo;
+    combo.show();
+    QString first = WriteFile(dataPath("one.txt"), "1"), second = WriteFile(dataPath("two.txt"), "2");
+    QString third = WriteFile(dataPath("three.txt"), "3");
+    combo.AddRecent(dataPath("ONE.TXT"));
+    combo.AddRecent(dataPath("other.txt"));
+    auto drop = [&](const QStringList& files) {
+      QMimeData mime;
+      QList<QUrl> urls;
+      for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+      mime.setUrls(urls);
+      // A drop reaches the widget that accepted the drag's entry.
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&combo, &enter);
+      QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&combo, &event);
+    };
+    drop({first, second, third});
+    QCOMPARE(comboItems(&combo), (QStringList{first, dataPath("other.txt")}));
+    QCOMPARE(combo.currentText(), first);
+    drop({data->path()});
+    drop({dataPath("missing.txt")});
+    QCOMPARE(comboItems(&combo), (QStringList{first, dataPath("other.txt")}));
+    combo.AddRecent("");
+    QCOMPARE(combo.count(), 2);
+  }
+
+  // A new file specification empties the output definition and the file set; the same one keeps them.
+  void changedSpecificationClearsWhatDependsOnIt() {
+    WriteFile(dataPath("in/a.txt"), "x\n");
+    WriteFile(dataPath("in/b.csv"), "y\n");
+    auto sheet = openSheet();
+    setStartFields(sheet.get(), dataPath("in/*.txt"));
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->m_fileSet.fileCount(), 1);
+    sheet->m_outputFormat = "<<1>>";
+    click(sheet.get(), "backButton");
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
+    QCOMPARE(sheet->m_fileSet.fileCount(), 1);
+    click(sheet.get(), "backButton");
+    child<CFileNameCombo>(sheet.get(), "fileNameCombo")->setEditText(dataPath("in/*.csv"));
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->m_outputFormat, std::string());
+    QCOMPARE(sheet->m_fileSet.fileCount(), 0); // enumerated again by the run
+    std::string base;
+    QCOMPARE(sheet->PrepareFileSet(base, nullptr), 1);
+    sheet->m_fileSet.rewind();
+    QCOMPARE(QString::fromStdString(sheet->m_fileSet.nextFile()), dataPath("in/b.csv"));
+  }
+
+  void loadScriptFillsThePage() {
+    QString script =
+        WriteFile(dataPath("jobs/job.tsc"),
+                  "[Action]\r\nOutput format=<<1>>\r\nFile Name=" + dataPath("in/*.csv").toStdString() +
+                      "\r\nSearch Subdirectories=1\r\nSkip Lines=3\r\n");
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    QStringList filters;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (!dialog || dialog->objectName() != "loadScriptDialog")
+        return false;
+      filters = dialog->nameFilters();
+      dialog->selectFile(script);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      return true;
+    };
+    click(sheet.get(), "loadScriptButton");
+    QCOMPARE(filters, (QStringList{"Script Files (*.tsc)", "All Files (*)"}));
+    QVERIFY(answerer.boxes.isEmpty());
+    QCOMPARE(sheet->m_lastScript, PathToCore(script));
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
+    auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    QCOMPARE(combo->currentText(), dataPath("in/*.csv"));
+    QCOMPARE(combo->itemText(0), dataPath("in/*.csv"));
+    QCOMPARE(child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("3"));
+    QVERIFY(child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->isChecked());
+    // The loaded name is the stored one: leaving the page keeps the script's output format.
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
+  }
+
+  // A value the page refuses, loaded from a script, is caught when the page is left.
+  void aLoadedValueIsCheckedOnLeaving() {
+    QString script =
+        WriteFile(dataPath("job.tsc"), "[Action]\nOutput format=\nFile Name=a.txt\nSkip Lines=5000\n");
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (!dialog)
+        return false;
+      dialog->selectFile(script);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      return true;
+    };
+    click(sheet.get(), "loadScriptButton");
+    QCOMPARE(child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("5000"));
+    click(sheet.get(), "nextButton");
+    QCOMPARE(answerer.texts(), QStringList{"Please enter an integer between 0 and 1000."});
+    QCOMPARE(sheet->GetActiveIndex(), 0);
+  }
+
+  // "..." picks the input file: the same file as typed changes nothing; another one replaces the
+  // specification, goes on top of the recent names and empties the output definition.
+  void browseForTheInput() {
+    QString first = WriteFile(dataPath("in/first.csv"), "x\n");
+    QString second = WriteFile(dataPath("in/second.csv"), "y\n");
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    QString pick, openedIn;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (!dialog || dialog->objectName() != "browseDialog")
+        return false;
+      openedIn = dialog->directory().absolutePath();
+      dialog->selectFile(pick);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      return true;
+    };
+    setStartFields(sheet.get(), first);
+    click(sheet.get(), "nextButton");
+    sheet->m_outputFormat = "<<1>>";
+    click(sheet.get(), "backButton");
+    pick = first;
+    click(sheet.get(), "browseButton");
+    QCOMPARE(openedIn, dataPath("in"));
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
+    click(sheet.get(), "backButton");
+    pick = second;
+    click(sheet.get(), "browseButton");
+    QCOMPARE(sheet->m_fileSpec, PathToCore(second));
+    QCOMPARE(sheet->m_outputFormat, std::string());
+    QCOMPARE(comboItems(child<CFileNameCombo>(sheet.get(), "fileNameCombo")), (QStringList{second, first}));
+    QVERIFY(answerer.boxes.isEmpty());
+  }
+
+  void aScriptThatDoesNotLoadChangesNothing_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no section") << "Output format=x\n"
+                                << "no \"[Action]\" section";
+    QTest::newRow("empty") << ""
+                           << "the file is empty";
+    QTest::newRow("missing") << "<missing>"
+                             << "cannot be read";
+  }
+  void aScriptThatDoesNotLoadChangesNothing() {
+    QFETCH(QString, content);
+    QFETCH(QString, reason);
+    QString script = dataPath("bad.tsc");
+    if (content != "<missing>")
+      WriteFile(script, content.toStdString());
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (!dialog)
+        return false;
+      // A missing file cannot be picked; the dialog's own check is bypassed to reach the load.
+      if (content == "<missing>")
+        dialog->setFileMode(QFileDialog::AnyFile);
+      dialog->selectFile(script);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      return true;
+    };
+    setStartFields(sheet.get(), "kept.txt", "1000000", "7");
+    click(sheet.get(), "loadScriptButton");
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes[0].text.startsWith("The script " + script + " could not be loaded: " + reason),
+             qPrintable(answerer.boxes[0].text));
+    QCOMPARE(child<CFileNameCombo>(sheet.get(), "fileNameCombo")->currentText(), QString("kept.txt"));
+    QCOMPARE(child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("7"));
+    QCOMPARE(sheet->m_lastScript, PathToCore(script));
+  }
+
+  // Save Script: filter, initial folder and name from the last script, the overwrite question, and
+  // the same bytes as the core writes.
+  void saveScriptWritesTheJob() {
+    QString input = WriteFile(dataPath("in/a.csv"), "x\n");
+    auto sheet = openSheet();
+    sheet->m_lastScript = PathToCore(dataPath("jobs/last.tsc"));
+    QDir().mkpath(dataPath("jobs"));
+    ModalAnswerer answerer;
+    QString target = dataPath("saved/job.tsc");
+    QDir().mkpath(dataPath("saved"));
+    QString startFolder, startName;
+    QStringList filters;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (!dialog || dialog->objectName() != "saveScriptDialog")
+        return false;
+      startFolder = dialog->directory().absolutePath();
+      startName = dialog->selectedFiles().value(0);
+      filters = dialog->nameFilters();
+      dialog->selectFile(target);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      return true;
+    };
+    setStartFields(sheet.get(), input, "1000000", "2");
+    click(sheet.get(), "nextButton");
+    setColumns(sheet.get());
+    child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("elsewhere/"));
+    click(sheet.get(), "saveScriptButton");
+    QCOMPARE(startFolder, dataPath("jobs"));
+    QCOMPARE(startName, dataPath("jobs/last.tsc"));
+    QCOMPARE(filters, (QStringList{"Script Files (*.tsc)", "All Files (*)"}));
+    QCOMPARE(sheet->m_outputPath, PathToCore(dataPath("elsewhere/")));
+    SortJob same;
+    static_cast<JobFields&>(same) = *sheet;
+    QVERIFY(SaveScript(same, PathToCore(dataPath("core.tsc"))).ok());
+    QCOMPARE(ReadFile(target), ReadFile(dataPath("core.tsc")));
+    QVERIFY(ReadFile(target).find("elsewhere") == std::string::npos);
+    QCOMPARE(sheet->m_lastScript, PathToCore(dataPath("jobs/last.tsc")));
+    // Saving over the file asks first.
+    click(sheet.get(), "saveScriptButton");
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes[0].text.contains("already exists"), qPrintable(answerer.boxes[0].text));
+    QCOMPARE(ReadFile(target), ReadFile(dataPath("core.tsc")));
+  }
+
+  // While a run is in progress, neither Finish nor a second run starts, and the window stays.
+  void aRunInProgressCannotStartAnother() {
+    WriteFile(dataPath("in/a.csv"), "b,2\na,1\n");
+    WriteFile(dataPath("in/b.csv"), "d,4\nc,3\n");
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    bool finished = true, ran = true, closed = false, buttonsEnabled = true;
+    answerer.onBox = [&](const ModalAnswerer::Box&) {
+      if (answerer.boxes.size() != 1)
+        return;
+      finished = sheet->Finish();
+      ran = sheet->RunJob();
+      sheet->reject();
+      closed = !sheet->isVisible();
+      buttonsEnabled = child<QPushButton>(sheet.get(), "finishButton")->isEnabled() ||
+                       child<QPushButton>(sheet.get(), "cancelButton")->isEnabled();
+    };
+    setStartFields(sheet.get(), dataPath("in/*.csv"));
+    click(sheet.get(), "nextButton");
+    setColumns(sheet.get());
+    click(sheet.get(), "finishButton");
+    QCOMPARE(answerer.boxes.size(), 2);
+    QVERIFY(!finished);
+    QVERIFY(!ran);
+    QVERIFY(!closed);
+    QVERIFY(!buttonsEnabled);
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+  }
+
+  // A settings file that cannot be written is reported; the job still runs.
+  void unwritableSettingsAreReported() {
+    QDir().mkpath(home->settingsFile()); // a folder where the file should be
+    QString input = WriteFile(dataPath("in/a.csv"), "x\n");
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    setStartFields(sheet.get(), input);
+    click(sheet.get(), "nextButton");
+    click(sheet.get(), "finishButton");
+    QCOMPARE(answerer.boxes.size(), 2);
+    QVERIFY2(answerer.boxes[0].text.startsWith("The settings could not be saved to"),
+             qPrintable(answerer.boxes[0].text));
+    QVERIFY(answerer.boxes[1].text.startsWith("Sorted file was written to :"));
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+  }
+
+  // An output folder that cannot be made is reported once per file; the wizard then closes.
+  void unusableOutputPathIsReportedPerFile() {
+    WriteFile(dataPath("in/a.csv"), "x\n");
+    WriteFile(dataPath("in/b.csv"), "y\n");
+    WriteFile(dataPath("blocker"), "a file, not a folder");
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    setStartFields(sheet.get(), dataPath("in/*.csv"));
+    click(sheet.get(), "nextButton");
+    child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("blocker/out"));
+    click(sheet.get(), "finishButton");
+    QCOMPARE(answerer.boxes.size(), 2);
+    for (const ModalAnswerer::Box& box : answerer.boxes) {
+      QCOMPARE(box.icon, QMessageBox::Critical);
+      QVERIFY2(box.text.contains(dataPath("blocker/out")), qPrintable(box.text));
+    }
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    QCOMPARE(sheet->exitStatus(), 1);
+  }
+
+  void finishWithoutMatchingFilesStays() {
+    QDir().mkpath(dataPath("in"));
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    setStartFields(sheet.get(), dataPath("in/*.zzz"));
+    click(sheet.get(), "nextButton");
+    click(sheet.get(), "finishButton");
+    QCOMPARE(answerer.texts(), QStringList{"No files match '" + dataPath("in/*.zzz") + "'."});
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->GetActiveIndex(), 1);
+    QVERIFY(child<QPushButton>(sheet.get(), "finishButton")->isEnabled());
+  }
+
+  // A file name whose bytes are not UTF-8 goes back to the job unchanged.
+  void fileNameBytesSurviveTheRoundTrip() {
+    std::string latin = data->path().toStdString() + "/caf\xe9.txt";
+    auto sheet = openSheet();
+    sheet->m_fileSpec = latin;
+    sheet->SetActivePage(0);
+    child<QLineEdit>(sheet.get(), "bufferSizeEdit")->setText("32000");
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->m_fileSpec, latin);
+  }
+};
+
+QTEST_MAIN(SheetTest)
+#include "sheet_test.moc"

@@ -1,0 +1,98 @@
+#include "wizard/data_exchange.h"
+
+#include "res/strings.h"
+#include "wizard/ui_text.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <climits>
+
+namespace trellion {
+
+QString RangeMessage(long long min, long long max) {
+  return Text(IDS_PARSE_INT_RANGE).arg(min).arg(max);
+}
+
+bool ParseInteger(const QString& text, bool allowMinus, long long& value) {
+  QString t = text.trimmed();
+  int i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || (allowMinus && t[i] == '-'))) {
+    negative = t[i] == '-';
+    ++i;
+  }
+  if (i == t.size())
+    return false;
+  long long result = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9')
+      return false;
+    int digit = t[i].unicode() - '0';
+    result = result > (LLONG_MAX - digit) / 10 ? LLONG_MAX : result * 10 + digit;
+  }
+  value = negative ? -result : result;
+  return true;
+}
+
+void DataExchange::Fail(QWidget* control, const QString& message) {
+  if (failed_)
+    return;
+  failed_ = true;
+  ShowMessage(page_, message, QMessageBox::Warning);
+  if (control) {
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+      edit->selectAll();
+  }
+}
+
+void DataExchange::Check(QCheckBox* box, int& flag) {
+  if (failed_)
+    return;
+  if (save_)
+    flag = box->isChecked() ? 1 : 0;
+  else
+    box->setChecked(flag != 0);
+}
+
+void DataExchange::Text(QLineEdit* edit, std::string& text) {
+  if (failed_)
+    return;
+  if (save_)
+    text = StoreText(edit->text(), text);
+  else
+    edit->setText(ToQt(text));
+}
+
+void DataExchange::Number(QLineEdit* edit, int& value, int min, int max) {
+  if (failed_)
+    return;
+  if (!save_) {
+    edit->setText(QString::number(value));
+    return;
+  }
+  long long parsed = 0;
+  if (!ParseInteger(edit->text(), true, parsed))
+    return Fail(edit, trellion::Text(IDS_PARSE_INT));
+  if (parsed < min || parsed > max)
+    return Fail(edit, RangeMessage(min, max));
+  value = static_cast<int>(parsed);
+}
+
+void DataExchange::Number(QLineEdit* edit, std::uint32_t& value, std::uint32_t min, std::uint32_t max) {
+  if (failed_)
+    return;
+  if (!save_) {
+    edit->setText(QString::number(value));
+    return;
+  }
+  long long parsed = 0;
+  if (!ParseInteger(edit->text(), false, parsed))
+    return Fail(edit, trellion::Text(IDS_PARSE_UINT));
+  if (parsed < static_cast<long long>(min) || parsed > static_cast<long long>(max))
+    return Fail(edit, RangeMessage(min, max));
+  value = static_cast<std::uint32_t>(parsed);
+}
+
+} // namespace trellion

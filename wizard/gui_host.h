@@ -1,0 +1,69 @@
+// The GUI host: the desktop program's side of the platform port (engine/host.h).
+//
+//  - Messages and the overwrite question are message boxes captioned "Trellion", parented to the
+//    progress window while it is open and to the owner (the wizard) otherwise; a file error is one
+//    message naming the file and the reason.
+//  - The progress window is a CProgressDlg over the owner, following the closed-flag protocol: once
+//    the user has closed it, the run makes no further progress call for the rest of the run.
+//  - The busy cursor is the application's wait cursor; it gives way to the arrow while a message
+//    box is open.
+//  - pump() lets Qt handle pending events at most every kPumpIntervalMs milliseconds. It reads a
+//    coarse clock and returns at once otherwise, so the run can call it at every comparison.
+//
+// The run stays on the GUI thread; the windows paint and Cancel works through the pump.
+#pragma once
+
+#include "engine/host.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace trellion {
+
+class CProgressDlg;
+
+class CGuiHost : public Host {
+public:
+  static constexpr long long kPumpIntervalMs = 15;
+
+  explicit CGuiHost(QWidget* owner = nullptr);
+  ~CGuiHost() override;
+
+  // The window that owns the progress window and the messages (null: none).
+  void setOwner(QWidget* owner) { owner_ = owner; }
+  QWidget* owner() const { return owner_; }
+
+  void message(std::string_view text) override;
+  Answer askYesNoCancel(std::string_view text) override;
+  void fileError(const FileError& error) override;
+  void progressOpen(std::string_view text, int* closedFlag) override;
+  void progressSetPosition(int position) override;
+  void progressClose() override;
+  void setBusy(bool busy) override;
+  void pump() override;
+  bool pumpsEvents() const override { return true; }
+
+  // The progress window while it is open, else null.
+  CProgressDlg* progressWindow() const;
+  // File errors shown so far.
+  int fileErrors() const { return fileErrors_; }
+  // Progress calls that came while no window was open; the closed-flag protocol keeps this at 0.
+  int strayProgressCalls() const { return strayProgressCalls_; }
+  // Progress windows opened so far.
+  int progressWindowsOpened() const { return progressWindowsOpened_; }
+
+private:
+  QWidget* messageParent() const;
+  // Shows a message box with the busy cursor lifted.
+  template <typename F> auto withArrowCursor(F show);
+
+  QPointer<QWidget> owner_;
+  QPointer<CProgressDlg> progress_; // owned; QPointer because the owner may delete it first
+  int busy_ = 0;
+  long long lastPump_ = 0;
+  int fileErrors_ = 0;
+  int strayProgressCalls_ = 0;
+  int progressWindowsOpened_ = 0;
+};
+
+} // namespace trellion

@@ -1,0 +1,53 @@
+// The progress window of a run: "Processing", a bar of 200 steps, and Cancel.
+//
+// Cancel (the button, Escape or the close box) closes the window only; the run goes on without a
+// progress display. The run learns it through its closed flag, which the window sets to 1 the
+// moment it closes, whoever closes it. Without a flag the window cannot be closed by the user:
+// Cancel is disabled and the close box does nothing.
+//
+// While it is open the window blocks its parent (window-modal), so the user can only watch or
+// close it; the parent takes input again as soon as it closes.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace trellion {
+
+class CProgressDlg : public QDialog {
+  Q_OBJECT
+public:
+  static constexpr int kSteps = 200;
+
+  // Opens (not yet shown) over `parent`, which may be null, showing `text`. `closedFlag` may be null.
+  CProgressDlg(const QString& text, int* closedFlag, QWidget* parent);
+  ~CProgressDlg() override;
+
+  // Sets the bar; positions beyond the range show as its end.
+  void SetPosition(int position);
+  int position() const;
+
+  // Closes the window from the run's side and sets the flag.
+  void CloseFromRun();
+
+  // True once closed by the user or the run.
+  bool closed() const { return closed_; }
+
+protected:
+  void reject() override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void closeWindow();
+
+  QLabel* m_message;
+  QProgressBar* m_progress;
+  QPushButton* m_cancel;
+  int* m_closedFlag;
+  bool closed_ = false;
+};
+
+} // namespace trellion

@@ -1,0 +1,298 @@
+#include "wizard/sort_sheet.h"
+
+#include "res/strings.h"
+#include "wizard/file_name_combo.h"
+#include "wizard/fin_page.h"
+#include "wizard/start_page.h"
+#include "wizard/ui_text.h"
+#include "wizard/wizard_page.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace trellion {
+
+namespace {
+const char* const kCompany = "Brisbel";
+const char* const kApplication = "Trellion";
+const char* const kSection = "Settings";
+const char* const kLastScript = "Last Script";
+const char* const kFileProcessed = "File Processed";
+const char* const kNumFilesSaved = "Num Files Saved";
+
+QPushButton* makeButton(int textId, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(Text(textId), parent);
+  button->setObjectName(name);
+  button->setAccessibleName(Text(textId).remove('&').remove('<').remove('>').trimmed());
+  return button;
+}
+
+// The first control of `page` that takes the focus with Tab.
+QWidget* firstControl(QWidget* page) {
+  for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+    if (page->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(page) && (w->focusPolicy() & Qt::TabFocus))
+      return w;
+  }
+  return nullptr;
+}
+} // namespace
+
+CSortSheet::CSortSheet(QWidget* parent) : QDialog(parent), m_workEngine(m_host, *this, 0) {
+  setObjectName("sortSheet");
+  setWindowTitle(Text(IDS_SHEET_CAPTION));
+  setWindowIcon(AppIcon());
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+  m_stack = new QStackedWidget(this);
+  m_stack->setObjectName("pages");
+  m_stack->setAccessibleName(Text(IDS_WIZARD_PAGES_NAME));
+
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+
+  m_buttonRow = new QWidget(this);
+  m_buttonRow->setObjectName("wizardButtons");
+  m_back = makeButton(IDS_WIZARD_BACK, "backButton", m_buttonRow);
+  m_next = makeButton(IDS_WIZARD_NEXT, "nextButton", m_buttonRow);
+  m_finish = makeButton(IDS_WIZARD_FINISH, "finishButton", m_buttonRow);
+  m_cancel = makeButton(IDS_CANCEL, "cancelButton", m_buttonRow);
+  connect(m_back, &QPushButton::clicked, this, [this] { Back(); });
+  connect(m_next, &QPushButton::clicked, this, [this] { Next(); });
+  connect(m_finish, &QPushButton::clicked, this, [this] { Finish(); });
+  connect(m_cancel, &QPushButton::clicked, this, &CSortSheet::reject);
+
+  auto* buttons = new QHBoxLayout(m_buttonRow);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->addStretch();
+  buttons->addWidget(m_back);
+  buttons->addWidget(m_next);
+  buttons->addWidget(m_finish);
+  buttons->addSpacing(8);
+  buttons->addWidget(m_cancel);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_stack, 1);
+  layout->addWidget(line);
+  layout->addWidget(m_buttonRow);
+
+  addPages();
+  SetWizardButtons(kNext);
+  resize(sizeHint().expandedTo(QSize(560, 380)));
+}
+
+CSortSheet::~CSortSheet() = default;
+
+// The pages in wizard order. The column definition, sort column and output definition pages go
+// between the start page and the sort parameters page.
+void CSortSheet::addPages() {
+  m_startPage = new CStartPage;
+  m_finPage = new CFinPage;
+  AddPage(m_startPage);
+  AddPage(m_finPage);
+}
+
+void CSortSheet::AddPage(CWizardPage* page) {
+  InsertPage(GetPageCount(), page);
+}
+
+void CSortSheet::InsertPage(int index, CWizardPage* page) {
+  Q_ASSERT_X(index >= 0 && index <= GetPageCount(), "CSortSheet::InsertPage", "index out of range");
+  page->m_sheet = this;
+  m_stack->insertWidget(index, page);
+  m_pages.insert(m_pages.begin() + index, page);
+  if (m_active >= index)
+    ++m_active;
+}
+
+CWizardPage* CSortSheet::GetActivePage() const {
+  return m_active >= 0 ? GetPage(m_active) : nullptr;
+}
+
+void CSortSheet::SetWizardButtons(int flags) {
+  bool finish = flags & (kFinish | kDisabledFinish);
+  m_back->setEnabled(flags & kBack);
+  m_next->setVisible(!finish);
+  m_next->setEnabled(flags & kNext);
+  m_finish->setVisible(finish);
+  m_finish->setEnabled(flags & kFinish);
+  QPushButton* forward = finish ? m_finish : m_next;
+  m_next->setDefault(forward == m_next);
+  m_finish->setDefault(forward == m_finish);
+}
+
+void CSortSheet::SetActivePage(int index) {
+  m_active = index;
+  CWizardPage* page = GetPage(index);
+  m_stack->setCurrentWidget(page);
+  setWindowTitle(page->caption());
+  bool last = index + 1 == GetPageCount();
+  SetWizardButtons((index > 0 ? kBack : 0) | (last ? kFinish : kNext));
+  page->OnSetActive();
+  if (QWidget* first = firstControl(page))
+    first->setFocus(Qt::TabFocusReason);
+}
+
+bool CSortSheet::leavePage() {
+  CWizardPage* page = GetActivePage();
+  return !m_running && page && page->OnKillActive();
+}
+
+bool CSortSheet::Back() {
+  if (m_running || m_active <= 0 || !leavePage())
+    return false;
+  SetActivePage(m_active - 1);
+  return true;
+}
+
+bool CSortSheet::Next() {
+  if (m_running || m_active + 1 >= GetPageCount() || !leavePage())
+    return false;
+  SetActivePage(m_active + 1);
+  return true;
+}
+
+bool CSortSheet::Finish() {
+  CWizardPage* page = GetActivePage();
+  if (m_running || !page || !page->OnWizardFinish())
+    return false;
+  accept();
+  return true;
+}
+
+void CSortSheet::reject() {
+  if (!m_running)
+    QDialog::reject();
+}
+
+void CSortSheet::closeEvent(QCloseEvent* event) {
+  if (m_running) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void CSortSheet::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!m_initialised) {
+    m_initialised = true;
+    OnInitDialog();
+  }
+}
+
+void CSortSheet::OnInitDialog() {
+  QSettings settings(kCompany, kApplication);
+  settings.beginGroup(kSection);
+  m_lastScript = PathToCore(settings.value(kLastScript, ToQt(m_lastScript)).toString());
+  LoadRecentFiles(kSection, kFileProcessed, m_startPage->combo(), m_fileSpec);
+  bool ok = false;
+  int count = settings.value(kNumFilesSaved, m_recentCount).toInt(&ok);
+  if (ok)
+    m_recentCount = count;
+  SetActivePage(0);
+}
+
+ScriptLoadResult CSortSheet::LoadScript(const std::string& path) {
+  ScriptLoadResult result = trellion::LoadScript(*this, path);
+  if (result.fileSpecChanged)
+    m_fileSet.clear();
+  return result;
+}
+
+void CSortSheet::setRunning(bool running) {
+  m_running = running;
+  m_stack->setEnabled(!running);
+  m_buttonRow->setEnabled(!running);
+}
+
+bool CSortSheet::RunJob(RunSummary* out) {
+  if (m_running)
+    return false;
+  m_host.setOwner(isVisible() ? this : nullptr);
+  setRunning(true);
+  std::string base;
+  m_host.setBusy(true);
+  int files = PrepareFileSet(base, &m_host);
+  m_host.setBusy(false);
+  if (files == 0) {
+    setRunning(false);
+    ShowMessage(m_host.owner(), ToQt(FormatString(IDS_NO_FILES_MATCH_GUI, "'" + m_fileSpec + "'")),
+                QMessageBox::Warning);
+    return false;
+  }
+  RunSummary summary = Run(m_host, m_skipLines);
+  setRunning(false);
+  bool clean = summary.skipped == 0 && summary.failed == 0 && !summary.cancelled && !summary.refused &&
+               m_host.fileErrors() == 0;
+  m_exitStatus = clean ? 0 : 1;
+  if (out)
+    *out = summary;
+  return true;
+}
+
+void CSortSheet::LoadRecentFiles(const QString& section, const QString& entry, CFileNameCombo* combo,
+                                 std::string& fileSpec) {
+  QSettings settings(kCompany, kApplication);
+  settings.beginGroup(section);
+  combo->clear();
+  QStringList names;
+  for (int i = 1; i <= m_recentCount; ++i) {
+    QString name = settings.value(entry + QString::number(i)).toString();
+    if (!name.isEmpty())
+      names << name;
+  }
+  // The box keeps its list in alphabetical order, ignoring case; only AddRecent puts a name on top.
+  std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
+  combo->addItems(names);
+  QString last = settings.value(entry).toString();
+  if (last.isEmpty())
+    return;
+  int at = combo->findText(last, Qt::MatchFixedString);
+  if (at < 0) {
+    combo->insertItem(0, last);
+    at = 0;
+  }
+  combo->setCurrentIndex(at);
+  if (fileSpec.empty())
+    fileSpec = PathToCore(last);
+}
+
+// Writes the first `count` names of the box and its text (group already chosen).
+static void writeRecentFiles(QSettings& settings, const QString& entry, CFileNameCombo* combo, int count) {
+  int n = std::min(count, combo->count());
+  for (int i = 0; i < n; ++i)
+    settings.setValue(entry + QString::number(i + 1), combo->itemText(i));
+  settings.setValue(entry, combo->currentText());
+}
+
+void CSortSheet::SaveRecentFiles(const QString& section, const QString& entry, CFileNameCombo* combo) {
+  QSettings settings(kCompany, kApplication);
+  settings.beginGroup(section);
+  writeRecentFiles(settings, entry, combo, m_recentCount);
+}
+
+bool CSortSheet::SaveSettings() {
+  QSettings settings(kCompany, kApplication);
+  settings.beginGroup(kSection);
+  settings.setValue(kLastScript, ToQt(m_lastScript));
+  writeRecentFiles(settings, kFileProcessed, m_startPage->combo(), m_recentCount);
+  settings.setValue(kNumFilesSaved, m_recentCount);
+  settings.sync();
+  if (settings.status() == QSettings::NoError)
+    return true;
+  ShowMessage(this, Text(IDS_SETTINGS_NOT_SAVED).replace("%s", settings.fileName()), QMessageBox::Warning);
+  return false;
+}
+
+} // namespace trellion

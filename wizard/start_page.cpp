@@ -1,0 +1,215 @@
+#include "wizard/start_page.h"
+
+#include "res/strings.h"
+#include "wizard/about_dlg.h"
+#include "wizard/data_exchange.h"
+#include "wizard/file_name_combo.h"
+#include "wizard/sort_sheet.h"
+#include "wizard/ui_text.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace trellion {
+
+namespace {
+constexpr int kMaxSkipLines = 1000;
+constexpr int kMinPreviewLines = 5;
+constexpr int kMaxPreviewLines = 50;
+
+QPushButton* makeButton(int textId, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(Text(textId), parent);
+  button->setObjectName(name);
+  button->setAccessibleName(AccessibleText(button->text()));
+  button->setAutoDefault(false);
+  return button;
+}
+
+QLineEdit* makeNumberEdit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setMaxLength(20);
+  int width = edit->fontMetrics().horizontalAdvance(QString(11, '0'));
+  edit->setMinimumWidth(width + 2 * edit->fontMetrics().averageCharWidth());
+  edit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  return edit;
+}
+
+bool isDirectory(const std::string& spec) {
+  return QFileInfo(ToQt(spec)).isDir();
+}
+} // namespace
+
+CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTION), parent) {
+  setObjectName("startPage");
+
+  m_loadScript = makeButton(IDS_LOAD_SCRIPT, "loadScriptButton", this);
+  m_fileName = new CFileNameCombo(this);
+  m_fileName->setObjectName("fileNameCombo");
+  QLabel* fileLabel = MakeLabel(IDS_FILE_NAME_LABEL, "fileNameLabel", m_fileName, this);
+  m_browse = new QToolButton(this);
+  m_browse->setText(Text(IDS_BROWSE));
+  m_browse->setObjectName("browseButton");
+  m_browse->setAccessibleName(Text(IDS_BROWSE_INPUT_NAME));
+  m_browse->setToolTip(Text(IDS_BROWSE_INPUT_NAME));
+  m_browse->setFocusPolicy(Qt::StrongFocus);
+  m_browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  m_searchSubdirs = new QCheckBox(Text(IDS_SEARCH_SUBDIRS), this);
+  m_searchSubdirs->setObjectName("searchSubdirsCheck");
+  m_searchSubdirs->setAccessibleName(AccessibleText(m_searchSubdirs->text()));
+
+  m_skip = makeNumberEdit("skipEdit", this);
+  m_preview = makeNumberEdit("previewEdit", this);
+  m_bufferSize = makeNumberEdit("bufferSizeEdit", this);
+  QLabel* skipLabel = MakeLabel(IDS_SKIP_LABEL, "skipLabel", m_skip, this);
+  QLabel* skipUnit = MakeLabel(IDS_LINES_IN_FILE, "skipUnitLabel", nullptr, this);
+  QLabel* previewLabel = MakeLabel(IDS_PREVIEW_LABEL, "previewLabel", m_preview, this);
+  QLabel* previewUnit = MakeLabel(IDS_LINES, "previewUnitLabel", nullptr, this);
+  QLabel* bufferLabel = MakeLabel(IDS_BUFFER_SIZE_LABEL, "bufferSizeLabel", m_bufferSize, this);
+  m_about = makeButton(IDS_ABOUT_BUTTON, "aboutButton", this);
+
+  auto* fileRow = new QHBoxLayout;
+  fileRow->addWidget(m_fileName, 1);
+  fileRow->addWidget(m_browse);
+
+  auto* numbers = new QGridLayout;
+  numbers->addWidget(skipLabel, 0, 0);
+  numbers->addWidget(m_skip, 0, 1);
+  numbers->addWidget(skipUnit, 0, 2);
+  numbers->addWidget(previewLabel, 1, 0);
+  numbers->addWidget(m_preview, 1, 1);
+  numbers->addWidget(previewUnit, 1, 2);
+  numbers->addWidget(bufferLabel, 2, 0);
+  numbers->addWidget(m_bufferSize, 2, 1);
+  numbers->setColumnStretch(3, 1);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(m_loadScript);
+  bottom->addStretch();
+  bottom->addWidget(m_about);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(fileLabel);
+  layout->addLayout(fileRow);
+  layout->addWidget(m_searchSubdirs);
+  layout->addSpacing(12);
+  layout->addLayout(numbers);
+  layout->addStretch();
+  layout->addLayout(bottom);
+
+  setTabOrder(m_fileName, m_browse);
+  setTabOrder(m_browse, m_searchSubdirs);
+  setTabOrder(m_searchSubdirs, m_skip);
+  setTabOrder(m_skip, m_preview);
+  setTabOrder(m_preview, m_bufferSize);
+  setTabOrder(m_bufferSize, m_loadScript);
+  setTabOrder(m_loadScript, m_about);
+
+  connect(m_browse, &QToolButton::clicked, this, &CStartPage::OnBrowse);
+  connect(m_loadScript, &QPushButton::clicked, this, &CStartPage::OnLoadScript);
+  connect(m_about, &QPushButton::clicked, this, &CStartPage::OnAbout);
+}
+
+void CStartPage::changeFileSpec(const std::string& spec) {
+  CSortSheet& job = *sheet();
+  if (spec == job.m_fileSpec)
+    return;
+  job.m_fileSpec = spec;
+  job.m_fileSet.clear();
+  job.m_outputFormat.clear();
+}
+
+void CStartPage::exchangeFileSpec(bool save) {
+  CSortSheet& job = *sheet();
+  if (save) {
+    changeFileSpec(StoreText(m_fileName->currentText(), job.m_fileSpec));
+    return;
+  }
+  // Only an entry that is exactly the job's specification is selected: a longer recent name that
+  // merely begins with it must not stand in for it.
+  QString shown = ToQt(job.m_fileSpec);
+  int at = shown.isEmpty() ? -1 : m_fileName->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (at >= 0)
+    m_fileName->setCurrentIndex(at);
+  m_fileName->setEditText(shown);
+}
+
+bool CStartPage::DoDataExchange(bool save) {
+  CSortSheet& job = *sheet();
+  DataExchange dx(this, save);
+  dx.Check(m_searchSubdirs, job.m_searchSubdirs);
+  exchangeFileSpec(save);
+  dx.Number(m_bufferSize, job.m_bufferSize, JobFields::kMinBufferSize, JobFields::kMaxBufferSize);
+  dx.Number(m_skip, job.m_skipLines, 0, kMaxSkipLines);
+  dx.Number(m_preview, job.m_previewLines, kMinPreviewLines, kMaxPreviewLines);
+  if (!save || !dx.ok())
+    return dx.ok();
+  if (job.m_fileSpec.empty())
+    dx.Fail(m_fileName, Text(IDS_ENTER_FILE_NAME));
+  else if (isDirectory(job.m_fileSpec))
+    dx.Fail(m_fileName, Text(IDS_FILE_NAME_IS_DIRECTORY).replace("%s", ToQt(job.m_fileSpec)));
+  return dx.ok();
+}
+
+void CStartPage::OnBrowse() {
+  CSortSheet& job = *sheet();
+  QString start = ToQt(job.m_fileSpec);
+  QString directory, name = start;
+  if (qsizetype slash = start.lastIndexOf('/'); slash >= 0) {
+    directory = start.left(slash + 1);
+    name = start.mid(slash + 1);
+  }
+  QFileDialog dialog(this, Text(IDS_OPEN_TITLE), directory);
+  dialog.setObjectName("browseDialog");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (!name.isEmpty())
+    dialog.selectFile(name);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  QString chosen = dialog.selectedFiles().first();
+  changeFileSpec(PathToCore(chosen));
+  m_fileName->AddRecent(chosen);
+}
+
+void CStartPage::OnLoadScript() {
+  CSortSheet& job = *sheet();
+  QFileDialog dialog(this, Text(IDS_LOAD_SCRIPT));
+  dialog.setObjectName("loadScriptDialog");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters(NameFilters(LoadString(IDS_SCRIPT_FILTER)));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  QString path = dialog.selectedFiles().first();
+  job.m_lastScript = PathToCore(path);
+  ScriptLoadResult loaded = job.LoadScript(job.m_lastScript);
+  if (!loaded.ok()) {
+    ShowMessage(this, Text(IDS_SCRIPT_NOT_LOADED).replace("%s", path) + ToQt(loaded.message()),
+                QMessageBox::Warning);
+    return;
+  }
+  m_fileName->AddRecent(ToQt(job.m_fileSpec));
+  DoDataExchange(false);
+  if (!loaded.ignoredKeys.empty()) {
+    QStringList keys;
+    for (const std::string& key : loaded.ignoredKeys)
+      keys << '"' + ToQt(key) + '"';
+    ShowMessage(this, Text(IDS_SCRIPT_VALUES_IGNORED) + keys.join(", "), QMessageBox::Warning);
+  }
+}
+
+void CStartPage::OnAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+} // namespace trellion

@@ -1,0 +1,124 @@
+#include "wizard/ui_text.h"
+
+#include "res/strings.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QStringDecoder>
+
+namespace trellion {
+
+QString Text(int id) {
+  std::string_view text = LoadString(id);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString ToQt(std::string_view bytes) {
+  QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(view);
+  if (!utf8.hasError())
+    return text;
+  return QString::fromLatin1(view);
+}
+
+std::string TextToCore(const QString& text) {
+  return text.toStdString();
+}
+
+std::string PathToCore(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+std::string StoreText(const QString& shown, const std::string& previous) {
+  if (shown == ToQt(previous))
+    return previous;
+  return TextToCore(shown);
+}
+
+static QMessageBox* makeBox(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
+  auto* box = new QMessageBox(icon, Text(IDS_APP_NAME), text, QMessageBox::NoButton, parent);
+  box->setObjectName("messageBox");
+  return box;
+}
+
+void ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
+  QPointer<QMessageBox> box = makeBox(parent, text, icon);
+  box->addButton(QMessageBox::Ok);
+  box->exec();
+  delete box.data(); // the parent may have gone while the box was open
+}
+
+QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& text) {
+  QPointer<QMessageBox> box = makeBox(parent, text, QMessageBox::Question);
+  box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  box->setDefaultButton(QMessageBox::Yes);
+  box->setEscapeButton(QMessageBox::Cancel);
+  box->exec();
+  if (!box)
+    return QMessageBox::Cancel;
+  QAbstractButton* clicked = box->clickedButton();
+  QMessageBox::StandardButton answer = clicked ? box->standardButton(clicked) : QMessageBox::Cancel;
+  delete box.data();
+  return answer;
+}
+
+} // namespace trellion
+
+// The icon lives in a static library's resources, which the linker keeps only when referenced.
+static void initResources() {
+  Q_INIT_RESOURCE(trellion);
+}
+
+namespace trellion {
+
+QIcon AppIcon() {
+  static bool loaded = (initResources(), true);
+  (void)loaded;
+  return QIcon(":/trellion.svg");
+}
+
+} // namespace trellion
+
+namespace trellion {
+
+QStringList NameFilters(std::string_view filterText) {
+  QStringList parts = ToQt(filterText).split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty())
+      break;
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    QStringList each = patterns.split(' ', Qt::SkipEmptyParts);
+    for (QString& pattern : each) {
+      if (pattern == "*.*")
+        pattern = "*";
+    }
+    filters << QString("%1 (%2)").arg(parts[i], each.join(' '));
+  }
+  return filters;
+}
+
+QString AccessibleText(const QString& text) {
+  QString plain;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size())
+      ++i;
+    plain += text[i];
+  }
+  return plain.endsWith(':') ? plain.chopped(1) : plain;
+}
+
+QLabel* MakeLabel(int textId, const char* name, QWidget* field, QWidget* parent) {
+  auto* label = new QLabel(Text(textId), parent);
+  label->setObjectName(name);
+  if (field) {
+    label->setBuddy(field);
+    field->setAccessibleName(AccessibleText(label->text()));
+  }
+  return label;
+}
+
+} // namespace trellion
