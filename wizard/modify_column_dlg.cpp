@@ -139,7 +139,7 @@ QDialog* ShowModifyColumnHelp(QWidget* parent) {
   auto* layout = new QVBoxLayout(help);
   layout->addWidget(text);
   layout->addWidget(buttons);
-  help->resize(560, 560);
+  help->resize(580, 640);
   help->show();
   return help;
 }

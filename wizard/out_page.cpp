@@ -95,7 +95,8 @@ COutPage::COutPage(QWidget* parent) : CWizardPage(Text(IDS_OUT_PAGE_CAPTION), pa
   item->addStretch();
   auto* listColumn = new QVBoxLayout;
   listColumn->addWidget(listLabel);
-  listColumn->addWidget(m_itemList, 1);
+  listColumn->addWidget(m_itemList);
+  listColumn->addStretch();
   auto* top = new QHBoxLayout;
   top->addLayout(listColumn, 1);
   top->addLayout(buttons);

@@ -71,7 +71,8 @@ CSortPage::CSortPage(QWidget* parent) : CWizardPage(Text(IDS_SORT_PAGE_CAPTION),
   key->setRowStretch(3, 1);
   auto* listColumn = new QVBoxLayout;
   listColumn->addWidget(listLabel);
-  listColumn->addWidget(m_keyList, 1);
+  listColumn->addWidget(m_keyList);
+  listColumn->addStretch();
   auto* top = new QHBoxLayout;
   top->addLayout(listColumn, 1);
   top->addLayout(buttons);

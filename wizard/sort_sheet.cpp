@@ -122,6 +122,27 @@ void CSortSheet::InsertPage(int index, CWizardPage* page) {
     ++m_active;
 }
 
+void CSortSheet::RemovePage(int index) {
+  Q_ASSERT_X(index >= 0 && index < GetPageCount() && index != m_active, "CSortSheet::RemovePage",
+             "bad index");
+  CWizardPage* page = GetPage(index);
+  m_stack->removeWidget(page);
+  m_pages.erase(m_pages.begin() + index);
+  if (m_active > index)
+    --m_active;
+  if (page == m_startPage)
+    m_startPage = nullptr;
+  if (page == m_delimPage)
+    m_delimPage = nullptr;
+  if (page == m_sortPage)
+    m_sortPage = nullptr;
+  if (page == m_outPage)
+    m_outPage = nullptr;
+  if (page == m_finPage)
+    m_finPage = nullptr;
+  delete page;
+}
+
 CWizardPage* CSortSheet::GetActivePage() const {
   return m_active >= 0 ? GetPage(m_active) : nullptr;
 }

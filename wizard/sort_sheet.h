@@ -62,6 +62,9 @@ public:
   // Pages. The sheet takes ownership; a page added later than another is shown after it.
   void AddPage(CWizardPage* page);
   void InsertPage(int index, CWizardPage* page);
+  // Removes and deletes page `index` (not the active one); the accessors of the removed page
+  // return null afterwards.
+  void RemovePage(int index);
   int GetPageCount() const { return static_cast<int>(m_pages.size()); }
   CWizardPage* GetPage(int index) const { return m_pages.at(static_cast<std::size_t>(index)); }
   int GetActiveIndex() const { return m_active; }
