@@ -83,7 +83,10 @@ private Q_SLOTS:
     sheet.m_outputPath = "/home/user/data/customers/output/";
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-    sheet.SetActivePage(page);
+    // The later preview pages take what the column definition page read.
+    sheet.SetActivePage(page >= 1 && page <= 3 ? 1 : page);
+    while (sheet.GetActiveIndex() < page)
+      QVERIFY(sheet.Next());
     sheet.resize(large ? QSize(1100, 760) : sheet.minimumSizeHint());
     QApplication::processEvents();
     SavePicture(&sheet, QString("sheet-") + QTest::currentDataTag());
