@@ -30,7 +30,7 @@ TEST_P(GuessTest, GuessesTheDelimiterAndColumns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GuessTest,
-    testing::Values(GuessCase{"commasOverSemicolons", "name,age;x,city\nbo,3,paris\n", ',', 4},
+    testing::Values(GuessCase{"commasOverSemicolons", "name,age;x,city\nbo,3,paris\n", ',', 3},
                     GuessCase{"tab", "a\tb\tc\n1\t2\t3\n", '\t', 3},
                     GuessCase{"nothingGivesTab", "abc\ndef\n", '\t', 1}, GuessCase{"empty", "", '\t', 0},
                     GuessCase{"fewBlanks", "averyveryverylongword anotherveryverylongword\n", ' ', 1},
