@@ -4,6 +4,7 @@
 #include "wizard/about_dlg.h"
 #include "wizard/progress_dlg.h"
 #include "wizard/sort_sheet.h"
+#include "wizard/ui_text.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -56,18 +57,36 @@ private Q_SLOTS:
     QTest::addColumn<bool>("large");
     QTest::newRow("start-small") << 0 << false;
     QTest::newRow("start-large") << 0 << true;
-    QTest::newRow("fin-small") << 1 << false;
-    QTest::newRow("fin-large") << 1 << true;
+    QTest::newRow("columns-small") << 1 << false;
+    QTest::newRow("columns-large") << 1 << true;
+    QTest::newRow("sort-small") << 2 << false;
+    QTest::newRow("output-small") << 3 << false;
+    QTest::newRow("output-large") << 3 << true;
+    QTest::newRow("fin-small") << 4 << false;
+    QTest::newRow("fin-large") << 4 << true;
   }
   void sheetPages() {
     QFETCH(int, page);
     QFETCH(bool, large);
     CSortSheet sheet;
-    sheet.m_fileSpec = "/home/user/data/customers/2026/*.csv;~old*.csv";
+    // The preview pages show a real file.
+    QTemporaryDir data;
+    if (page >= 1 && page <= 3) {
+      QString input = WriteFile(data.path() + "/customers.csv",
+                                "id,name,city,since\r\n17,\"Smith, Jane\",Paris,2019\r\n"
+                                "4,M\xc3\xbcller,Z\xc3\xbcrich,2021\r\n230,O'Brien,Dublin,2008\r\n");
+      sheet.m_fileSpec = PathToCore(input);
+      sheet.m_sortFormat = "3AI;1DI;";
+    } else {
+      sheet.m_fileSpec = "/home/user/data/customers/2026/*.csv;~old*.csv";
+    }
     sheet.m_outputPath = "/home/user/data/customers/output/";
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-    sheet.SetActivePage(page);
+    // The later preview pages take what the column definition page read.
+    sheet.SetActivePage(page >= 1 && page <= 3 ? 1 : page);
+    while (sheet.GetActiveIndex() < page)
+      QVERIFY(sheet.Next());
     sheet.resize(large ? QSize(1100, 760) : sheet.minimumSizeHint());
     QApplication::processEvents();
     SavePicture(&sheet, QString("sheet-") + QTest::currentDataTag());

@@ -73,8 +73,15 @@ class SheetTest : public QObject {
 
   QString dataPath(const QString& name) const { return data->path() + '/' + name; }
 
+  // The sheet's flow is tested over the start and sort parameters pages alone; the preview pages
+  // between them have tests of their own.
+  static void keepStartAndFinish(CSortSheet* sheet) {
+    while (sheet->GetPageCount() > 2)
+      sheet->RemovePage(1);
+  }
   std::unique_ptr<CSortSheet> openSheet() {
     auto sheet = std::make_unique<CSortSheet>();
+    keepStartAndFinish(sheet.get());
     sheet->show();
     if (!QTest::qWaitForWindowExposed(sheet.get()))
       qWarning("sheet not exposed");
@@ -115,6 +122,15 @@ private Q_SLOTS:
   }
 
   void pagesAndButtons() {
+    {
+      CSortSheet full;
+      QStringList captions;
+      for (int i = 0; i < full.GetPageCount(); ++i)
+        captions << full.GetPage(i)->caption();
+      QCOMPARE(captions, (QStringList{"Trellion - File Parameters", "Trellion - Column definition",
+                                      "Trellion - Sort Column Definition", "Trellion - Output Definition",
+                                      "Trellion - Sort Parameters"}));
+    }
     auto sheet = openSheet();
     QCOMPARE(sheet->GetPageCount(), 2);
     QCOMPARE(sheet->windowTitle(), QString("Trellion - File Parameters"));
@@ -315,6 +331,7 @@ private Q_SLOTS:
   // Back stores and checks like Next; a failed check keeps the user on the page.
   void backStoresAndValidates() {
     auto sheet = std::make_unique<CSortSheet>();
+    keepStartAndFinish(sheet.get());
     auto* page = new CheckedPage;
     sheet->InsertPage(1, page);
     sheet->show();
