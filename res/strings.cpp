@@ -62,6 +62,7 @@ constexpr std::array kTable{
     Entry{IDS_NO_MEMORY_FOR_LINE, "not enough memory to sort a line of %d bytes"},
     Entry{IDS_NO_MEMORY, "not enough memory to sort this file"},
 
+
     Entry{IDS_SHEET_CAPTION, "Trellion"},
     Entry{IDS_ENTER_FILE_NAME, "Please enter (or drop) a file name"},
     Entry{IDS_UNAVAILABLE, "Unavailable"},
@@ -124,6 +125,82 @@ constexpr std::array kTable{
     Entry{IDS_PROGRESS_BAR_NAME, "Progress of the run"},
     Entry{IDS_ABOUT_DESCRIPTION, "Sorts and reshapes text files by columns."},
     Entry{IDS_WIZARD_PAGES_NAME, "Wizard page"},
+    Entry{IDS_INVALID_COLUMN, "Invalid Column"},
+    Entry{IDS_DELIM_PAGE_CAPTION, "Trellion - Column definition"},
+    Entry{IDS_SORT_PAGE_CAPTION, "Trellion - Sort Column Definition"},
+    Entry{IDS_OUT_PAGE_CAPTION, "Trellion - Output Definition"},
+    Entry{IDS_DELIMITER_LABEL, "&Column delimiter:"},
+    Entry{IDS_PREVIEW_BUTTON, "&Preview"},
+    Entry{IDS_INPUT_PREVIEW_NAME, "Input preview"},
+    Entry{IDS_OUTPUT_PREVIEW_NAME, "Output preview"},
+    Entry{IDS_SORT_COLUMNS_LABEL, "&Sort Columns:"},
+    Entry{IDS_APPLY_KEY, "&Apply"},
+    Entry{IDS_ADD_KEY, "A&dd"},
+    Entry{IDS_REMOVE, "&Remove"},
+    Entry{IDS_MOVE_UP, "Move &Up"},
+    Entry{IDS_MOVE_DOWN_KEY, "Mo&ve Down"},
+    Entry{IDS_COLUMN_NUMBER_LABEL, "Column number:"},
+    Entry{IDS_ASCENDING, "Ascend&ing"},
+    Entry{IDS_CASE_SENSITIVE, "&Case Sensitive"},
+    Entry{IDS_OUTPUT_ITEMS_LABEL, "&Output Items:"},
+    Entry{IDS_APPLY_ITEM, "Appl&y"},
+    Entry{IDS_ADD_ITEM, "&Add"},
+    Entry{IDS_MOVE_DOWN_ITEM, "Move &Down"},
+    Entry{IDS_DATA_TYPE_GROUP, " Data Type "},
+    Entry{IDS_COLUMN_RADIO, "&Column"},
+    Entry{IDS_TEXT_RADIO, "&Text"},
+    Entry{IDS_VALUE_LABEL, "&Value:"},
+    Entry{IDS_MODIFY_COLUMN, "&Modify Column"},
+    Entry{IDS_MODIFY_CAPTION, "Modify Column Contents"},
+    Entry{IDS_PRE_FILL, "&Pre-Fill"},
+    Entry{IDS_FILL_WIDTH_LABEL, "Fill to &Width:"},
+    Entry{IDS_FILL_WITH_LABEL, "&Fill With:"},
+    Entry{IDS_SEARCH_LABEL, "&Search for expression:"},
+    Entry{IDS_REPLACE_LABEL, "&Replace with:"},
+    Entry{IDS_CASE_SENSITIVE_SEARCH, "Case Sensitive Search"},
+    Entry{IDS_MODIFY_GROUP, " Modify Column "},
+    Entry{IDS_FILL_GROUP, " Fill Column "},
+    Entry{IDS_HELP, "&Help"},
+    Entry{IDS_MODIFY_HELP_TITLE, "Modify Column Contents - Help"},
+    Entry{IDS_MODIFY_HELP,
+          "<h3>Modify Column Contents</h3>"
+          "<p>Every match of the search expression in the column's value is replaced by the "
+          "replacement text. Then the value is filled to the width with the fill text: on the "
+          "right, or on the left with <b>Pre-Fill</b>. A value already that wide stays as it is.</p>"
+          "<h4>Search expression</h4>"
+          "<p>A count stands <i>before</i> what it repeats. Letters compare without regard to case.</p>"
+          "<table cellspacing='4'>"
+          "<tr><td><tt>abc</tt></td><td>the text abc</td></tr>"
+          "<tr><td><tt>?</tt></td><td>any one character</td></tr>"
+          "<tr><td><tt>*</tt> &nbsp; <tt>+</tt></td><td>any characters: none or more, one or more</td></tr>"
+          "<tr><td><tt>+3</tt> &nbsp; <tt>+2-4</tt> &nbsp; <tt>+2+</tt></td>"
+          "<td>exactly 3, 2 to 4, at least 2 characters</td></tr>"
+          "<tr><td><tt>[a-z_]</tt></td><td>one character of the class</td></tr>"
+          "<tr><td><tt>+3[0-9]</tt> &nbsp; <tt>*[ ]</tt></td><td>a count before a class: three digits, a run "
+          "of blanks</td></tr>"
+          "<tr><td><tt>(ab|cd)</tt></td><td>one of the texts ab, cd</td></tr>"
+          "<tr><td><tt>!</tt></td><td>what follows must not come next</td></tr>"
+          "<tr><td><tt>^</tt> &nbsp; <tt>$</tt></td><td>a line break</td></tr>"
+          "<tr><td><tt>\\t</tt> &nbsp; <tt>\\*</tt></td><td>a TAB; a backslash makes a special character "
+          "plain</td></tr>"
+          "</table>"
+          "<h4>Replacement text</h4>"
+          "<table cellspacing='4'>"
+          "<tr><td><tt>%1</tt> .. <tt>%9</tt></td><td>the text of the 1st to 9th counted item of the "
+          "search (<tt>?</tt>, runs, classes and groups; plain text is not counted)</td></tr>"
+          "<tr><td><tt>%1&gt;</tt> &nbsp; <tt>%1&lt;</tt></td><td>the item in upper or lower case; "
+          "on a class of digits, a counter going up or down from the first number found</td></tr>"
+          "<tr><td><tt>\\%</tt></td><td>a percent sign</td></tr>"
+          "</table>"
+          "<p>An empty replacement deletes what matches.</p>"
+          "<h4>Example</h4>"
+          "<p>A column holds dates such as <tt>2024-03-07</tt>. Search for "
+          "<tt>+4[0-9]-+2[0-9]-+2[0-9]</tt> and replace with <tt>%3.%2.%1</tt>: the output shows "
+          "<tt>07.03.2024</tt>. With Fill to Width 12, Fill With <tt>*</tt> and Pre-Fill it shows "
+          "<tt>**07.03.2024</tt>.</p>"},
+    Entry{IDS_OUT_OF_MEMORY, "Out of memory."},
+    Entry{IDS_SORT_KEYS_NAME, "Sort keys"},
+    Entry{IDS_OUTPUT_ITEMS_NAME, "Output items"},
 
     Entry{IDS_APP_NAME, "Trellion"},
 };

@@ -54,6 +54,7 @@ enum StringId : int {
   IDS_NO_MEMORY_FOR_LINE = 3941, // "not enough memory to sort a line of %d bytes"
   IDS_NO_MEMORY = 3942,          // "not enough memory to sort this file"
 
+
   // Texts of the desktop program.
   IDS_SHEET_CAPTION = 103,           // "Trellion": the wizard's caption
   IDS_ENTER_FILE_NAME = 2000,        // "Please enter (or drop) a file name"
@@ -117,6 +118,47 @@ enum StringId : int {
   IDS_PROGRESS_BAR_NAME = 4046,      // accessible name of the progress bar
   IDS_ABOUT_DESCRIPTION = 4047,      // one line saying what Trellion does
   IDS_WIZARD_PAGES_NAME = 4048,      // accessible name of the wizard's page area
+  IDS_INVALID_COLUMN = 2002,         // "Invalid Column"
+  IDS_DELIM_PAGE_CAPTION = 4050,     // "Trellion - Column definition"
+  IDS_SORT_PAGE_CAPTION = 4051,      // "Trellion - Sort Column Definition"
+  IDS_OUT_PAGE_CAPTION = 4052,       // "Trellion - Output Definition"
+  IDS_DELIMITER_LABEL = 4053,        // "&Column delimiter:"
+  IDS_PREVIEW_BUTTON = 4054,         // "&Preview"
+  IDS_INPUT_PREVIEW_NAME = 4055,     // "Input preview"
+  IDS_OUTPUT_PREVIEW_NAME = 4056,    // "Output preview"
+  IDS_SORT_COLUMNS_LABEL = 4057,     // "&Sort Columns:"
+  IDS_APPLY_KEY = 4058,              // "&Apply"
+  IDS_ADD_KEY = 4059,                // "A&dd"
+  IDS_REMOVE = 4060,                 // "&Remove"
+  IDS_MOVE_UP = 4061,                // "Move &Up"
+  IDS_MOVE_DOWN_KEY = 4062,          // "Mo&ve Down"
+  IDS_COLUMN_NUMBER_LABEL = 4063,    // "Column number:"
+  IDS_ASCENDING = 4064,              // "Ascend&ing"
+  IDS_CASE_SENSITIVE = 4065,         // "&Case Sensitive"
+  IDS_OUTPUT_ITEMS_LABEL = 4066,     // "&Output Items:"
+  IDS_APPLY_ITEM = 4067,             // "Appl&y"
+  IDS_ADD_ITEM = 4068,               // "&Add"
+  IDS_MOVE_DOWN_ITEM = 4069,         // "Move &Down"
+  IDS_DATA_TYPE_GROUP = 4070,        // " Data Type "
+  IDS_COLUMN_RADIO = 4071,           // "&Column"
+  IDS_TEXT_RADIO = 4072,             // "&Text"
+  IDS_VALUE_LABEL = 4073,            // "&Value:"
+  IDS_MODIFY_COLUMN = 4074,          // "&Modify Column"
+  IDS_MODIFY_CAPTION = 4075,         // "Modify Column Contents"
+  IDS_PRE_FILL = 4076,               // "&Pre-Fill"
+  IDS_FILL_WIDTH_LABEL = 4077,       // "Fill to &Width:"
+  IDS_FILL_WITH_LABEL = 4078,        // "&Fill With:"
+  IDS_SEARCH_LABEL = 4079,           // "&Search for expression:"
+  IDS_REPLACE_LABEL = 4080,          // "&Replace with:"
+  IDS_CASE_SENSITIVE_SEARCH = 4081,  // "Case Sensitive Search"
+  IDS_MODIFY_GROUP = 4082,           // " Modify Column "
+  IDS_FILL_GROUP = 4083,             // " Fill Column "
+  IDS_HELP = 4084,                   // "&Help"
+  IDS_MODIFY_HELP_TITLE = 4085,      // "Modify Column Contents - Help"
+  IDS_MODIFY_HELP = 4086,            // the help of the Modify Column Contents dialog
+  IDS_OUT_OF_MEMORY = 4087,          // "Out of memory."
+  IDS_SORT_KEYS_NAME = 4088,         // "Sort keys"
+  IDS_OUTPUT_ITEMS_NAME = 4089,      // "Output items"
 
 };
 

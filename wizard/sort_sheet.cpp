@@ -1,8 +1,13 @@
 #include "wizard/sort_sheet.h"
 
+#include "engine/file_error.h"
+#include "engine/preview.h"
 #include "res/strings.h"
+#include "wizard/delim_page.h"
 #include "wizard/file_name_combo.h"
 #include "wizard/fin_page.h"
+#include "wizard/out_page.h"
+#include "wizard/sort_page.h"
 #include "wizard/start_page.h"
 #include "wizard/ui_text.h"
 #include "wizard/wizard_page.h"
@@ -90,12 +95,17 @@ CSortSheet::CSortSheet(QWidget* parent) : QDialog(parent), m_workEngine(m_host, 
 
 CSortSheet::~CSortSheet() = default;
 
-// The pages in wizard order. The column definition, sort column and output definition pages go
-// between the start page and the sort parameters page.
+// The pages in wizard order.
 void CSortSheet::addPages() {
   m_startPage = new CStartPage;
+  m_delimPage = new CDelimPage;
+  m_sortPage = new CSortPage;
+  m_outPage = new COutPage;
   m_finPage = new CFinPage;
   AddPage(m_startPage);
+  AddPage(m_delimPage);
+  AddPage(m_sortPage);
+  AddPage(m_outPage);
   AddPage(m_finPage);
 }
 
@@ -205,6 +215,36 @@ ScriptLoadResult CSortSheet::LoadScript(const std::string& path) {
   if (result.fileSpecChanged)
     m_fileSet.clear();
   return result;
+}
+
+char CSortSheet::SniffDelimiter(const std::string& fileName) {
+  QWidget* parent = isVisible() ? this : nullptr;
+  if (fileName.empty()) {
+    ShowMessage(parent, ToQt(FormatString(IDS_NO_FILES_MATCH_GUI, "'" + m_fileSpec + "'")),
+                QMessageBox::Warning);
+    return '\0';
+  }
+  std::string text;
+  PreviewRead read;
+  try {
+    m_host.setBusy(true);
+    read = ReadPreviewText(fileName, m_skipLines, m_bufferSize, text);
+    m_host.setBusy(false);
+  } catch (const FileError& error) {
+    m_host.setBusy(false);
+    ShowMessage(parent, ToQt(FormatString(IDS_FILE_ERROR, error.path)) + '\n' + ToQt(error.reason()),
+                QMessageBox::Critical);
+    return '\0';
+  }
+  m_previewText = std::move(text);
+  if (read == PreviewRead::Binary) {
+    m_columnCount = 0;
+    ShowMessage(parent, Text(IDS_BINARY_FILE), QMessageBox::Warning);
+    return '\0';
+  }
+  char choice = GuessDelimiter(m_previewText);
+  m_columnCount = GuessedColumnCount(m_previewText, choice, m_previewLines);
+  return choice;
 }
 
 void CSortSheet::setRunning(bool running) {

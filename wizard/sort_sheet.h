@@ -6,7 +6,9 @@
 //
 // Pages, in wizard order (addPages() is the one place that lists them):
 //   CStartPage  file parameters
-//   -- the column definition, sort column and output definition pages go here --
+//   CDelimPage  column definition: the delimiter, with a preview of the first input file
+//   CSortPage   sort columns
+//   COutPage    output definition, with a preview of the output
 //   CFinPage    sort parameters, Finish
 // Further pages are added with AddPage or InsertPage before the sheet is shown.
 //
@@ -38,7 +40,10 @@ class QStackedWidget;
 namespace trellion {
 
 class CFileNameCombo;
+class CDelimPage;
 class CFinPage;
+class COutPage;
+class CSortPage;
 class CStartPage;
 class CWizardPage;
 
@@ -76,6 +81,12 @@ public:
   // file specification. The job is unchanged on failure.
   ScriptLoadResult LoadScript(const std::string& path);
 
+  // Reads the start of `fileName` (after m_skipLines lines) into m_previewText, sets m_columnCount
+  // and returns the delimiter guessed from it. A file that cannot be read is reported (its preview
+  // and column count stay as they were) and a binary one too (the preview is emptied); both, and an
+  // empty name (no file matched, also reported), return NUL.
+  char SniffDelimiter(const std::string& fileName);
+
   // Runs the job through the GUI host: the progress window over the sheet when it is shown, the
   // sheet's controls disabled meanwhile. When no file matches, says so and returns false without
   // running; otherwise stores the summary and returns true. Refuses (false) while a run is going.
@@ -92,6 +103,9 @@ public:
   bool SaveSettings();
 
   CStartPage* startPage() const { return m_startPage; }
+  CDelimPage* delimPage() const { return m_delimPage; }
+  CSortPage* sortPage() const { return m_sortPage; }
+  COutPage* outPage() const { return m_outPage; }
   CFinPage* finPage() const { return m_finPage; }
   // The exit status of the program after the wizard: that of the last run, 0 when none ran.
   int exitStatus() const { return m_exitStatus; }
@@ -124,6 +138,9 @@ private:
   int m_exitStatus = 0;
 
   CStartPage* m_startPage;
+  CDelimPage* m_delimPage;
+  CSortPage* m_sortPage;
+  COutPage* m_outPage;
   CFinPage* m_finPage;
   QStackedWidget* m_stack;
   QWidget* m_buttonRow;

@@ -1,0 +1,442 @@
+// The column definition, sort column and output definition pages, driven as a user drives them.
+#include "engine/preview.h"
+#include "grid/grid_ctrl.h"
+#include "gui/gui_test_support.h"
+#include "wizard/delim_page.h"
+#include "wizard/file_name_combo.h"
+#include "wizard/fin_page.h"
+#include "wizard/modify_column_dlg.h"
+#include "wizard/out_page.h"
+#include "wizard/sort_page.h"
+#include "wizard/sort_sheet.h"
+#include "wizard/ui_text.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <memory>
+
+using namespace trellion;
+using namespace trellion::test;
+
+namespace {
+QStringList listItems(QListWidget* list) {
+  QStringList items;
+  for (int i = 0; i < list->count(); ++i)
+    items << list->item(i)->text();
+  return items;
+}
+
+// The grid's row as texts, from column 1 on.
+QStringList gridRow(CGridCtrl* grid, int row) {
+  QStringList cells;
+  for (int col = 1; col < grid->GetColumnCount(); ++col)
+    cells << ToQt(grid->GetItemText(row, col));
+  return cells;
+}
+} // namespace
+
+class PagesTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TemporaryHome> home;
+  std::unique_ptr<QTemporaryDir> data;
+
+  QString dataPath(const QString& name) const { return data->path() + '/' + name; }
+
+  template <typename T> static T* child(QWidget* parent, const char* name) {
+    T* found = parent->findChild<T*>(name);
+    if (!found)
+      qFatal("no control %s", name);
+    return found;
+  }
+  // Clicks a button; near its left end, where a check box or radio button has its box.
+  static void click(QWidget* parent, const char* button) {
+    auto* b = child<QAbstractButton>(parent, button);
+    QPoint at = b->inherits("QPushButton") ? b->rect().center() : QPoint(6, b->height() / 2);
+    QTest::mouseClick(b, Qt::LeftButton, {}, at);
+  }
+  static void next(CSortSheet* sheet) { click(sheet, "nextButton"); }
+  static void back(CSortSheet* sheet) { click(sheet, "backButton"); }
+
+  // A shown sheet on the column definition page for `file` (a name or a mask).
+  std::unique_ptr<CSortSheet> openAt(const QString& file, int skip = 0) {
+    auto sheet = std::make_unique<CSortSheet>();
+    sheet->resize(760, 560);
+    sheet->show();
+    if (!QTest::qWaitForWindowExposed(sheet.get()))
+      qWarning("sheet not exposed");
+    child<CFileNameCombo>(sheet.get(), "fileNameCombo")->setEditText(file);
+    child<QLineEdit>(sheet.get(), "skipEdit")->setText(QString::number(skip));
+    next(sheet.get());
+    return sheet;
+  }
+
+private Q_SLOTS:
+  void init() {
+    home = std::make_unique<TemporaryHome>();
+    data = std::make_unique<QTemporaryDir>();
+  }
+  void cleanup() {
+    data.reset();
+    home.reset();
+  }
+
+  void guessesTheDelimiter_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("firstRow");
+    QTest::newRow("commas over semicolons")
+        << QByteArray("name,age;x,city\nbo,3,paris\n") << "," << QStringList{"name", "age;x", "city"};
+    QTest::newRow("tab") << QByteArray("a\tb\tc\n1\t2\t3\n") << "\\t" << QStringList{"a", "b", "c"};
+    QTest::newRow("few blanks") << QByteArray("averyveryverylongword anotherveryverylongword\n") << " "
+                                << QStringList{"averyveryverylongword"};
+    QTest::newRow("quoted field") << QByteArray("\"a,b\",c\n") << "," << QStringList{"\"a,b\"", "c"};
+    QTest::newRow("utf-8 and other bytes")
+        << QByteArray("caf\xc3\xa9,\xe9t\xe9\n") << ","
+        << QStringList{QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("\xc3\xa9t\xc3\xa9")};
+  }
+  void guessesTheDelimiter() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, firstRow);
+    auto sheet = openAt(WriteFile(dataPath("in.txt"), content.toStdString()));
+    QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->delimPage()));
+    QCOMPARE(sheet->windowTitle(), QString("Trellion - Column definition"));
+    QCOMPARE(child<QLineEdit>(sheet->delimPage(), "delimiterEdit")->text(), shown);
+    CGridCtrl* grid = sheet->delimPage()->grid();
+    QCOMPARE(grid->accessibleName(), QString("Input preview"));
+    QCOMPARE(gridRow(grid, 1).mid(0, firstRow.size()), firstRow);
+    QCOMPARE(grid->GetRowCount(), 6);
+    QCOMPARE(ToQt(grid->GetItemText(1, 0)), QString("01"));
+    QCOMPARE(ToQt(grid->GetItemText(0, 1)), QString("A"));
+  }
+
+  // ";" typed and previewed splits on ';'; coming back guesses ',' again.
+  void typedDelimiterAndTheGuessOnReturn() {
+    auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b;c\nd,e;f\n"));
+    auto* edit = child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
+    edit->setText(";");
+    click(sheet->delimPage(), "previewButton");
+    QCOMPARE(gridRow(sheet->delimPage()->grid(), 1), (QStringList{"a,b", "c"}));
+    QCOMPARE(sheet->m_columnCount, 2);
+    next(sheet.get());
+    QCOMPARE(sheet->m_delimiter, std::string(";"));
+    back(sheet.get());
+    QCOMPARE(edit->text(), QString(","));
+    QCOMPARE(sheet->m_delimiter, std::string(","));
+    QCOMPARE(gridRow(sheet->delimPage()->grid(), 1), (QStringList{"a", "b;c"}));
+  }
+
+  void columnHeadings() {
+    QStringList cells;
+    for (int i = 1; i <= 680; ++i)
+      cells << QString::number(i);
+    auto sheet = openAt(WriteFile(dataPath("in.txt"), (cells.join(',') + "\n").toStdString()));
+    CGridCtrl* grid = sheet->delimPage()->grid();
+    QCOMPARE(grid->GetColumnCount(), 681);
+    QCOMPARE(ToQt(grid->GetItemText(0, 27)), QString("AA"));
+    QCOMPARE(ToQt(grid->GetItemText(0, 677)), QString("ZA"));
+    QCOMPARE(ToQt(grid->GetItemText(0, 678)), QString());
+  }
+
+  // Inputs that must not stall or break the page: each gives its message or an empty preview.
+  void hostileInputs_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("no file") << "none/*.txt" << QByteArray() << "No files match" << 0;
+    QTest::newRow("binary") << "bin.txt" << QByteArray("a,b\n\x01\x02\x03", 7)
+                            << "Cannot process binary files" << 0;
+    QTest::newRow("empty") << "empty.txt" << QByteArray() << "" << 0;
+    QTest::newRow("10 MB line") << "long.txt" << QByteArray(10 << 20, 'x') << "" << 1;
+    QTest::newRow("10,000 columns") << "wide.txt" << QByteArray(9999, ',').append('\n') << "" << 10000;
+  }
+  void hostileInputs() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QFETCH(int, columns);
+    if (!name.contains('*'))
+      WriteFile(dataPath(name), content.toStdString());
+    ModalAnswerer answerer;
+    auto sheet = openAt(dataPath(name));
+    QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->delimPage()));
+    QCOMPARE(answerer.boxes.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+      QVERIFY2(answerer.boxes[0].text.startsWith(message), qPrintable(answerer.boxes[0].text));
+    QCOMPARE(sheet->m_columnCount, columns);
+    QVERIFY(sheet->m_previewText.size() <= kPreviewBytes);
+    // The page stays usable: an empty and a non-ASCII delimiter preview, and the next pages show.
+    auto* edit = child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
+    for (const QString& typed : {QString(), QString::fromUtf8("\xc3\xa9")}) {
+      edit->setText(typed);
+      click(sheet->delimPage(), "previewButton");
+    }
+    next(sheet.get());
+    next(sheet.get());
+    QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->outPage()));
+  }
+
+  void sortKeys() {
+    ModalAnswerer answerer;
+    auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b,c\n"));
+    next(sheet.get());
+    CSortPage* page = sheet->sortPage();
+    QCOMPARE(sheet->windowTitle(), QString("Trellion - Sort Column Definition"));
+    auto* column = child<QLineEdit>(page, "columnEdit");
+    auto* ascending = child<QCheckBox>(page, "ascendingCheck");
+    QCOMPARE(column->text(), QString("0"));
+    QVERIFY(!ascending->isChecked());
+    QVERIFY(!child<QCheckBox>(page, "caseSensitiveCheck")->isChecked());
+    click(page, "addButton");
+    QCOMPARE(answerer.texts(), QStringList{"Invalid Column"});
+    QCOMPARE(page->keyList()->count(), 0);
+    column->setText("2");
+    click(page, "addButton");
+    column->setText("1");
+    ascending->setChecked(true);
+    click(page, "addButton");
+    QCOMPARE(listItems(page->keyList()), (QStringList{"Column 2(B)", "Column 1(A)"}));
+    QCOMPARE(sheet->m_sortFormat, std::string("2DI;1AI;"));
+    // The ends: Move Down on the last and Move Up on the first change nothing.
+    click(page, "moveDownButton");
+    QCOMPARE(sheet->m_sortFormat, std::string("2DI;1AI;"));
+    page->keyList()->setCurrentRow(0);
+    QCOMPARE(column->text(), QString("2"));
+    click(page, "moveUpButton");
+    QCOMPARE(sheet->m_sortFormat, std::string("2DI;1AI;"));
+    // Move Down takes the values shown; a new value is applied to the key shown before.
+    column->setText("3");
+    page->keyList()->setCurrentRow(1);
+    QCOMPARE(listItems(page->keyList()), (QStringList{"Column 3(C)", "Column 1(A)"}));
+    click(page, "moveUpButton");
+    QCOMPARE(listItems(page->keyList()), (QStringList{"Column 1(A)", "Column 3(C)"}));
+    QCOMPARE(page->keyList()->currentRow(), 0);
+    column->setText("0");
+    click(page, "applyButton");
+    QCOMPARE(answerer.texts().size(), 2);
+    next(sheet.get()); // leaving checks nothing and applies nothing
+    QCOMPARE(sheet->m_sortFormat, std::string("1AI;3DI;"));
+    back(sheet.get());
+    page->keyList()->setCurrentRow(1);
+    click(page, "removeButton");
+    click(page, "removeButton");
+    QCOMPARE(page->keyList()->count(), 0);
+    QCOMPARE(sheet->m_sortFormat, std::string());
+    QCOMPARE(page->grid()->accessibleName(), QString("Input preview"));
+    QCOMPARE(gridRow(page->grid(), 1), (QStringList{"a", "b", "c"}));
+  }
+
+  void outputItems() {
+    ModalAnswerer answerer;
+    auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b,c\nd,e,f\n"));
+    next(sheet.get());
+    next(sheet.get());
+    COutPage* page = sheet->outPage();
+    QCOMPARE(sheet->windowTitle(), QString("Trellion - Output Definition"));
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2>>,<<3>>"));
+    QCOMPARE(listItems(page->itemList()),
+             (QStringList{"Column 1(A)", ",", "Column 2(B)", ",", "Column 3(C)"}));
+    QCOMPARE(page->grid()->accessibleName(), QString("Output preview"));
+    // A text item "-" added and moved to the top; the column items keep their letters.
+    click(page, "textRadio");
+    child<QLineEdit>(page, "valueEdit")->setText("-");
+    click(page, "addButton");
+    QVERIFY2(answerer.boxes.isEmpty(), qPrintable(answerer.texts().join('|')));
+    QCOMPARE(page->itemList()->count(), 6);
+    for (int i = 0; i < 5; ++i)
+      click(page, "moveUpButton");
+    QCOMPARE(listItems(page->itemList()),
+             (QStringList{"-", "Column 1(A)", ",", "Column 2(B)", ",", "Column 3(C)"}));
+    QCOMPARE(page->previewText(), std::string("-a,b,c\n-d,e,f\n"));
+    QCOMPARE(gridRow(page->grid(), 1), (QStringList{"-a", "b", "c"}));
+    // Modify Column on a text item does nothing.
+    click(page, "modifyColumnButton");
+    QVERIFY(answerer.boxes.isEmpty());
+    // Four items: column 5 is refused, 4 is taken even with three input columns.
+    page->itemList()->setCurrentRow(2);
+    click(page, "removeButton");
+    page->itemList()->setCurrentRow(3);
+    click(page, "removeButton");
+    QCOMPARE(page->itemList()->count(), 4);
+    click(page, "columnRadio");
+    child<QLineEdit>(page, "valueEdit")->setText("5");
+    click(page, "applyButton");
+    QCOMPARE(answerer.texts(), QStringList{"Invalid Column"});
+    child<QLineEdit>(page, "valueEdit")->setText("4");
+    click(page, "applyButton");
+    QCOMPARE(listItems(page->itemList()).last(), QString("Column 4(C)"));
+    next(sheet.get());
+    QCOMPARE(sheet->m_outputFormat, std::string("-<<1>><<2>><<4>>"));
+    QCOMPARE(answerer.boxes.size(), 1);
+  }
+
+  void modifyColumnChecks_data() {
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("width without fill") << "10"
+                                        << ""
+                                        << "Please enter a fill character or string";
+    QTest::newRow("no width, no fill") << "0"
+                                       << ""
+                                       << "";
+    QTest::newRow("not a number") << "x"
+                                  << "*"
+                                  << "Please enter an integer.";
+    QTest::newRow("width and fill") << "6"
+                                    << "*"
+                                    << "";
+  }
+  void modifyColumnChecks() {
+    QFETCH(QString, width);
+    QFETCH(QString, fill);
+    QFETCH(QString, message);
+    OutputItem item(0, 0, "");
+    CModifyColumnDlg dialog(&item, nullptr);
+    dialog.show();
+    ModalAnswerer answerer;
+    child<QLineEdit>(&dialog, "fillWidthEdit")->setText(width);
+    child<QLineEdit>(&dialog, "fillWithEdit")->setText(fill);
+    child<QLineEdit>(&dialog, "searchEdit")->setText("b");
+    child<QLineEdit>(&dialog, "replaceEdit")->setText("B");
+    click(&dialog, "okButton");
+    if (message.isEmpty()) {
+      QVERIFY(answerer.boxes.isEmpty());
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QCOMPARE(item.fillWidth, width.toInt());
+      QCOMPARE(item.searchText, std::string("b"));
+      QVERIFY(item.expression);
+    } else {
+      QCOMPARE(answerer.texts(), QStringList{message});
+      QVERIFY(dialog.isVisible());
+      QCOMPARE(item.searchText, std::string());
+    }
+  }
+
+  void modifyColumnHelp() {
+    OutputItem item(0, 0, "");
+    CModifyColumnDlg dialog(&item, nullptr);
+    dialog.show();
+    click(&dialog, "helpButton");
+    auto* help = dialog.findChild<QDialog*>("modifyColumnHelp");
+    QVERIFY(help && help->isVisible());
+    QString text = child<QTextBrowser>(help, "helpText")->toPlainText();
+    QVERIFY(text.contains("%3.%2.%1"));
+    QVERIFY(text.contains("**07.03.2024"));
+    SavePicture(help, "modify_column_help");
+  }
+
+  // A whole job through the five pages: header skipped, quotes, CR LF; a column modified; the
+  // output preview is the run's output for the same lines.
+  void wholeJobThroughTheWizard() {
+    ModalAnswerer answerer;
+    QString input =
+        WriteFile(dataPath("in/people.csv"),
+                  "name,city,age\r\n\"Smith, J\",Paris,7\r\nAdams,\"Oslo\",12\r\nBrown,Rome,3\r\n");
+    auto sheet = openAt(input, 1);
+    SavePicture(sheet.get(), "page_column_definition");
+    next(sheet.get());
+    CSortPage* sortPage = sheet->sortPage();
+    child<QLineEdit>(sortPage, "columnEdit")->setText("3");
+    child<QCheckBox>(sortPage, "ascendingCheck")->setChecked(true);
+    click(sortPage, "addButton");
+    SavePicture(sheet.get(), "page_sort_columns");
+    next(sheet.get());
+    COutPage* outPage = sheet->outPage();
+    // Column 3 filled on the left with zeros to 3, then moved before the name with a comma.
+    outPage->itemList()->setCurrentRow(4);
+    answerer.onWindow = [&](QWidget* window) {
+      auto* dialog = qobject_cast<CModifyColumnDlg*>(window);
+      if (!dialog)
+        return false;
+      SavePicture(dialog, "modify_column_dialog");
+      child<QLineEdit>(dialog, "fillWidthEdit")->setText("3");
+      child<QLineEdit>(dialog, "fillWithEdit")->setText("0");
+      child<QCheckBox>(dialog, "preFillCheck")->setChecked(true);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      return true;
+    };
+    click(outPage, "modifyColumnButton");
+    for (int i = 0; i < 4; ++i)
+      click(outPage, "moveUpButton");
+    outPage->itemList()->setCurrentRow(4);
+    for (int i = 0; i < 3; ++i)
+      click(outPage, "moveUpButton");
+    QCOMPARE(outPage->previewText(),
+             std::string("007,\"Smith, J\",Paris\n012,Adams,\"Oslo\"\n003,Brown,Rome\n"));
+    SavePicture(sheet.get(), "page_output_definition");
+    next(sheet.get());
+    QCOMPARE(sheet->m_outputFormat, std::string("<<3W-3F0>>,<<1>>,<<2>>"));
+    QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->finPage()));
+    click(sheet.get(), "finishButton");
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    std::string written = ReadFile(dataPath("output/people.csv"));
+    QCOMPARE(written, std::string("003,Brown,Rome\r\n007,\"Smith, J\",Paris\r\n012,Adams,\"Oslo\"\r\n"));
+    // The preview's lines are the run's lines.
+    QStringList previewLines = ToQt(outPage->previewText()).split('\n', Qt::SkipEmptyParts);
+    QStringList runLines = ToQt(written).split("\r\n", Qt::SkipEmptyParts);
+    previewLines.sort();
+    runLines.sort();
+    QCOMPARE(previewLines, runLines);
+  }
+
+  // A script loaded on the first page reaches the later pages; a new input empties the output.
+  void scriptAndNewInput() {
+    QString input = WriteFile(dataPath("in/a.csv"), "x;y\n");
+    QString script = WriteFile(dataPath("job.tsc"),
+                               "[Action]\r\nOutput format=<<2>>-<<1>>\r\nFile Name=" + input.toStdString() +
+                                   "\r\nSort format=2AS;\r\nDelimiter=;\r\n");
+    auto sheet = std::make_unique<CSortSheet>();
+    sheet->show();
+    QVERIFY(sheet->LoadScript(PathToCore(script)).ok());
+    sheet->SetActivePage(0);
+    next(sheet.get());
+    next(sheet.get());
+    QCOMPARE(listItems(sheet->sortPage()->keyList()), QStringList{"Column 2(B)"});
+    next(sheet.get());
+    QCOMPARE(listItems(sheet->outPage()->itemList()), (QStringList{"Column 2(A)", "-", "Column 1(B)"}));
+    QCOMPARE(sheet->outPage()->previewText(), std::string("y-x\n"));
+    for (int i = 0; i < 3; ++i)
+      back(sheet.get());
+    child<CFileNameCombo>(sheet.get(), "fileNameCombo")
+        ->setEditText(WriteFile(dataPath("in/b.csv"), "p;q;r\n"));
+    next(sheet.get());
+    QCOMPARE(sheet->m_outputFormat, std::string());
+    next(sheet.get());
+    next(sheet.get());
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>;<<2>>;<<3>>"));
+  }
+
+  // Every control of the three pages has a name, an accessible name and a label leading to it.
+  void controlsAreNamedAndLabelled() {
+    auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b\n"));
+    for (CWizardPage* page :
+         {static_cast<CWizardPage*>(sheet->delimPage()), static_cast<CWizardPage*>(sheet->sortPage()),
+          static_cast<CWizardPage*>(sheet->outPage())}) {
+      for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) ||
+            widget->parentWidget()->inherits("QAbstractScrollArea"))
+          continue;
+        QVERIFY2(!widget->objectName().isEmpty(), widget->metaObject()->className());
+        QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
+      }
+    }
+    QCOMPARE(child<QLabel>(sheet->delimPage(), "delimiterLabel")->buddy(),
+             child<QWidget>(sheet->delimPage(), "delimiterEdit"));
+    QCOMPARE(child<QLabel>(sheet->sortPage(), "sortColumnsLabel")->buddy(), sheet->sortPage()->keyList());
+    QCOMPARE(child<QLabel>(sheet->outPage(), "valueLabel")->buddy(),
+             child<QWidget>(sheet->outPage(), "valueEdit"));
+  }
+};
+
+QTEST_MAIN(PagesTest)
+#include "pages_test.moc"

@@ -1,0 +1,328 @@
+#include "wizard/out_page.h"
+
+#include "engine/format.h"
+#include "engine/preview.h"
+#include "grid/grid_ctrl.h"
+#include "res/strings.h"
+#include "wizard/data_exchange.h"
+#include "wizard/modify_column_dlg.h"
+#include "wizard/preview_grid.h"
+#include "wizard/sort_sheet.h"
+#include "wizard/ui_text.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <cstdlib>
+
+namespace trellion {
+
+namespace {
+QPushButton* makeButton(int textId, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(Text(textId), parent);
+  button->setObjectName(name);
+  button->setAccessibleName(AccessibleText(button->text()));
+  button->setAutoDefault(false);
+  return button;
+}
+
+// A value as a number, the way the column field reads it: leading blanks, a sign and the digits
+// that follow; 0 when there are none. Clamped to the int range.
+int readNumber(const std::string& text) {
+  long long n = std::strtoll(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+} // namespace
+
+COutPage::COutPage(QWidget* parent) : CWizardPage(Text(IDS_OUT_PAGE_CAPTION), parent) {
+  setObjectName("outPage");
+  m_itemList = new QListWidget(this);
+  m_itemList->setObjectName("itemList");
+  m_itemList->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_itemList->setMaximumHeight(m_itemList->fontMetrics().height() * 7);
+  QLabel* listLabel = MakeLabel(IDS_OUTPUT_ITEMS_LABEL, "outputItemsLabel", m_itemList, this);
+  m_apply = makeButton(IDS_APPLY_ITEM, "applyButton", this);
+  m_add = makeButton(IDS_ADD_ITEM, "addButton", this);
+  m_remove = makeButton(IDS_REMOVE, "removeButton", this);
+  m_moveUp = makeButton(IDS_MOVE_UP, "moveUpButton", this);
+  m_moveDown = makeButton(IDS_MOVE_DOWN_ITEM, "moveDownButton", this);
+
+  auto* typeBox = new QGroupBox(Text(IDS_DATA_TYPE_GROUP).trimmed(), this);
+  typeBox->setObjectName("dataTypeGroup");
+  m_columnRadio = new QRadioButton(Text(IDS_COLUMN_RADIO), typeBox);
+  m_columnRadio->setObjectName("columnRadio");
+  m_columnRadio->setAccessibleName(AccessibleText(m_columnRadio->text()));
+  m_textRadio = new QRadioButton(Text(IDS_TEXT_RADIO), typeBox);
+  m_textRadio->setObjectName("textRadio");
+  m_textRadio->setAccessibleName(AccessibleText(m_textRadio->text()));
+  m_typeGroup = new QButtonGroup(this);
+  m_typeGroup->addButton(m_columnRadio, 0);
+  m_typeGroup->addButton(m_textRadio, 1);
+  auto* typeLayout = new QVBoxLayout(typeBox);
+  typeLayout->addWidget(m_columnRadio);
+  typeLayout->addWidget(m_textRadio);
+
+  m_valueEdit = new QLineEdit(this);
+  m_valueEdit->setObjectName("valueEdit");
+  QLabel* valueLabel = MakeLabel(IDS_VALUE_LABEL, "valueLabel", m_valueEdit, this);
+  m_modify = makeButton(IDS_MODIFY_COLUMN, "modifyColumnButton", this);
+
+  m_grid = new CGridCtrl(0, 0, 0, 0, this);
+  m_grid->setObjectName("previewGrid");
+  m_grid->setAccessibleName(Text(IDS_OUTPUT_PREVIEW_NAME));
+  m_grid->Options().editable = false;
+
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {m_add, m_apply, m_remove, m_moveUp, m_moveDown})
+    buttons->addWidget(b);
+  buttons->addStretch();
+  auto* valueRow = new QHBoxLayout;
+  valueRow->addWidget(valueLabel);
+  valueRow->addWidget(m_valueEdit, 1);
+  auto* item = new QVBoxLayout;
+  item->addWidget(typeBox);
+  item->addLayout(valueRow);
+  item->addWidget(m_modify);
+  item->addStretch();
+  auto* listColumn = new QVBoxLayout;
+  listColumn->addWidget(listLabel);
+  listColumn->addWidget(m_itemList, 1);
+  auto* top = new QHBoxLayout;
+  top->addLayout(listColumn, 1);
+  top->addLayout(buttons);
+  top->addSpacing(12);
+  top->addLayout(item);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(m_grid, 1);
+
+  setTabOrder(m_itemList, m_add);
+  setTabOrder(m_add, m_apply);
+  setTabOrder(m_apply, m_remove);
+  setTabOrder(m_remove, m_moveUp);
+  setTabOrder(m_moveUp, m_moveDown);
+  setTabOrder(m_moveDown, m_columnRadio);
+  setTabOrder(m_columnRadio, m_textRadio);
+  setTabOrder(m_textRadio, m_valueEdit);
+  setTabOrder(m_valueEdit, m_modify);
+  setTabOrder(m_modify, m_grid);
+
+  connect(m_itemList, &QListWidget::currentRowChanged, this, [this] { OnSelectItem(); });
+  connect(m_add, &QPushButton::clicked, this, &COutPage::OnAddItem);
+  connect(m_apply, &QPushButton::clicked, this, &COutPage::OnApplyItem);
+  connect(m_remove, &QPushButton::clicked, this, &COutPage::OnRemoveItem);
+  connect(m_moveUp, &QPushButton::clicked, this, &COutPage::OnMoveUp);
+  connect(m_moveDown, &QPushButton::clicked, this, &COutPage::OnMoveDown);
+  connect(m_modify, &QPushButton::clicked, this, &COutPage::OnModifyColumn);
+}
+
+bool COutPage::DoDataExchange(bool save) {
+  CSortSheet& job = *sheet();
+  DataExchange dx(this, save);
+  if (save) {
+    m_itemType = m_typeGroup->checkedId();
+  } else {
+    m_typeGroup->setExclusive(false);
+    m_columnRadio->setChecked(m_itemType == 0);
+    m_textRadio->setChecked(m_itemType == 1);
+    m_typeGroup->setExclusive(true);
+  }
+  dx.Text(m_valueEdit, m_value);
+  if (save && dx.ok() && m_itemType == 0) {
+    int n = readNumber(m_value);
+    if (n < 1 || n > static_cast<int>(job.m_workEngine.m_outputItems.size()))
+      dx.Fail(m_valueEdit, Text(IDS_INVALID_COLUMN));
+  }
+  return dx.ok();
+}
+
+void COutPage::OnSetActive() {
+  CSortSheet& job = *sheet();
+  if (job.m_outputFormat.empty()) {
+    Refresh();
+    job.m_outputFormat = GetOutputFormat(job.m_workEngine.m_outputItems);
+  }
+  job.SetWizardButtons(CSortSheet::kBack | CSortSheet::kNext);
+  SetUpPreviewGrid(m_grid, job.m_previewLines);
+  Refresh();
+  CWizardPage::OnSetActive();
+}
+
+bool COutPage::OnKillActive() {
+  CSortSheet& job = *sheet();
+  job.m_outputFormat = GetOutputFormat(job.m_workEngine.m_outputItems);
+  return CWizardPage::OnKillActive();
+}
+
+int COutPage::selection() const {
+  return m_itemList->currentItem() && m_itemList->currentItem()->isSelected() ? m_itemList->currentRow() : -1;
+}
+
+void COutPage::selectEntry(int index) {
+  QSignalBlocker block(m_itemList);
+  m_itemList->setCurrentRow(index);
+}
+
+void COutPage::FillItemList() {
+  QSignalBlocker block(m_itemList);
+  m_itemList->clear();
+  for (const std::string& entry : ItemListEntries(sheet()->m_workEngine.m_outputItems))
+    m_itemList->addItem(ToQt(entry));
+}
+
+void COutPage::Refresh() {
+  CSortSheet& job = *sheet();
+  int remembered = std::max(selection(), 0);
+  char d = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
+  OutputItems& items = job.m_workEngine.m_outputItems;
+  if (job.m_outputFormat.empty()) {
+    int columns = CountColumns(job.m_previewText, d, job.m_previewLines);
+    job.m_outputFormat = DefaultOutputFormat(columns, d);
+    ParseOutputFormat(items, job.m_outputFormat);
+  }
+  m_previewOutput = FormatPreview(job.m_previewText, d, kQuote, items, job.m_previewLines);
+  int columns = CountColumns(m_previewOutput, d, job.m_previewLines);
+  FillPreviewGrid(m_grid, m_previewOutput, d, columns, kQuote, job.m_previewLines);
+  FillItemList();
+  if (remembered < m_itemList->count())
+    selectEntry(remembered);
+  ShowItem(-1);
+}
+
+void COutPage::ShowItem(int index) {
+  if (index == -1)
+    index = selection();
+  OutputItems& items = sheet()->m_workEngine.m_outputItems;
+  if (index >= 0 && index < static_cast<int>(items.size())) {
+    const OutputItem& item = *items[static_cast<std::size_t>(index)];
+    if (item.isLiteral()) {
+      m_itemType = 1;
+      m_value = item.fillText;
+    } else {
+      m_itemType = 0;
+      m_value = std::to_string(item.column + 1);
+    }
+    if (index != m_shownItem)
+      selectEntry(index);
+  }
+  m_shownItem = index < static_cast<int>(items.size()) ? index : -1;
+}
+
+void COutPage::WriteItem(OutputItem& item) {
+  if (m_itemType != 0) {
+    item.fillText = m_value;
+    item.fillWidth = 0;
+    item.column = -1;
+    item.searchText.clear();
+    item.replaceText.clear();
+    item.expression.reset();
+  } else {
+    item.column = readNumber(m_value) - 1;
+  }
+}
+
+void COutPage::ApplyItem(int index) {
+  OutputItems& items = sheet()->m_workEngine.m_outputItems;
+  if (index < 0 || index >= static_cast<int>(items.size()))
+    return;
+  if (DoDataExchange(true)) {
+    WriteItem(*items[static_cast<std::size_t>(index)]);
+    Refresh();
+  }
+}
+
+void COutPage::OnSelectItem() {
+  int chosen = selection();
+  if (m_shownItem >= 0 && m_shownItem != chosen) {
+    OutputItems& items = sheet()->m_workEngine.m_outputItems;
+    if (m_shownItem < static_cast<int>(items.size()) && DoDataExchange(true))
+      WriteItem(*items[static_cast<std::size_t>(m_shownItem)]);
+    selectEntry(chosen);
+  }
+  Refresh();
+  ShowItem(-1);
+  DoDataExchange(false);
+}
+
+void COutPage::OnApplyItem() {
+  ApplyItem(selection());
+  DoDataExchange(false);
+}
+
+void COutPage::OnAddItem() {
+  if (!DoDataExchange(true))
+    return;
+  OutputItems& items = sheet()->m_workEngine.m_outputItems;
+  auto item = std::make_unique<OutputItem>();
+  WriteItem(*item);
+  items.push_back(std::move(item));
+  FillItemList();
+  selectEntry(m_itemList->count() - 1);
+  Refresh();
+  DoDataExchange(false);
+}
+
+void COutPage::OnRemoveItem() {
+  int i = selection();
+  OutputItems& items = sheet()->m_workEngine.m_outputItems;
+  if (i < 0 || i >= static_cast<int>(items.size()))
+    return;
+  items.erase(items.begin() + i);
+  FillItemList();
+  int next = i < static_cast<int>(items.size()) ? i : i - 1;
+  m_shownItem = -1;
+  if (next >= 0)
+    selectEntry(next);
+  Refresh();
+  DoDataExchange(false);
+}
+
+void COutPage::OnMoveUp() {
+  int i = selection();
+  OutputItems& items = sheet()->m_workEngine.m_outputItems;
+  if (i <= 0 || i >= static_cast<int>(items.size()) || !DoDataExchange(true))
+    return;
+  WriteItem(*items[static_cast<std::size_t>(i)]);
+  std::swap(items[static_cast<std::size_t>(i)], items[static_cast<std::size_t>(i - 1)]);
+  FillItemList();
+  ShowItem(i);
+  ShowItem(i - 1);
+  Refresh();
+  DoDataExchange(false);
+}
+
+void COutPage::OnMoveDown() {
+  int i = selection();
+  OutputItems& items = sheet()->m_workEngine.m_outputItems;
+  if (i < 0 || i + 1 >= static_cast<int>(items.size()) || !DoDataExchange(true))
+    return;
+  WriteItem(*items[static_cast<std::size_t>(i)]);
+  std::swap(items[static_cast<std::size_t>(i)], items[static_cast<std::size_t>(i + 1)]);
+  FillItemList();
+  ShowItem(i);
+  ShowItem(i + 1);
+  Refresh();
+  DoDataExchange(false);
+}
+
+void COutPage::OnModifyColumn() {
+  int i = selection();
+  OutputItems& items = sheet()->m_workEngine.m_outputItems;
+  if (i < 0 || i >= static_cast<int>(items.size()) || items[static_cast<std::size_t>(i)]->isLiteral())
+    return;
+  CModifyColumnDlg dialog(items[static_cast<std::size_t>(i)].get(), this);
+  if (dialog.exec() == QDialog::Accepted)
+    Refresh();
+  DoDataExchange(false);
+}
+
+} // namespace trellion

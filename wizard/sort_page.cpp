@@ -1,0 +1,265 @@
+#include "wizard/sort_page.h"
+
+#include "engine/keys.h"
+#include "engine/preview.h"
+#include "grid/grid_ctrl.h"
+#include "res/strings.h"
+#include "wizard/data_exchange.h"
+#include "wizard/preview_grid.h"
+#include "wizard/sort_sheet.h"
+#include "wizard/ui_text.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace trellion {
+
+static QPushButton* makeButton(int textId, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(Text(textId), parent);
+  button->setObjectName(name);
+  button->setAccessibleName(AccessibleText(button->text()));
+  button->setAutoDefault(false);
+  return button;
+}
+
+CSortPage::CSortPage(QWidget* parent) : CWizardPage(Text(IDS_SORT_PAGE_CAPTION), parent) {
+  setObjectName("sortPage");
+  m_keyList = new QListWidget(this);
+  m_keyList->setObjectName("keyList");
+  m_keyList->setSelectionMode(QAbstractItemView::SingleSelection);
+  QLabel* listLabel = MakeLabel(IDS_SORT_COLUMNS_LABEL, "sortColumnsLabel", m_keyList, this);
+  m_apply = makeButton(IDS_APPLY_KEY, "applyButton", this);
+  m_add = makeButton(IDS_ADD_KEY, "addButton", this);
+  m_remove = makeButton(IDS_REMOVE, "removeButton", this);
+  m_moveUp = makeButton(IDS_MOVE_UP, "moveUpButton", this);
+  m_moveDown = makeButton(IDS_MOVE_DOWN_KEY, "moveDownButton", this);
+  m_columnEdit = new QLineEdit(this);
+  m_columnEdit->setObjectName("columnEdit");
+  m_columnEdit->setMaxLength(20);
+  m_columnEdit->setMaximumWidth(m_columnEdit->fontMetrics().horizontalAdvance(QString(10, '0')));
+  QLabel* columnLabel = MakeLabel(IDS_COLUMN_NUMBER_LABEL, "columnNumberLabel", m_columnEdit, this);
+  m_ascendingBox = new QCheckBox(Text(IDS_ASCENDING), this);
+  m_ascendingBox->setObjectName("ascendingCheck");
+  m_ascendingBox->setAccessibleName(AccessibleText(m_ascendingBox->text()));
+  m_caseBox = new QCheckBox(Text(IDS_CASE_SENSITIVE), this);
+  m_caseBox->setObjectName("caseSensitiveCheck");
+  m_caseBox->setAccessibleName(AccessibleText(m_caseBox->text()));
+  m_grid = new CGridCtrl(0, 0, 0, 0, this);
+  m_grid->setObjectName("previewGrid");
+  m_grid->setAccessibleName(Text(IDS_INPUT_PREVIEW_NAME));
+  m_grid->Options().editable = false;
+  m_keyList->setMaximumHeight(m_keyList->fontMetrics().height() * 6);
+
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {m_add, m_apply, m_remove, m_moveUp, m_moveDown})
+    buttons->addWidget(b);
+  buttons->addStretch();
+  auto* key = new QGridLayout;
+  key->addWidget(columnLabel, 0, 0);
+  key->addWidget(m_columnEdit, 0, 1);
+  key->addWidget(m_ascendingBox, 1, 0, 1, 2);
+  key->addWidget(m_caseBox, 2, 0, 1, 2);
+  key->setRowStretch(3, 1);
+  auto* listColumn = new QVBoxLayout;
+  listColumn->addWidget(listLabel);
+  listColumn->addWidget(m_keyList, 1);
+  auto* top = new QHBoxLayout;
+  top->addLayout(listColumn, 1);
+  top->addLayout(buttons);
+  top->addSpacing(12);
+  top->addLayout(key);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(m_grid, 1);
+
+  setTabOrder(m_keyList, m_add);
+  setTabOrder(m_add, m_apply);
+  setTabOrder(m_apply, m_remove);
+  setTabOrder(m_remove, m_moveUp);
+  setTabOrder(m_moveUp, m_moveDown);
+  setTabOrder(m_moveDown, m_columnEdit);
+  setTabOrder(m_columnEdit, m_ascendingBox);
+  setTabOrder(m_ascendingBox, m_caseBox);
+  setTabOrder(m_caseBox, m_grid);
+
+  connect(m_keyList, &QListWidget::currentRowChanged, this, [this] { OnSelectKey(); });
+  connect(m_add, &QPushButton::clicked, this, &CSortPage::OnAddKey);
+  connect(m_apply, &QPushButton::clicked, this, &CSortPage::OnApplyKey);
+  connect(m_remove, &QPushButton::clicked, this, &CSortPage::OnRemoveKey);
+  connect(m_moveUp, &QPushButton::clicked, this, &CSortPage::OnMoveUp);
+  connect(m_moveDown, &QPushButton::clicked, this, &CSortPage::OnMoveDown);
+}
+
+bool CSortPage::DoDataExchange(bool save) {
+  CSortSheet& job = *sheet();
+  DataExchange dx(this, save);
+  dx.Check(m_ascendingBox, m_ascending);
+  dx.Check(m_caseBox, m_caseSensitive);
+  dx.Number(m_columnEdit, m_column, INT_MIN, INT_MAX);
+  if (save && dx.ok() && m_checkColumn && m_column <= 0)
+    dx.Fail(m_columnEdit, Text(IDS_INVALID_COLUMN));
+  if (save && dx.ok())
+    job.m_sortFormat = GetSortFormat(job.m_workEngine.m_keys);
+  return dx.ok();
+}
+
+void CSortPage::OnSetActive() {
+  CSortSheet& job = *sheet();
+  SetUpPreviewGrid(m_grid, job.m_previewLines);
+  Refresh();
+  CWizardPage::OnSetActive();
+}
+
+int CSortPage::selection() const {
+  return m_keyList->currentItem() && m_keyList->currentItem()->isSelected() ? m_keyList->currentRow() : -1;
+}
+
+void CSortPage::selectEntry(int index) {
+  QSignalBlocker block(m_keyList);
+  m_keyList->setCurrentRow(index);
+}
+
+void CSortPage::Refresh() {
+  CSortSheet& job = *sheet();
+  int remembered = std::max(selection(), 0);
+  ParseOutputFormat(job.m_workEngine.m_outputItems, job.m_outputFormat);
+  ParseSortFormat(job.m_workEngine.m_keys, job.m_sortFormat);
+  char d = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
+  int columns = CountColumns(job.m_previewText, d, job.m_previewLines);
+  FillPreviewGrid(m_grid, job.m_previewText, d, columns, kQuote, job.m_previewLines);
+  FillKeyList();
+  if (remembered < m_keyList->count())
+    selectEntry(remembered);
+  ShowKey(-1);
+}
+
+void CSortPage::FillKeyList() {
+  QSignalBlocker block(m_keyList);
+  int row = m_keyList->currentRow();
+  m_keyList->clear();
+  for (const std::string& entry : KeyListEntries(sheet()->m_workEngine.m_keys))
+    m_keyList->addItem(ToQt(entry));
+  if (row >= 0 && row < m_keyList->count())
+    m_keyList->setCurrentRow(row);
+}
+
+void CSortPage::ShowKey(int index) {
+  if (index == -1)
+    index = selection();
+  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
+  if (index < 0 || index >= static_cast<int>(keys.size()))
+    return;
+  const SortKey& key = keys[static_cast<std::size_t>(index)];
+  m_column = key.column + 1;
+  m_ascending = key.ascending;
+  m_caseSensitive = key.caseSensitive;
+  FillKeyList();
+  selectEntry(index);
+  m_shownKey = index;
+}
+
+bool CSortPage::storeChecked() {
+  m_checkColumn = 1;
+  bool ok = DoDataExchange(true);
+  m_checkColumn = 0;
+  return ok;
+}
+
+void CSortPage::ApplyKey(int index) {
+  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
+  if (index < 0 || index >= static_cast<int>(keys.size()))
+    return;
+  if (!storeChecked())
+    return;
+  keys[static_cast<std::size_t>(index)] = SortKey{m_column - 1, m_ascending, m_caseSensitive};
+  sheet()->m_sortFormat = GetSortFormat(keys);
+  ShowKey(-1);
+  DoDataExchange(false);
+}
+
+void CSortPage::OnSelectKey() {
+  int chosen = selection();
+  // The shown values belong to the key shown before; keep the new choice while applying them.
+  if (m_shownKey >= 0 && m_shownKey != chosen) {
+    int applied = m_shownKey;
+    std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
+    if (applied < static_cast<int>(keys.size()) && storeChecked()) {
+      keys[static_cast<std::size_t>(applied)] = SortKey{m_column - 1, m_ascending, m_caseSensitive};
+      sheet()->m_sortFormat = GetSortFormat(keys);
+      FillKeyList();
+    }
+    selectEntry(chosen);
+  }
+  ShowKey(-1);
+  DoDataExchange(false);
+}
+
+void CSortPage::OnApplyKey() {
+  ApplyKey(selection());
+}
+
+void CSortPage::OnAddKey() {
+  if (!storeChecked())
+    return;
+  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
+  keys.push_back(SortKey{m_column - 1, m_ascending, m_caseSensitive});
+  sheet()->m_sortFormat = GetSortFormat(keys);
+  FillKeyList();
+  selectEntry(m_keyList->count() - 1);
+  ShowKey(-1);
+  DoDataExchange(false);
+}
+
+void CSortPage::OnRemoveKey() {
+  int i = selection();
+  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
+  if (i < 0 || i >= static_cast<int>(keys.size()))
+    return;
+  keys.erase(keys.begin() + i);
+  sheet()->m_sortFormat = GetSortFormat(keys);
+  FillKeyList();
+  int next = i < static_cast<int>(keys.size()) ? i : i - 1;
+  m_shownKey = -1;
+  if (next >= 0) {
+    selectEntry(next);
+    ShowKey(next);
+  }
+  DoDataExchange(false);
+}
+
+void CSortPage::OnMoveUp() {
+  int i = selection();
+  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
+  if (i <= 0 || i >= static_cast<int>(keys.size()) || !storeChecked())
+    return;
+  keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i - 1)];
+  keys[static_cast<std::size_t>(i - 1)] = SortKey{m_column - 1, m_ascending, m_caseSensitive};
+  sheet()->m_sortFormat = GetSortFormat(keys);
+  ShowKey(i);
+  ShowKey(i - 1);
+  DoDataExchange(false);
+}
+
+void CSortPage::OnMoveDown() {
+  int i = selection();
+  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
+  if (i < 0 || i + 1 >= static_cast<int>(keys.size()) || !storeChecked())
+    return;
+  keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i + 1)];
+  keys[static_cast<std::size_t>(i + 1)] = SortKey{m_column - 1, m_ascending, m_caseSensitive};
+  sheet()->m_sortFormat = GetSortFormat(keys);
+  ShowKey(i);
+  ShowKey(i + 1);
+  DoDataExchange(false);
+}
+
+} // namespace trellion

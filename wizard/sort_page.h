@@ -1,0 +1,67 @@
+// CSortPage: the third page, "Trellion - Sort Column Definition".
+//
+// The sort keys in priority order, each a column number, a direction and a case rule, edited in
+// the sheet's work engine beside a preview of the input headed A, B, C ... Add, Apply and the Move
+// buttons take the values shown in the controls (refusing a column number below 1); choosing
+// another key first applies the shown values to the key shown before. Every store writes the key
+// list back to the job's sort format; leaving the page applies nothing typed.
+#pragma once
+
+#include "wizard/wizard_page.h"
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace trellion {
+
+class CGridCtrl;
+
+class CSortPage : public CWizardPage {
+  Q_OBJECT
+public:
+  explicit CSortPage(QWidget* parent = nullptr);
+
+  bool DoDataExchange(bool save) override;
+  void OnSetActive() override;
+
+  void OnSelectKey();
+  void OnAddKey();
+  void OnApplyKey();
+  void OnRemoveKey();
+  void OnMoveUp();
+  void OnMoveDown();
+
+  CGridCtrl* grid() const { return m_grid; }
+  QListWidget* keyList() const { return m_keyList; }
+
+  int m_ascending = 0;
+  int m_caseSensitive = 0;
+  int m_column = 0;
+  int m_shownKey = -1;
+  int m_checkColumn = 0;
+
+private:
+  void Refresh();
+  void FillKeyList();
+  void ShowKey(int index);
+  void ApplyKey(int index);
+  void selectEntry(int index);
+  int selection() const;
+  // Stores with the column check on.
+  bool storeChecked();
+
+  QListWidget* m_keyList;
+  QPushButton* m_apply;
+  QPushButton* m_add;
+  QPushButton* m_remove;
+  QPushButton* m_moveUp;
+  QPushButton* m_moveDown;
+  QLineEdit* m_columnEdit;
+  QCheckBox* m_ascendingBox;
+  QCheckBox* m_caseBox;
+  CGridCtrl* m_grid;
+};
+
+} // namespace trellion
