@@ -64,4 +64,28 @@ settings="$HOME/.config/Brisbel/Trellion.conf"
 grep -qx '\[Settings\]' "$settings" || fail "wizard run: no [Settings] group in $settings: $(cat "$settings")"
 echo "ok: wizard run"
 
+# --- run 2: /C /F; its output folder, output/ in the current one, holds an older output ----------
+mkdir -p "$work/output"
+printf 'old\n' >"$work/output/fruit.txt"
+printf '[Action]\r\nOutput format=<<2>>=<<1>>\r\nSort format=1DI;\r\nDelimiter=;\r\n' >"$work/job.tsc"
+(cd "$work" && exec timeout -k 5 120 "$TRELLION" "/C$work/job.tsc" "/F$work/in/fruit.txt") >"$work/app.log" 2>&1 &
+app_pid=$!
+
+wait_window "Trellion" "overwrite question"
+focus "$win" "overwrite question"
+[[ -n "$(xdotool search --onlyvisible --name '^Processing$' 2>/dev/null)" ]] ||
+  fail "overwrite question: no progress window ('Processing') behind it"
+keys alt+y
+wait_gone "$win" "Trellion" "answer Yes to the overwrite question"
+wait_window "Trellion" "message after the run"
+focus "$win" "message after the run"
+keys Return
+wait_exit "/C /F run"
+
+expected=$'3=pear\n7=fig\n12=apple\n'
+cmp <(printf '%s' "$expected") "$work/output/fruit.txt" >/dev/null ||
+  fail "/C /F run: output differs; got:
+$(od -c "$work/output/fruit.txt" | head -n 20)"
+echo "ok: /C /F run"
+
 exit 0

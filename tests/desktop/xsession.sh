@@ -85,11 +85,12 @@ wait_title() {
   done
 }
 
-# Waits until no visible window is titled $1.
+# Waits until window $1 (titled $2) is no longer visible: another window of the same title may
+# have taken its place.
 wait_gone() {
   local deadline=$((SECONDS + STEP_SECONDS))
-  while [[ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]]; do
-    ((SECONDS > deadline)) && fail "$2: the window '$1' is still open after ${STEP_SECONDS}s"
+  while xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | grep -qx "$1"; do
+    ((SECONDS > deadline)) && fail "$3: the window '$2' is still open after ${STEP_SECONDS}s"
     sleep 0.1
   done
 }
