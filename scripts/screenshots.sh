@@ -85,6 +85,7 @@ awk 'BEGIN { srand(7); print "name,city,phone,email";
 (cd "$work" && exec timeout -k 5 120 "$TRELLION" "/C$work/contacts.tsc" "/F$work/large.csv") >"$work/app.log" 2>&1 &
 app_pid=$!
 wait_window "Processing" "progress window"
+sleep 1 # its first paint
 import -window "$win" -strip "$OUT/wizard-progress.png" && echo "screenshots: $OUT/wizard-progress.png"
 # Whatever message boxes follow, the first button (OK, Yes) ends them.
 deadline=$((SECONDS + 60))
