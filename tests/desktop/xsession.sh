@@ -36,30 +36,31 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool timeout; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps.sh)"; exit $SKIP; }
+command -v Xvfb >/dev/null || { echo "SKIP: no X server: Xvfb is not installed (scripts/install-deps.sh)"; exit $SKIP; }
+for tool in xdotool timeout; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
 # The X server, on a display number it chooses itself; the environment of a fresh user whose
 # home is in the temporary folder.
 start_x() {
   timeout -k 5 300 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-  3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-deadline=$((SECONDS + 10))
-while [[ ! -s "$work/display" ]]; do
-  if ! kill -0 "$xvfb_pid" 2>/dev/null || ((SECONDS > deadline)); then
-    echo "SKIP: the X server (Xvfb) did not start: $(tail -n 3 "$work/xvfb.log" | tr '\n' ' ')"
-    exit $SKIP
-  fi
-  sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER
-export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-xdotool getmouselocation >/dev/null 2>&1 || fail "xdotool cannot reach the X server on $DISPLAY"
+    3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  deadline=$((SECONDS + 10))
+  while [[ ! -s "$work/display" ]]; do
+    if ! kill -0 "$xvfb_pid" 2>/dev/null || ((SECONDS > deadline)); then
+      echo "SKIP: the X server (Xvfb) did not start: $(tail -n 3 "$work/xvfb.log" | tr '\n' ' ')"
+      exit $SKIP
+    fi
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  unset WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER
+  export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  xdotool getmouselocation >/dev/null 2>&1 || fail "xdotool cannot reach the X server on $DISPLAY"
 }
 
 # --- helpers ------------------------------------------------------------------------------------
