@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test test-asan fuzz-build fuzz fuzz-ci run bench clean install uninstall \
-	package package-check
+	package package-check screenshots
 
 all: build
 
@@ -75,6 +75,11 @@ package: build
 
 package-check: package
 	@tests/package/deb_install_check.sh $(BUILD)
+
+# Pictures of the wizard's pages and dialogs for the README, taken under a private X server.
+screenshots: build
+	@scripts/install-deps.sh screenshots
+	@scripts/screenshots.sh $(BUILD) docs
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs. Idempotent, and quiet when everything is there.
-# `install-deps.sh fuzz` also installs clang and its sanitizer and libFuzzer runtimes.
+# `install-deps.sh fuzz` also installs clang and its sanitizer and libFuzzer runtimes;
+# `install-deps.sh screenshots` also installs ImageMagick (`import`) for `make screenshots`.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libcli11-dev strace)
@@ -10,6 +11,11 @@ packages+=(qt6-base-dev qt6-svg-dev fonts-dejavu-core)
 # Installing and packaging: the menu entry's validator, dpkg-shlibdeps for the package's
 # dependencies, man to check the manual page.
 packages+=(desktop-file-utils dpkg-dev man-db)
+# The desktop test: a private X server and keyboard events sent to the program's windows.
+packages+=(xvfb xauth xdotool)
+if [[ "${1:-}" == "screenshots" ]]; then
+  packages+=(imagemagick)
+fi
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang)
   # The runtimes come in a package named after clang's major version.
