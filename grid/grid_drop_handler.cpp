@@ -35,6 +35,12 @@ void CGridDropHandler::Revoke() {
 }
 
 bool CGridDropHandler::eventFilter(QObject* watched, QEvent* event) {
+  // Only drag-and-drop is ours. Other events also arrive while the grid is being destroyed, when
+  // it may no longer be looked at as a grid.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave &&
+      type != QEvent::Drop)
+    return false;
   if (!m_grid || watched != m_grid->viewport())
     return false;
   switch (event->type()) {
