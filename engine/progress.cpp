@@ -16,19 +16,21 @@ Progress::~Progress() {
   close();
 }
 
-int Progress::increment(std::uint64_t bytes, std::int64_t total) {
+int Progress::positionFor(std::uint64_t bytes, std::int64_t total) {
   if (total <= 0)
     return 0;
-  // bytes never exceeds a few gigabytes, so bytes * 200 stays far inside 64 bits.
-  std::int64_t inc = static_cast<std::int64_t>(bytes) * kSteps / total;
-  return inc > INT_MAX ? INT_MAX : static_cast<int>(inc);
+  // Even petabytes times 200 stay far inside 64 bits.
+  std::int64_t at = static_cast<std::int64_t>(bytes) * kSteps / total;
+  return at > INT_MAX ? INT_MAX : static_cast<int>(at);
 }
 
 void Progress::step(std::uint64_t bytes) {
   if (!exists())
     return;
-  int inc = increment(bytes, total_);
-  position_ = position_ > INT_MAX - inc ? INT_MAX : position_ + inc;
+  // The bar shows the share of all bytes counted so far: rounding each step on its own would lose
+  // every step under half a percent, and a large file read in 1 MB chunks would leave it at 0.
+  counted_ += bytes;
+  position_ = positionFor(counted_, total_);
   host_.progressSetPosition(position_);
   host_.pump();
 }

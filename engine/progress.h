@@ -1,7 +1,7 @@
 // The progress of a run: 200 steps over the bytes of all files, and the closed-flag protocol.
 //
-// The host shows the window; this class does the arithmetic. Each step adds
-// (bytes * 200) / total on its own (integer division), so small steps may add nothing. When the
+// The host shows the window; this class does the arithmetic. The bar stands at
+// (bytes counted so far * 200) / total (integer division), so many small steps add up. When the
 // user closes the window the host sets the closed flag, and from then on no further call reaches
 // the host: the run goes on without a progress display.
 #pragma once
@@ -32,15 +32,16 @@ public:
   void close();
   // The total the bar stands for, in bytes.
   std::int64_t total() const { return total_; }
-  // The bar position: the sum of the steps so far.
+  // The bar position: the share of the bytes of all steps so far.
   int position() const { return position_; }
-  // The increment `bytes` adds over `total`: 0 when total is 0.
-  static int increment(std::uint64_t bytes, std::int64_t total);
+  // The bar position `bytes` stand for out of `total`: 0 when total is 0.
+  static int positionFor(std::uint64_t bytes, std::int64_t total);
 
 private:
   Host& host_;
   std::int64_t total_;
   int* closedFlag_;
+  std::uint64_t counted_ = 0;
   int position_ = 0;
 };
 

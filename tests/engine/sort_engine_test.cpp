@@ -5,6 +5,7 @@
 #include "engine/sorted_buffer.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -227,30 +228,35 @@ TEST(Progress, Arithmetic) {
     EXPECT_EQ(closed, 0);
     p.step(500);
     EXPECT_EQ(p.position(), 100);
-    p.step(4); // 4 * 200 / 1000 rounds down to 0
+    p.step(4); // 504 of 1000 bytes: still 100
     EXPECT_EQ(p.position(), 100);
+    p.step(1); // 505: 101, though each step alone rounds to 0
+    EXPECT_EQ(p.position(), 101);
     host.userClosesProgress();
     p.step(500);
-    EXPECT_EQ(host.positions, (std::vector<int>{100, 100}));
+    EXPECT_EQ(host.positions, (std::vector<int>{100, 100, 101}));
   }
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(host.texts("progressClose").size(), 0u); // the user closed it; the run does not again
-  EXPECT_EQ(Progress::increment(123, 0), 0);
-  EXPECT_EQ(Progress::increment(4000000000u, 4000000000LL), 200);
+  EXPECT_EQ(Progress::positionFor(123, 0), 0);
+  EXPECT_EQ(Progress::positionFor(4000000000u, 4000000000LL), 200);
 }
 
-TEST(Progress, LargeFileStepsAddUpToAboutTheFile) {
+TEST(Progress, LargeFileStepsAddUpToTheFile) {
   TempDir dir;
   ScratchTmp tmp;
-  std::string input = manyEqualKeys(2000, 9);
+  // Each chunk is well under half a percent of the file, as with a large file at the default buffer.
+  std::string input = manyEqualKeys(40000, 9);
   std::string in = dir.write("in.txt", input);
   RecordingHost host;
   CSortEngine engine(host, job("1AI;"), 0);
   Progress progress(host, static_cast<std::int64_t>(input.size()), &engine.m_progressClosed, "Processing");
-  ASSERT_EQ(engine.ProcessFile(in, dir.file("out"), 5000, "<<1>>", &progress), 1);
-  EXPECT_GE(progress.position(), 185); // each step rounds down on its own
+  ASSERT_GT(input.size(), 1000u * 200);
+  ASSERT_EQ(engine.ProcessFile(in, dir.file("out"), 1000, "<<1>>", &progress), 1);
+  EXPECT_GE(progress.position(), 199); // a chunk's third may lose a byte or two
   EXPECT_LE(progress.position(), 200);
-  EXPECT_GT(host.positions.size(), 20u);
+  EXPECT_TRUE(std::is_sorted(host.positions.begin(), host.positions.end()));
+  EXPECT_GT(host.positions.size(), 200u);
 }
 
 TEST(SortEngine, LargeBuffersSortInTwoHalvesAndMergeThem) {
