@@ -38,10 +38,8 @@ focus "$win" "about box"
 keys Escape
 wait_gone "$win" "About Trellion" "closing the about box"
 
-# "Load Script" has no mnemonic: a click on it, at the bottom left of the page.
 focus "$sheet" "after the about box"
-height=$(xdotool getwindowgeometry --shell "$sheet" | sed -n 's/^HEIGHT=//p')
-xdotool mousemove --window "$sheet" 59 $((height - 69)) click 1
+keys alt+l
 wait_window "Load Script" "Load Script button"
 focus "$win" "Load Script dialog"
 type_text "$work/contacts.tsc"
@@ -82,10 +80,12 @@ awk 'BEGIN { srand(7); print "name,city,phone,email";
              for (i = 0; i < 1500000; i++)
                printf "Person %d,City %d,555-%04d,p%d@example.org\n", int(rand() * 1e6), int(rand() * 500), i % 10000, i }' \
   >"$work/large.csv"
-(cd "$work" && exec timeout -k 5 120 "$TRELLION" "/C$work/contacts.tsc" "/F$work/large.csv") >"$work/app.log" 2>&1 &
+# The script's own file name would win over /F: a copy that names the large file.
+sed 's/^File Name=.*/File Name=large.csv/' "$work/contacts.tsc" >"$work/large.tsc"
+(cd "$work" && exec timeout -k 5 120 "$TRELLION" "/C$work/large.tsc") >"$work/app.log" 2>&1 &
 app_pid=$!
 wait_window "Processing" "progress window"
-sleep 1 # its first paint
+sleep 1 # well into the run
 import -window "$win" -strip "$OUT/wizard-progress.png" && echo "screenshots: $OUT/wizard-progress.png"
 # Whatever message boxes follow, the first button (OK, Yes) ends them.
 deadline=$((SECONDS + 60))

@@ -17,14 +17,6 @@
 
 namespace trellion {
 
-static QPushButton* makeButton(int textId, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(Text(textId), parent);
-  button->setObjectName(name);
-  button->setAccessibleName(AccessibleText(button->text()));
-  button->setAutoDefault(false);
-  return button;
-}
-
 CFinPage::CFinPage(QWidget* parent) : CWizardPage(Text(IDS_FIN_PAGE_CAPTION), parent) {
   setObjectName("finPage");
   m_deleteDuplicates = new QCheckBox(Text(IDS_DELETE_DUPLICATES), this);
@@ -40,7 +32,7 @@ CFinPage::CFinPage(QWidget* parent) : CWizardPage(Text(IDS_FIN_PAGE_CAPTION), pa
   m_browse->setToolTip(Text(IDS_BROWSE_OUTPUT_NAME));
   m_browse->setFocusPolicy(Qt::StrongFocus);
   m_browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-  m_saveScript = makeButton(IDS_SAVE_SCRIPT, "saveScriptButton", this);
+  m_saveScript = MakeButton(IDS_SAVE_SCRIPT, "saveScriptButton", this);
 
   auto* pathRow = new QHBoxLayout;
   pathRow->addWidget(m_outputPath, 1);
@@ -108,7 +100,7 @@ void CFinPage::OnSaveScript() {
   CSortSheet& job = *sheet();
   if (!DoDataExchange(true))
     return;
-  QFileDialog dialog(this, Text(IDS_SAVE_SCRIPT));
+  QFileDialog dialog(this, AccessibleText(Text(IDS_SAVE_SCRIPT)));
   dialog.setObjectName("saveScriptDialog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

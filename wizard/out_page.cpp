@@ -11,6 +11,7 @@
 #include "wizard/ui_text.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,14 +28,6 @@
 namespace trellion {
 
 namespace {
-QPushButton* makeButton(int textId, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(Text(textId), parent);
-  button->setObjectName(name);
-  button->setAccessibleName(AccessibleText(button->text()));
-  button->setAutoDefault(false);
-  return button;
-}
-
 // A value as a number, the way the column field reads it: leading blanks, a sign and the digits
 // that follow; 0 when there are none. Clamped to the int range.
 int readNumber(const std::string& text) {
@@ -48,13 +41,12 @@ COutPage::COutPage(QWidget* parent) : CWizardPage(Text(IDS_OUT_PAGE_CAPTION), pa
   m_itemList = new QListWidget(this);
   m_itemList->setObjectName("itemList");
   m_itemList->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_itemList->setMaximumHeight(m_itemList->fontMetrics().height() * 7);
   QLabel* listLabel = MakeLabel(IDS_OUTPUT_ITEMS_LABEL, "outputItemsLabel", m_itemList, this);
-  m_apply = makeButton(IDS_APPLY_ITEM, "applyButton", this);
-  m_add = makeButton(IDS_ADD_ITEM, "addButton", this);
-  m_remove = makeButton(IDS_REMOVE, "removeButton", this);
-  m_moveUp = makeButton(IDS_MOVE_UP, "moveUpButton", this);
-  m_moveDown = makeButton(IDS_MOVE_DOWN_ITEM, "moveDownButton", this);
+  m_apply = MakeButton(IDS_APPLY_ITEM, "applyButton", this);
+  m_add = MakeButton(IDS_ADD_ITEM, "addButton", this);
+  m_remove = MakeButton(IDS_REMOVE, "removeButton", this);
+  m_moveUp = MakeButton(IDS_MOVE_UP, "moveUpButton", this);
+  m_moveDown = MakeButton(IDS_MOVE_DOWN_ITEM, "moveDownButton", this);
 
   auto* typeBox = new QGroupBox(Text(IDS_DATA_TYPE_GROUP).trimmed(), this);
   typeBox->setObjectName("dataTypeGroup");
@@ -74,7 +66,7 @@ COutPage::COutPage(QWidget* parent) : CWizardPage(Text(IDS_OUT_PAGE_CAPTION), pa
   m_valueEdit = new QLineEdit(this);
   m_valueEdit->setObjectName("valueEdit");
   QLabel* valueLabel = MakeLabel(IDS_VALUE_LABEL, "valueLabel", m_valueEdit, this);
-  m_modify = makeButton(IDS_MODIFY_COLUMN, "modifyColumnButton", this);
+  m_modify = MakeButton(IDS_MODIFY_COLUMN, "modifyColumnButton", this);
 
   m_grid = new CGridCtrl(0, 0, 0, 0, this);
   m_grid->setObjectName("previewGrid");
@@ -84,7 +76,8 @@ COutPage::COutPage(QWidget* parent) : CWizardPage(Text(IDS_OUT_PAGE_CAPTION), pa
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {m_add, m_apply, m_remove, m_moveUp, m_moveDown})
     buttons->addWidget(b);
-  buttons->addStretch();
+  // The list runs beside its buttons, from the first to the last.
+  m_itemList->setMaximumHeight(buttons->sizeHint().height());
   auto* valueRow = new QHBoxLayout;
   valueRow->addWidget(valueLabel);
   valueRow->addWidget(m_valueEdit, 1);
@@ -93,15 +86,13 @@ COutPage::COutPage(QWidget* parent) : CWizardPage(Text(IDS_OUT_PAGE_CAPTION), pa
   item->addLayout(valueRow);
   item->addWidget(m_modify);
   item->addStretch();
-  auto* listColumn = new QVBoxLayout;
-  listColumn->addWidget(listLabel);
-  listColumn->addWidget(m_itemList);
-  listColumn->addStretch();
-  auto* top = new QHBoxLayout;
-  top->addLayout(listColumn, 1);
-  top->addLayout(buttons);
-  top->addSpacing(12);
-  top->addLayout(item);
+  item->setContentsMargins(12, 0, 0, 0);
+  auto* top = new QGridLayout;
+  top->addWidget(listLabel, 0, 0);
+  top->addWidget(m_itemList, 1, 0);
+  top->addLayout(buttons, 1, 1, Qt::AlignTop);
+  top->addLayout(item, 0, 2, 2, 1);
+  top->setColumnStretch(0, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(m_grid, 1);

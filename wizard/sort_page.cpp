@@ -23,25 +23,17 @@
 
 namespace trellion {
 
-static QPushButton* makeButton(int textId, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(Text(textId), parent);
-  button->setObjectName(name);
-  button->setAccessibleName(AccessibleText(button->text()));
-  button->setAutoDefault(false);
-  return button;
-}
-
 CSortPage::CSortPage(QWidget* parent) : CWizardPage(Text(IDS_SORT_PAGE_CAPTION), parent) {
   setObjectName("sortPage");
   m_keyList = new QListWidget(this);
   m_keyList->setObjectName("keyList");
   m_keyList->setSelectionMode(QAbstractItemView::SingleSelection);
   QLabel* listLabel = MakeLabel(IDS_SORT_COLUMNS_LABEL, "sortColumnsLabel", m_keyList, this);
-  m_apply = makeButton(IDS_APPLY_KEY, "applyButton", this);
-  m_add = makeButton(IDS_ADD_KEY, "addButton", this);
-  m_remove = makeButton(IDS_REMOVE, "removeButton", this);
-  m_moveUp = makeButton(IDS_MOVE_UP, "moveUpButton", this);
-  m_moveDown = makeButton(IDS_MOVE_DOWN_KEY, "moveDownButton", this);
+  m_apply = MakeButton(IDS_APPLY_KEY, "applyButton", this);
+  m_add = MakeButton(IDS_ADD_KEY, "addButton", this);
+  m_remove = MakeButton(IDS_REMOVE, "removeButton", this);
+  m_moveUp = MakeButton(IDS_MOVE_UP, "moveUpButton", this);
+  m_moveDown = MakeButton(IDS_MOVE_DOWN_KEY, "moveDownButton", this);
   m_columnEdit = new QLineEdit(this);
   m_columnEdit->setObjectName("columnEdit");
   m_columnEdit->setMaxLength(20);
@@ -57,27 +49,25 @@ CSortPage::CSortPage(QWidget* parent) : CWizardPage(Text(IDS_SORT_PAGE_CAPTION),
   m_grid->setObjectName("previewGrid");
   m_grid->setAccessibleName(Text(IDS_INPUT_PREVIEW_NAME));
   m_grid->Options().editable = false;
-  m_keyList->setMaximumHeight(m_keyList->fontMetrics().height() * 6);
 
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {m_add, m_apply, m_remove, m_moveUp, m_moveDown})
     buttons->addWidget(b);
-  buttons->addStretch();
+  // The list runs beside its buttons, from the first to the last.
+  m_keyList->setMaximumHeight(buttons->sizeHint().height());
   auto* key = new QGridLayout;
   key->addWidget(columnLabel, 0, 0);
   key->addWidget(m_columnEdit, 0, 1);
   key->addWidget(m_ascendingBox, 1, 0, 1, 2);
   key->addWidget(m_caseBox, 2, 0, 1, 2);
   key->setRowStretch(3, 1);
-  auto* listColumn = new QVBoxLayout;
-  listColumn->addWidget(listLabel);
-  listColumn->addWidget(m_keyList);
-  listColumn->addStretch();
-  auto* top = new QHBoxLayout;
-  top->addLayout(listColumn, 1);
-  top->addLayout(buttons);
-  top->addSpacing(12);
-  top->addLayout(key);
+  key->setContentsMargins(12, 0, 0, 0);
+  auto* top = new QGridLayout;
+  top->addWidget(listLabel, 0, 0);
+  top->addWidget(m_keyList, 1, 0);
+  top->addLayout(buttons, 1, 1, Qt::AlignTop);
+  top->addLayout(key, 0, 2, 2, 1);
+  top->setColumnStretch(0, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(m_grid, 1);

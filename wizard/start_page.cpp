@@ -25,14 +25,6 @@ constexpr int kMaxSkipLines = 1000;
 constexpr int kMinPreviewLines = 5;
 constexpr int kMaxPreviewLines = 50;
 
-QPushButton* makeButton(int textId, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(Text(textId), parent);
-  button->setObjectName(name);
-  button->setAccessibleName(AccessibleText(button->text()));
-  button->setAutoDefault(false);
-  return button;
-}
-
 QLineEdit* makeNumberEdit(const char* name, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
@@ -51,7 +43,7 @@ bool isDirectory(const std::string& spec) {
 CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTION), parent) {
   setObjectName("startPage");
 
-  m_loadScript = makeButton(IDS_LOAD_SCRIPT, "loadScriptButton", this);
+  m_loadScript = MakeButton(IDS_LOAD_SCRIPT, "loadScriptButton", this);
   m_fileName = new CFileNameCombo(this);
   m_fileName->setObjectName("fileNameCombo");
   QLabel* fileLabel = MakeLabel(IDS_FILE_NAME_LABEL, "fileNameLabel", m_fileName, this);
@@ -74,7 +66,7 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   QLabel* previewLabel = MakeLabel(IDS_PREVIEW_LABEL, "previewLabel", m_preview, this);
   QLabel* previewUnit = MakeLabel(IDS_LINES, "previewUnitLabel", nullptr, this);
   QLabel* bufferLabel = MakeLabel(IDS_BUFFER_SIZE_LABEL, "bufferSizeLabel", m_bufferSize, this);
-  m_about = makeButton(IDS_ABOUT_BUTTON, "aboutButton", this);
+  m_about = MakeButton(IDS_ABOUT_BUTTON, "aboutButton", this);
 
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(m_fileName, 1);
@@ -182,7 +174,7 @@ void CStartPage::OnBrowse() {
 
 void CStartPage::OnLoadScript() {
   CSortSheet& job = *sheet();
-  QFileDialog dialog(this, Text(IDS_LOAD_SCRIPT));
+  QFileDialog dialog(this, AccessibleText(Text(IDS_LOAD_SCRIPT)));
   dialog.setObjectName("loadScriptDialog");
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);

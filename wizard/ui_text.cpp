@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringDecoder>
 
 namespace trellion {
@@ -119,6 +120,14 @@ QLabel* MakeLabel(int textId, const char* name, QWidget* field, QWidget* parent)
     field->setAccessibleName(AccessibleText(label->text()));
   }
   return label;
+}
+
+QPushButton* MakeButton(int textId, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(Text(textId), parent);
+  button->setObjectName(name);
+  button->setAccessibleName(AccessibleText(button->text()));
+  button->setAutoDefault(false);
+  return button;
 }
 
 } // namespace trellion

@@ -14,6 +14,7 @@
 #include <string_view>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace trellion {
@@ -54,5 +55,9 @@ QString AccessibleText(const QString& text);
 // A label with the text of `textId`, named `name`, that is the buddy of `field` (may be null): its
 // mnemonic moves the focus to the field, and it gives the field its accessible name.
 QLabel* MakeLabel(int textId, const char* name, QWidget* field, QWidget* parent);
+
+// A push button with the text of `textId`, named `name`, that is not a default button (Return
+// belongs to the wizard's Next and Finish).
+QPushButton* MakeButton(int textId, const char* name, QWidget* parent);
 
 } // namespace trellion

@@ -29,11 +29,10 @@ replace_text ";"
 keys alt+n
 wait_title "$sheet" "Trellion - Sort Column Definition" "Next from Column definition"
 
-# Column 3 (the colour), ascending. "Column number:" has no mnemonic: its edit comes just before
-# "Ascending" in the tab order.
-keys alt+i shift+Tab
+# Column 3 (the colour), ascending.
+keys alt+l
 replace_text "3"
-keys alt+d
+keys alt+i alt+d
 keys alt+n
 wait_title "$sheet" "Trellion - Output Definition" "Next from Sort Column Definition"
 

@@ -12,6 +12,8 @@
 #include "wizard/ui_text.h"
 
 #include <QCheckBox>
+#include <QKeySequence>
+#include <QMap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -76,6 +78,30 @@ class PagesTest : public QObject {
     child<QLineEdit>(sheet.get(), "skipEdit")->setText(QString::number(skip));
     next(sheet.get());
     return sheet;
+  }
+
+  // Every label with a field and every button or box shown in `window` has a mnemonic of its
+  // own: none missing, none shared. OK (Return), Cancel (Escape) and the "..." buttons have none.
+  static void checkMnemonics(QWidget* window, const QString& where) {
+    QMap<QString, QString> taken;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+      if (!widget->isVisible())
+        continue;
+      QString text;
+      if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+        text = label->text();
+      else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        text = button->text();
+      else
+        continue;
+      if (text == "OK" || text == "Cancel" || text == "...")
+        continue;
+      QString key = QKeySequence::mnemonic(text).toString();
+      QVERIFY2(!key.isEmpty(), qPrintable(where + ": no mnemonic in \"" + text + "\""));
+      QVERIFY2(!taken.contains(key),
+               qPrintable(where + ": " + key + " in \"" + text + "\" and \"" + taken.value(key) + "\""));
+      taken.insert(key, text);
+    }
   }
 
 private Q_SLOTS:
@@ -435,6 +461,18 @@ private Q_SLOTS:
     QCOMPARE(child<QLabel>(sheet->sortPage(), "sortColumnsLabel")->buddy(), sheet->sortPage()->keyList());
     QCOMPARE(child<QLabel>(sheet->outPage(), "valueLabel")->buddy(),
              child<QWidget>(sheet->outPage(), "valueEdit"));
+  }
+  void everyPageHasItsOwnMnemonics() {
+    auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b\n"));
+    for (int page = 0; page < 5; ++page) {
+      sheet->SetActivePage(page);
+      QCOMPARE(sheet->GetActiveIndex(), page);
+      checkMnemonics(sheet.get(), sheet->windowTitle());
+    }
+    OutputItem item;
+    CModifyColumnDlg dialog(&item, sheet.get());
+    dialog.show();
+    checkMnemonics(&dialog, dialog.windowTitle());
   }
 };
 
