@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test test-asan fuzz-build fuzz fuzz-ci run bench clean install uninstall \
-	package package-check screenshots
+	package package-check package-check-debian screenshots
 
 all: build
 
@@ -75,6 +75,10 @@ package: build
 
 package-check: package
 	@tests/package/deb_install_check.sh $(BUILD)
+
+# The same on a bare Debian 12 bootstrapped for the purpose (root, the Debian archive, a few minutes).
+package-check-debian: package
+	@tests/package/deb_clean_debian_check.sh $(BUILD)
 
 # Pictures of the wizard's pages and dialogs for the README, taken under a private X server.
 screenshots: build
