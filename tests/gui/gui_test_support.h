@@ -1,5 +1,5 @@
 // Support shared by the widget tests: settings, home and data folders in a temporary place, an
-// answerer for modal dialogs, controls by name, files, and pictures of windows.
+// answerer for modal dialogs, controls by name, data table rows, files, and pictures of windows.
 #pragma once
 
 #include <QList>
@@ -76,6 +76,12 @@ template <typename T> T* Child(QWidget* parent, const char* name) {
   if (!found)
     qFatal("no control %s", name);
   return found;
+}
+
+// Adds a row named `name` to a test function's data table, one value a column, so that a row of
+// several texts stays on one line.
+template <typename... Values> void DataRow(const char* name, const Values&... values) {
+  (QTest::newRow(name) << ... << values);
 }
 
 // Writes `bytes` to `path` (creating folders); returns the path.

@@ -218,70 +218,21 @@ private Q_SLOTS:
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
     const QString range = "Please enter an integer between 32000 and 32000000.";
-    QTest::newRow("empty name") << ""
-                                << "1000000"
-                                << "0"
-                                << "5"
-                                << "Please enter (or drop) a file name"
-                                << "fileNameCombo";
-    QTest::newRow("range before name") << ""
-                                       << "1000"
-                                       << "0"
-                                       << "5" << range << "bufferSizeEdit";
-    QTest::newRow("buffer 0") << "a.txt"
-                              << "0"
-                              << "0"
-                              << "5" << range << "bufferSizeEdit";
-    QTest::newRow("buffer 2^40") << "a.txt"
-                                 << "1099511627776"
-                                 << "0"
-                                 << "5" << range << "bufferSizeEdit";
-    QTest::newRow("buffer text") << "a.txt"
-                                 << "lots"
-                                 << "0"
-                                 << "5"
-                                 << "Please enter a positive integer."
-                                 << "bufferSizeEdit";
-    QTest::newRow("buffer negative") << "a.txt"
-                                     << "-5"
-                                     << "0"
-                                     << "5"
-                                     << "Please enter a positive integer."
-                                     << "bufferSizeEdit";
-    QTest::newRow("skip text") << "a.txt"
-                               << "32000"
-                               << "x"
-                               << "5"
-                               << "Please enter an integer."
-                               << "skipEdit";
-    QTest::newRow("skip 1001") << "a.txt"
-                               << "32000"
-                               << "1001"
-                               << "5"
-                               << "Please enter an integer between 0 and 1000."
-                               << "skipEdit";
-    QTest::newRow("skip -1") << "a.txt"
-                             << "32000000"
-                             << "-1"
-                             << "5"
-                             << "Please enter an integer between 0 and 1000."
-                             << "skipEdit";
-    QTest::newRow("preview 4") << "a.txt"
-                               << "32000"
-                               << "1000"
-                               << "4"
-                               << "Please enter an integer between 5 and 50."
-                               << "previewEdit";
-    QTest::newRow("buffer before skip") << "a.txt"
-                                        << "31999"
-                                        << "x"
-                                        << "4" << range << "bufferSizeEdit";
-    QTest::newRow("directory") << "<data>"
-                               << "32000"
-                               << "0"
-                               << "5"
-                               << "<data> is a directory."
-                               << "fileNameCombo";
+    const char* positive = "Please enter a positive integer.";
+    const char* skipRange = "Please enter an integer between 0 and 1000.";
+    DataRow("empty name", "", "1000000", "0", "5", "Please enter (or drop) a file name", "fileNameCombo");
+    DataRow("range before name", "", "1000", "0", "5", range, "bufferSizeEdit");
+    DataRow("buffer 0", "a.txt", "0", "0", "5", range, "bufferSizeEdit");
+    DataRow("buffer 2^40", "a.txt", "1099511627776", "0", "5", range, "bufferSizeEdit");
+    DataRow("buffer text", "a.txt", "lots", "0", "5", positive, "bufferSizeEdit");
+    DataRow("buffer negative", "a.txt", "-5", "0", "5", positive, "bufferSizeEdit");
+    DataRow("skip text", "a.txt", "32000", "x", "5", "Please enter an integer.", "skipEdit");
+    DataRow("skip 1001", "a.txt", "32000", "1001", "5", skipRange, "skipEdit");
+    DataRow("skip -1", "a.txt", "32000000", "-1", "5", skipRange, "skipEdit");
+    DataRow("preview 4", "a.txt", "32000", "1000", "4", "Please enter an integer between 5 and 50.",
+            "previewEdit");
+    DataRow("buffer before skip", "a.txt", "31999", "x", "4", range, "bufferSizeEdit");
+    DataRow("directory", "<data>", "32000", "0", "5", "<data> is a directory.", "fileNameCombo");
   }
   void startPageChecksInOrder() {
     QFETCH(QString, file);
@@ -593,12 +544,9 @@ private Q_SLOTS:
   void aScriptThatDoesNotLoadChangesNothing_data() {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no section") << "Output format=x\n"
-                                << "no \"[Action]\" section";
-    QTest::newRow("empty") << ""
-                           << "the file is empty";
-    QTest::newRow("missing") << "<missing>"
-                             << "cannot be read";
+    DataRow("no section", "Output format=x\n", "no \"[Action]\" section");
+    DataRow("empty", "", "the file is empty");
+    DataRow("missing", "<missing>", "cannot be read");
   }
   void aScriptThatDoesNotLoadChangesNothing() {
     QFETCH(QString, content);
