@@ -60,13 +60,7 @@ void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& notify) {
   NotifyOwner(row, col, GRIDN_ENDEDIT);
   if (changed)
     Q_EMIT cellTextEdited(row, col);
-  switch (lastKey) {
-  case Qt::Key_PageUp:
-  case Qt::Key_PageDown:
-  case Qt::Key_Left:
-  case Qt::Key_Up:
-  case Qt::Key_Right:
-  case Qt::Key_Down:
+  if (IsNavigationKey(lastKey)) {
     // Once the focus has settled on the grid: move, and edit the next cell.
     QMetaObject::invokeMethod(
         this,
@@ -77,9 +71,6 @@ void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& notify) {
             StartEdit(focus.row, focus.col, lastKey);
         },
         Qt::QueuedConnection);
-    break;
-  default:
-    break;
   }
 }
 

@@ -64,15 +64,22 @@ const GridCell* CGridModel::GetCell(int row, int col) const {
 
 // --- Counts ------------------------------------------------------------------------------------
 
-bool CGridModel::SetRowCount(int n) {
-  if (n < 0 || n > kMaxRows || std::int64_t(n) * m_colCount > kMaxCells)
+bool CGridModel::BeginCountChange(int n, int limit, int across, int& fixed, int focus) {
+  if (n < 0 || n > limit || std::int64_t(n) * across > kMaxCells)
     return false;
+  if (n < fixed)
+    fixed = n;
+  if (focus >= n)
+    SetFocusCell(GridCellPos());
+  return true;
+}
+
+bool CGridModel::SetRowCount(int n) {
+  // The current count is always within the limits, so this needs no check.
   if (n == m_rowCount)
     return true;
-  if (n < m_fixedRows)
-    m_fixedRows = n;
-  if (m_focus.row >= n)
-    SetFocusCell(GridCellPos());
+  if (!BeginCountChange(n, kMaxRows, m_colCount, m_fixedRows, m_focus.row))
+    return false;
   if (n < m_rowCount) {
     for (int row = n; row < m_rowCount; ++row) {
       for (int col = 0; col < m_colCount; ++col)
@@ -103,14 +110,10 @@ bool CGridModel::SetRowCount(int n) {
 }
 
 bool CGridModel::SetColumnCount(int n) {
-  if (n < 0 || n > kMaxColumns || std::int64_t(n) * m_rowCount > kMaxCells)
-    return false;
   if (n == m_colCount)
     return true;
-  if (n < m_fixedCols)
-    m_fixedCols = n;
-  if (m_focus.col >= n)
-    SetFocusCell(GridCellPos());
+  if (!BeginCountChange(n, kMaxColumns, m_rowCount, m_fixedCols, m_focus.col))
+    return false;
   if (n < m_colCount) {
     for (int row = 0; row < m_rowCount; ++row) {
       for (int col = n; col < m_colCount; ++col)

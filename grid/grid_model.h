@@ -187,6 +187,10 @@ private:
   int FontIndex(const LogFont& font);
   static int TextWidth(const FontEntry& entry, bool semiBold, std::string_view text);
   GridCell MakeCell(int row, int col) const;
+  // The start SetRowCount and SetColumnCount share, for n rows or columns with `across` lines the
+  // other way: false, changing nothing, for n under 0 or over `limit`, or a table over kMaxCells;
+  // otherwise the fixed count is cut to n and a focus index at or past n is cleared.
+  bool BeginCountChange(int n, int limit, int across, int& fixed, int focus);
   GridCell* CellAt(int row, int col);
 
   int m_rowCount = 0;

@@ -5,7 +5,7 @@
 
 namespace trellion {
 
-static bool IsNavigationKey(int key) {
+bool IsNavigationKey(int key) {
   switch (key) {
   case Qt::Key_PageUp:
   case Qt::Key_PageDown:

@@ -18,6 +18,9 @@ namespace trellion {
 // The first key of an edit: kEditByMouse for a click, a Qt key code for Return, Backspace and the
 // navigation keys, or a character's code point (a space is Qt::Key_Space and selects the text).
 constexpr int kEditByMouse = 1;
+// Page Up, Page Down and the arrows: the keys that can end an edit and carry it on to the
+// neighbouring cell.
+bool IsNavigationKey(int key);
 // The editor's control id.
 constexpr int kInPlaceEditId = 8;
 

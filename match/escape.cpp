@@ -37,30 +37,12 @@ std::size_t ExpandEscapeAt(std::string_view text, std::size_t at, std::string& o
   if (i >= text.size())
     return i; // a backslash at the very end is dropped
   char c = text[i];
-  switch (c) {
-  case 'a':
-    out.push_back('\a');
+  // The letters of the C control escapes and the characters they stand for, in the same order.
+  static constexpr std::string_view kLetters = "abfnrtv";
+  static constexpr std::string_view kControls = "\a\b\f\n\r\t\v";
+  if (std::size_t k = kLetters.find(c); k != std::string_view::npos) {
+    out.push_back(kControls[k]);
     return i + 1;
-  case 'b':
-    out.push_back('\b');
-    return i + 1;
-  case 'f':
-    out.push_back('\f');
-    return i + 1;
-  case 'n':
-    out.push_back('\n');
-    return i + 1;
-  case 'r':
-    out.push_back('\r');
-    return i + 1;
-  case 't':
-    out.push_back('\t');
-    return i + 1;
-  case 'v':
-    out.push_back('\v');
-    return i + 1;
-  default:
-    break;
   }
   if (c >= '0' && c <= '9')
     return readNumber(text, i, out);

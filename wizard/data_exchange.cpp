@@ -65,34 +65,34 @@ void DataExchange::Text(QLineEdit* edit, std::string& text) {
     edit->setText(ToQt(text));
 }
 
-void DataExchange::Number(QLineEdit* edit, int& value, int min, int max) {
+std::optional<long long> DataExchange::ExchangeNumber(QLineEdit* edit, long long current, long long min,
+                                                      long long max, bool allowMinus, int parseMessage) {
   if (failed_)
-    return;
+    return std::nullopt;
   if (!save_) {
-    edit->setText(QString::number(value));
-    return;
+    edit->setText(QString::number(current));
+    return std::nullopt;
   }
   long long parsed = 0;
-  if (!ParseInteger(edit->text(), true, parsed))
-    return Fail(edit, trellion::Text(IDS_PARSE_INT));
-  if (parsed < min || parsed > max)
-    return Fail(edit, RangeMessage(min, max));
-  value = static_cast<int>(parsed);
+  if (!ParseInteger(edit->text(), allowMinus, parsed)) {
+    Fail(edit, trellion::Text(parseMessage));
+    return std::nullopt;
+  }
+  if (parsed < min || parsed > max) {
+    Fail(edit, RangeMessage(min, max));
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+void DataExchange::Number(QLineEdit* edit, int& value, int min, int max) {
+  if (auto parsed = ExchangeNumber(edit, value, min, max, true, IDS_PARSE_INT))
+    value = static_cast<int>(*parsed);
 }
 
 void DataExchange::Number(QLineEdit* edit, std::uint32_t& value, std::uint32_t min, std::uint32_t max) {
-  if (failed_)
-    return;
-  if (!save_) {
-    edit->setText(QString::number(value));
-    return;
-  }
-  long long parsed = 0;
-  if (!ParseInteger(edit->text(), false, parsed))
-    return Fail(edit, trellion::Text(IDS_PARSE_UINT));
-  if (parsed < static_cast<long long>(min) || parsed > static_cast<long long>(max))
-    return Fail(edit, RangeMessage(min, max));
-  value = static_cast<std::uint32_t>(parsed);
+  if (auto parsed = ExchangeNumber(edit, value, min, max, false, IDS_PARSE_UINT))
+    value = static_cast<std::uint32_t>(*parsed);
 }
 
 } // namespace trellion

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -51,6 +52,12 @@ public:
   void Fail(QWidget* control, const QString& message);
 
 private:
+  // What both Number overloads do, over long long: fills `edit` with `current`, or parses its text
+  // (a minus sign only when `allowMinus`) and checks the range, failing with the message
+  // `parseMessage` or the range message. Returns the number to store, if any.
+  std::optional<long long> ExchangeNumber(QLineEdit* edit, long long current, long long min, long long max,
+                                          bool allowMinus, int parseMessage);
+
   QWidget* page_;
   bool save_;
   bool failed_ = false;

@@ -1,6 +1,7 @@
 // The grid widget as a user sees it: scroll bars and scrolling, repainting only what changed,
 // system colour and setting changes, tiny windows, and a grabbed picture of a preview grid.
 #include "grid/grid_ctrl.h"
+#include "grid/gridtest_support.h"
 #include "grid/win_mapping.h"
 
 #include <QApplication>
@@ -18,31 +19,9 @@ Q_DECLARE_METATYPE(GridCellPos)
 
 namespace {
 
-// rows x cols cells of 50 x 20 pixels, one fixed row and column, texts "r:c".
-void Fill(CGridCtrl& grid, int rows, int cols) {
-  QVERIFY(grid.SetRowCount(rows));
-  QVERIFY(grid.SetColumnCount(cols));
-  QVERIFY(grid.SetFixedRowCount(1));
-  QVERIFY(grid.SetFixedColumnCount(1));
-  for (int r = 0; r < rows; ++r) {
-    grid.SetRowHeight(r, 20);
-    for (int c = 0; c < cols; ++c)
-      grid.SetItemText(r, c, std::to_string(r) + ":" + std::to_string(c));
-  }
-  for (int c = 0; c < cols; ++c)
-    grid.SetColumnWidth(c, 50);
-  grid.UpdateScrollBars();
-}
-
-void ShowWithViewport(CGridCtrl& grid, QSize viewport) {
-  grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  grid.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&grid));
-  QSize frame = grid.size() - grid.viewport()->size();
-  grid.resize(viewport + frame);
-  QTRY_COMPARE(grid.viewport()->size(), viewport);
-}
+using gridtest::Fill;
+using gridtest::PicturePath;
+using gridtest::ShowWithViewport;
 
 // The preview pages' look: one header row A, B, C..., one numbered column, light yellow cells.
 void FillLikeAPreview(CGridCtrl& grid, const std::vector<std::vector<std::string>>& lines) {
@@ -91,11 +70,6 @@ bool ShowsAFreshPaint(CGridCtrl& grid) {
   QImage shown = Shown(grid);
   QImage fresh = grid.viewport()->grab().toImage().convertToFormat(shown.format());
   return shown == fresh;
-}
-
-QString OutputPath(const QString& name) {
-  QDir().mkpath(TRELLION_TEST_OUTPUT);
-  return QDir(TRELLION_TEST_OUTPUT).filePath(name);
 }
 
 // Records the cells painted, to show that a repaint draws only what it must.
@@ -419,9 +393,9 @@ private Q_SLOTS:
     }
     grid.SetItemState(2, 2, grid.GetItemState(2, 2) | GCS_SELECTED);
     QImage picture = grid.grab().toImage();
-    QVERIFY(picture.save(OutputPath("grid_preview.png")));
+    QVERIFY(picture.save(PicturePath("grid_preview.png")));
     // The top-left corner four times as large, to check frames and lines by eye.
-    QVERIFY(picture.copy(0, 0, 150, 80).scaled(600, 320).save(OutputPath("grid_preview_corner_x4.png")));
+    QVERIFY(picture.copy(0, 0, 150, 80).scaled(600, 320).save(PicturePath("grid_preview_corner_x4.png")));
 
     QImage view = grid.viewport()->grab().toImage();
     auto at = [&](QPoint p) { return view.pixelColor(p).rgb(); };

@@ -3,6 +3,7 @@
 // the preview pages' settings (drag-and-drop on, row-select off).
 #include "grid/grid_ctrl.h"
 #include "grid/gridtest_support.h"
+#include "gui/gui_test_support.h"
 
 #include <QClipboard>
 #include <QDropEvent>
@@ -15,6 +16,9 @@
 
 using namespace trellion;
 using namespace gridtest;
+using trellion::test::DataRow;
+
+Q_DECLARE_METATYPE(GridCellPos)
 
 namespace {
 
@@ -68,6 +72,16 @@ void SetABCD(CGridCtrl& grid) {
   grid.SetItemText(1, 2, "b");
   grid.SetItemText(2, 1, "c");
   grid.SetItemText(2, 2, "d");
+}
+
+// The texts of the 2 x 2 block from (row, col), by rows, joined by "|".
+QString Block2x2(const CGridCtrl& grid, int row, int col) {
+  QStringList texts;
+  for (int r = row; r < row + 2; ++r) {
+    for (int c = col; c < col + 2; ++c)
+      texts << QString::fromStdString(Text(grid, r, c));
+  }
+  return texts.join('|');
 }
 
 } // namespace
@@ -179,23 +193,33 @@ private Q_SLOTS:
     QCOMPARE(grid.GetRowCount(), 4);
   }
 
-  void dragMovesWithinOneGrid_data() {
+  void dragWithinOneGrid_data() {
     QTest::addColumn<int>("keys");
-    QTest::addColumn<bool>("moved");
-    QTest::newRow("move") << int(Qt::NoModifier) << true;
-    QTest::newRow("ctrl copies") << int(Qt::ControlModifier) << false;
+    QTest::addColumn<GridCellPos>("press"); // the selected cell the drag starts on
+    QTest::addColumn<GridCellPos>("drop");
+    QTest::addColumn<QString>("dropped"); // the 2 x 2 block at `drop` afterwards, by rows
+    QTest::addColumn<QString>("source");  // the dragged 2 x 2 block at (1, 1) afterwards
+    DataRow("move", int(Qt::NoModifier), GridCellPos(1, 2), GridCellPos(4, 3), "a|b|c|d", "|||");
+    DataRow("ctrl copies", int(Qt::ControlModifier), GridCellPos(1, 2), GridCellPos(4, 3), "a|b|c|d",
+            "a|b|c|d");
+    // A drop onto the selection it came from keeps the cells it landed on.
+    DataRow("onto itself keeps the overlap", int(Qt::NoModifier), GridCellPos(1, 1), GridCellPos(2, 2),
+            "a|b|c|d", "|||a");
   }
 
-  void dragMovesWithinOneGrid() {
+  void dragWithinOneGrid() {
     QFETCH(int, keys);
-    QFETCH(bool, moved);
+    QFETCH(GridCellPos, press);
+    QFETCH(GridCellPos, drop);
+    QFETCH(QString, dropped);
+    QFETCH(QString, source);
     DraggingGrid grid;
     LikeAPreview(grid);
     Fill(grid, 6, 5);
     SetABCD(grid);
     Show(grid, QSize(300, 200));
     grid.target = &grid;
-    grid.dropAt = At(grid, 4, 3);
+    grid.dropAt = At(grid, drop.row, drop.col);
     grid.dropKeys = Qt::KeyboardModifiers(keys);
     QStringList notes;
     connect(&grid, &CGridCtrl::gridNotify, &grid, [&](const GridNotify& n) {
@@ -205,37 +229,17 @@ private Q_SLOTS:
     Click(grid, 1, 1);
     Click(grid, 2, 2, Qt::ShiftModifier);
     // A press on the selection of a focused grid, then a move: the drag.
-    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, At(grid, 1, 2));
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, At(grid, press.row, press.col));
     QCOMPARE(grid.GetMouseMode(), GM_PENDING_DRAG);
     QTest::mouseMove(grid.viewport(), At(grid, 3, 3));
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, At(grid, 3, 3));
     QCOMPARE(grid.drags, 1);
     QCOMPARE(notes, QStringList{"1 1"});
-    QCOMPARE(Text(grid, 4, 3) + Text(grid, 4, 4) + Text(grid, 5, 3) + Text(grid, 5, 4), std::string("abcd"));
-    std::string source = Text(grid, 1, 1) + Text(grid, 1, 2) + Text(grid, 2, 1) + Text(grid, 2, 2);
-    QCOMPARE(source, std::string(moved ? "" : "abcd"));
+    QCOMPARE(Block2x2(grid, drop.row, drop.col), dropped);
+    QCOMPARE(Block2x2(grid, 1, 1), source);
     QCOMPARE(grid.GetLastDragOverCell(), GridCellPos());
-    QCOMPARE(grid.GetItemState(4, 3) & GCS_DROPHIGHLIGHT, 0u);
+    QCOMPARE(grid.GetItemState(drop.row, drop.col) & GCS_DROPHIGHLIGHT, 0u);
     QCOMPARE(grid.GetMouseMode(), GM_IDLE);
-  }
-
-  // A drop onto the selection it came from keeps the cells it landed on.
-  void dragOntoItselfKeepsTheOverlap() {
-    DraggingGrid grid;
-    LikeAPreview(grid);
-    Fill(grid, 6, 5);
-    SetABCD(grid);
-    Show(grid, QSize(300, 200));
-    grid.target = &grid;
-    grid.dropAt = At(grid, 2, 2);
-    Click(grid, 1, 1);
-    Click(grid, 2, 2, Qt::ShiftModifier);
-    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, At(grid, 1, 1));
-    QTest::mouseMove(grid.viewport(), At(grid, 2, 2));
-    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, At(grid, 2, 2));
-    QCOMPARE(Text(grid, 2, 2) + "|" + Text(grid, 2, 3) + "|" + Text(grid, 3, 2) + "|" + Text(grid, 3, 3),
-             std::string("a|b|c|d"));
-    QCOMPARE(Text(grid, 1, 1) + Text(grid, 1, 2) + Text(grid, 2, 1), std::string());
   }
 
   void dragBetweenGrids() {

@@ -4,6 +4,7 @@
 #include "grid/grid_ctrl.h"
 #include "grid/gridtest_support.h"
 #include "grid/title_tip.h"
+#include "gui/gui_test_support.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 
 using namespace trellion;
 using namespace gridtest;
+using trellion::test::DataRow;
 
 class GridEditTest : public QObject {
   Q_OBJECT
@@ -24,21 +26,11 @@ private Q_SLOTS:
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("editorText");
     QTest::addColumn<QString>("selectedText");
-    QTest::newRow("a letter replaces the text") << int(Qt::Key_X) << "x"
-                                                << "x"
-                                                << "";
-    QTest::newRow("a dollar replaces the text too") << int(Qt::Key_Dollar) << "$"
-                                                    << "$"
-                                                    << "";
-    QTest::newRow("space selects without inserting") << int(Qt::Key_Space) << " "
-                                                     << "2:2"
-                                                     << "2:2";
-    QTest::newRow("backspace removes the last character") << int(Qt::Key_Backspace) << "\b"
-                                                          << "2:"
-                                                          << "";
-    QTest::newRow("return keeps the text") << int(Qt::Key_Return) << "\r"
-                                           << "2:2"
-                                           << "";
+    DataRow("a letter replaces the text", int(Qt::Key_X), "x", "x", "");
+    DataRow("a dollar replaces the text too", int(Qt::Key_Dollar), "$", "$", "");
+    DataRow("space selects without inserting", int(Qt::Key_Space), " ", "2:2", "2:2");
+    DataRow("backspace removes the last character", int(Qt::Key_Backspace), "\b", "2:", "");
+    DataRow("return keeps the text", int(Qt::Key_Return), "\r", "2:2", "");
   }
 
   void firstKeys() {

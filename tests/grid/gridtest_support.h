@@ -28,8 +28,8 @@ inline void Fill(trellion::CGridCtrl& grid, int rows, int cols) {
   grid.UpdateScrollBars();
 }
 
-// Shows the grid with a viewport of `viewport` pixels, active and focused.
-inline void Show(trellion::CGridCtrl& grid, QSize viewport) {
+// Shows the grid with a viewport of `viewport` pixels and both scroll bars.
+inline void ShowWithViewport(trellion::CGridCtrl& grid, QSize viewport) {
   grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid.show();
@@ -37,6 +37,13 @@ inline void Show(trellion::CGridCtrl& grid, QSize viewport) {
   QSize frame = grid.size() - grid.viewport()->size();
   grid.resize(viewport + frame);
   QTRY_COMPARE(grid.viewport()->size(), viewport);
+}
+
+// As ShowWithViewport, and the grid active and focused.
+inline void Show(trellion::CGridCtrl& grid, QSize viewport) {
+  ShowWithViewport(grid, viewport);
+  if (QTest::currentTestFailed())
+    return;
   grid.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(grid.window()));
   grid.setFocus();

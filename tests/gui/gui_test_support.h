@@ -1,5 +1,5 @@
-// Support shared by the widget tests: settings and home folders in a temporary place, an answerer
-// for modal dialogs, files, and pictures of windows.
+// Support shared by the widget tests: settings, home and data folders in a temporary place, an
+// answerer for modal dialogs, controls by name, data table rows, files, and pictures of windows.
 #pragma once
 
 #include <QList>
@@ -9,11 +9,11 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
+#include <QtTest>
 
 #include <functional>
 #include <string>
-
-class QWidget;
 
 namespace trellion::test {
 
@@ -28,6 +28,14 @@ public:
 
 private:
   QTemporaryDir dir_;
+};
+
+// A temporary home and an empty data folder beside it, for one test function: a test class makes
+// one in init() and drops it in cleanup().
+struct TestFolders {
+  TemporaryHome home;
+  QTemporaryDir data;
+  QString dataPath(const QString& name) const { return data.path() + '/' + name; }
 };
 
 // Answers the windows a test provokes, as they appear, also inside nested event loops. Every
@@ -61,6 +69,20 @@ private:
 
   QTimer timer_;
 };
+
+// The child of `parent` called `name`; the program stops when there is none.
+template <typename T> T* Child(QWidget* parent, const char* name) {
+  T* found = parent->findChild<T*>(name);
+  if (!found)
+    qFatal("no control %s", name);
+  return found;
+}
+
+// Adds a row named `name` to a test function's data table, one value a column, so that a row of
+// several texts stays on one line.
+template <typename... Values> void DataRow(const char* name, const Values&... values) {
+  (QTest::newRow(name) << ... << values);
+}
 
 // Writes `bytes` to `path` (creating folders); returns the path.
 QString WriteFile(const QString& path, const std::string& bytes);

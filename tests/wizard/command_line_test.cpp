@@ -16,10 +16,9 @@ using namespace trellion::test;
 class CommandLineTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TemporaryHome> home;
-  std::unique_ptr<QTemporaryDir> data;
+  std::unique_ptr<TestFolders> folders;
 
-  QString dataPath(const QString& name) const { return data->path() + '/' + name; }
+  QString dataPath(const QString& name) const { return folders->dataPath(name); }
   std::string path(const QString& name) const { return PathToCore(dataPath(name)); }
   QString script(const std::string& fileName) {
     std::string text = "[Action]\r\nOutput format=<<2>>-<<1>>\r\n";
@@ -31,14 +30,10 @@ class CommandLineTest : public QObject {
 
 private Q_SLOTS:
   void init() {
-    home = std::make_unique<TemporaryHome>();
-    data = std::make_unique<QTemporaryDir>();
+    folders = std::make_unique<TestFolders>();
     WriteFile(dataPath("in/a.csv"), "head\nb,2\na,1\n");
   }
-  void cleanup() {
-    data.reset();
-    home.reset();
-  }
+  void cleanup() { folders.reset(); }
 
   void aScriptThatLoadsRunsWithoutPages_data() {
     QTest::addColumn<QString>("scriptFileName");
@@ -53,8 +48,8 @@ private Q_SLOTS:
   void aScriptThatLoadsRunsWithoutPages() {
     QFETCH(QString, scriptFileName);
     QFETCH(QString, fileSpec);
-    scriptFileName.replace("<data>", data->path());
-    fileSpec.replace("<data>", data->path());
+    scriptFileName.replace("<data>", folders->data.path());
+    fileSpec.replace("<data>", folders->data.path());
     CSortSheet sheet;
     ModalAnswerer answerer;
     int status = -1;
@@ -65,7 +60,7 @@ private Q_SLOTS:
     QCOMPARE(answerer.texts(), QStringList{"Sorted file was written to :\n" + dataPath("output/a.csv")});
     QVERIFY(answerer.boxes[0].parent != &sheet); // the sheet is never shown
     QCOMPARE(ReadFile(dataPath("output/a.csv")), std::string("1-a\n2-b\n"));
-    QVERIFY(!QFile::exists(home->settingsFile()));
+    QVERIFY(!QFile::exists(folders->home.settingsFile()));
     QCOMPARE(sheet.m_host.progressWindowsOpened(), 1);
   }
 
@@ -96,9 +91,9 @@ private Q_SLOTS:
     QFETCH(QString, keptFormat);
     if (scriptPath == "<script>")
       scriptPath = script("");
-    scriptPath.replace("<data>", data->path());
-    fileSpec.replace("<data>", data->path());
-    message.replace("<data>", data->path());
+    scriptPath.replace("<data>", folders->data.path());
+    fileSpec.replace("<data>", folders->data.path());
+    message.replace("<data>", folders->data.path());
     CSortSheet sheet;
     ModalAnswerer answerer;
     int status = -1;
@@ -148,14 +143,14 @@ private Q_SLOTS:
     QFETCH(QString, err);
     QString scriptPath = script("");
     for (QString* text : {&out, &err})
-      text->replace("<data>", data->path());
+      text->replace("<data>", folders->data.path());
     for (QString& argument : arguments)
-      argument.replace("<script>", scriptPath).replace("<data>", data->path());
+      argument.replace("<script>", scriptPath).replace("<data>", folders->data.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
       environment.remove(name);
-    environment.insert("HOME", home->path());
-    environment.insert("XDG_CONFIG_HOME", home->path() + "/.config");
+    environment.insert("HOME", folders->home.path());
+    environment.insert("XDG_CONFIG_HOME", folders->home.path() + "/.config");
     QProcess trellion;
     trellion.setProcessEnvironment(environment);
     trellion.start(TRELLION_EXE, arguments);
@@ -164,7 +159,7 @@ private Q_SLOTS:
     QCOMPARE(QString::fromUtf8(trellion.readAllStandardOutput()), out);
     QString errors = QString::fromUtf8(trellion.readAllStandardError());
     QVERIFY2(err.isEmpty() ? errors.isEmpty() : errors.startsWith(err), qPrintable(errors));
-    QVERIFY(!QFile::exists(home->settingsFile()));
+    QVERIFY(!QFile::exists(folders->home.settingsFile()));
   }
 
   void anUnreadableCommandLineIsShownThenTheWizard() {

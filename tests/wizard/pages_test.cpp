@@ -13,10 +13,10 @@
 
 #include <QCheckBox>
 #include <QKeySequence>
-#include <QMap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
@@ -47,20 +47,13 @@ QStringList gridRow(CGridCtrl* grid, int row) {
 class PagesTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TemporaryHome> home;
-  std::unique_ptr<QTemporaryDir> data;
+  std::unique_ptr<TestFolders> folders;
 
-  QString dataPath(const QString& name) const { return data->path() + '/' + name; }
+  QString dataPath(const QString& name) const { return folders->dataPath(name); }
 
-  template <typename T> static T* child(QWidget* parent, const char* name) {
-    T* found = parent->findChild<T*>(name);
-    if (!found)
-      qFatal("no control %s", name);
-    return found;
-  }
   // Clicks a button; near its left end, where a check box or radio button has its box.
   static void click(QWidget* parent, const char* button) {
-    auto* b = child<QAbstractButton>(parent, button);
+    auto* b = Child<QAbstractButton>(parent, button);
     QPoint at = b->inherits("QPushButton") ? b->rect().center() : QPoint(6, b->height() / 2);
     QTest::mouseClick(b, Qt::LeftButton, {}, at);
   }
@@ -74,8 +67,8 @@ class PagesTest : public QObject {
     sheet->show();
     if (!QTest::qWaitForWindowExposed(sheet.get()))
       qWarning("sheet not exposed");
-    child<CFileNameCombo>(sheet.get(), "fileNameCombo")->setEditText(file);
-    child<QLineEdit>(sheet.get(), "skipEdit")->setText(QString::number(skip));
+    Child<CFileNameCombo>(sheet.get(), "fileNameCombo")->setEditText(file);
+    Child<QLineEdit>(sheet.get(), "skipEdit")->setText(QString::number(skip));
     next(sheet.get());
     return sheet;
   }
@@ -105,14 +98,8 @@ class PagesTest : public QObject {
   }
 
 private Q_SLOTS:
-  void init() {
-    home = std::make_unique<TemporaryHome>();
-    data = std::make_unique<QTemporaryDir>();
-  }
-  void cleanup() {
-    data.reset();
-    home.reset();
-  }
+  void init() { folders = std::make_unique<TestFolders>(); }
+  void cleanup() { folders.reset(); }
 
   void guessesTheDelimiter_data() {
     QTest::addColumn<QByteArray>("content");
@@ -135,7 +122,7 @@ private Q_SLOTS:
     auto sheet = openAt(WriteFile(dataPath("in.txt"), content.toStdString()));
     QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->delimPage()));
     QCOMPARE(sheet->windowTitle(), QString("Trellion - Column definition"));
-    QCOMPARE(child<QLineEdit>(sheet->delimPage(), "delimiterEdit")->text(), shown);
+    QCOMPARE(Child<QLineEdit>(sheet->delimPage(), "delimiterEdit")->text(), shown);
     CGridCtrl* grid = sheet->delimPage()->grid();
     QCOMPARE(grid->accessibleName(), QString("Input preview"));
     QCOMPARE(gridRow(grid, 1).mid(0, firstRow.size()), firstRow);
@@ -147,7 +134,7 @@ private Q_SLOTS:
   // ";" typed and previewed splits on ';'; coming back guesses ',' again.
   void typedDelimiterAndTheGuessOnReturn() {
     auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b;c\nd,e;f\n"));
-    auto* edit = child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
+    auto* edit = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
     edit->setText(";");
     click(sheet->delimPage(), "previewButton");
     QCOMPARE(gridRow(sheet->delimPage()->grid(), 1), (QStringList{"a,b", "c"}));
@@ -201,7 +188,7 @@ private Q_SLOTS:
     QCOMPARE(sheet->m_columnCount, columns);
     QVERIFY(sheet->m_previewText.size() <= kPreviewBytes);
     // The page stays usable: an empty and a non-ASCII delimiter preview, and the next pages show.
-    auto* edit = child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
+    auto* edit = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
     for (const QString& typed : {QString(), QString::fromUtf8("\xc3\xa9")}) {
       edit->setText(typed);
       click(sheet->delimPage(), "previewButton");
@@ -217,11 +204,11 @@ private Q_SLOTS:
     next(sheet.get());
     CSortPage* page = sheet->sortPage();
     QCOMPARE(sheet->windowTitle(), QString("Trellion - Sort Column Definition"));
-    auto* column = child<QLineEdit>(page, "columnEdit");
-    auto* ascending = child<QCheckBox>(page, "ascendingCheck");
+    auto* column = Child<QLineEdit>(page, "columnEdit");
+    auto* ascending = Child<QCheckBox>(page, "ascendingCheck");
     QCOMPARE(column->text(), QString("0"));
     QVERIFY(!ascending->isChecked());
-    QVERIFY(!child<QCheckBox>(page, "caseSensitiveCheck")->isChecked());
+    QVERIFY(!Child<QCheckBox>(page, "caseSensitiveCheck")->isChecked());
     click(page, "addButton");
     QCOMPARE(answerer.texts(), QStringList{"Invalid Column"});
     QCOMPARE(page->keyList()->count(), 0);
@@ -274,7 +261,7 @@ private Q_SLOTS:
     QCOMPARE(page->grid()->accessibleName(), QString("Output preview"));
     // A text item "-" added and moved to the top; the column items keep their letters.
     click(page, "textRadio");
-    child<QLineEdit>(page, "valueEdit")->setText("-");
+    Child<QLineEdit>(page, "valueEdit")->setText("-");
     click(page, "addButton");
     QVERIFY2(answerer.boxes.isEmpty(), qPrintable(answerer.texts().join('|')));
     QCOMPARE(page->itemList()->count(), 6);
@@ -294,10 +281,10 @@ private Q_SLOTS:
     click(page, "removeButton");
     QCOMPARE(page->itemList()->count(), 4);
     click(page, "columnRadio");
-    child<QLineEdit>(page, "valueEdit")->setText("5");
+    Child<QLineEdit>(page, "valueEdit")->setText("5");
     click(page, "applyButton");
     QCOMPARE(answerer.texts(), QStringList{"Invalid Column"});
-    child<QLineEdit>(page, "valueEdit")->setText("4");
+    Child<QLineEdit>(page, "valueEdit")->setText("4");
     click(page, "applyButton");
     QCOMPARE(listItems(page->itemList()).last(), QString("Column 4(C)"));
     next(sheet.get());
@@ -330,10 +317,10 @@ private Q_SLOTS:
     CModifyColumnDlg dialog(&item, nullptr);
     dialog.show();
     ModalAnswerer answerer;
-    child<QLineEdit>(&dialog, "fillWidthEdit")->setText(width);
-    child<QLineEdit>(&dialog, "fillWithEdit")->setText(fill);
-    child<QLineEdit>(&dialog, "searchEdit")->setText("b");
-    child<QLineEdit>(&dialog, "replaceEdit")->setText("B");
+    Child<QLineEdit>(&dialog, "fillWidthEdit")->setText(width);
+    Child<QLineEdit>(&dialog, "fillWithEdit")->setText(fill);
+    Child<QLineEdit>(&dialog, "searchEdit")->setText("b");
+    Child<QLineEdit>(&dialog, "replaceEdit")->setText("B");
     click(&dialog, "okButton");
     if (message.isEmpty()) {
       QVERIFY(answerer.boxes.isEmpty());
@@ -355,7 +342,7 @@ private Q_SLOTS:
     click(&dialog, "helpButton");
     auto* help = dialog.findChild<QDialog*>("modifyColumnHelp");
     QVERIFY(help && help->isVisible());
-    QString text = child<QTextBrowser>(help, "helpText")->toPlainText();
+    QString text = Child<QTextBrowser>(help, "helpText")->toPlainText();
     QVERIFY(text.contains("%3.%2.%1"));
     QVERIFY(text.contains("**07.03.2024"));
     SavePicture(help, "modify_column_help");
@@ -372,8 +359,8 @@ private Q_SLOTS:
     SavePicture(sheet.get(), "page_column_definition");
     next(sheet.get());
     CSortPage* sortPage = sheet->sortPage();
-    child<QLineEdit>(sortPage, "columnEdit")->setText("3");
-    child<QCheckBox>(sortPage, "ascendingCheck")->setChecked(true);
+    Child<QLineEdit>(sortPage, "columnEdit")->setText("3");
+    Child<QCheckBox>(sortPage, "ascendingCheck")->setChecked(true);
     click(sortPage, "addButton");
     SavePicture(sheet.get(), "page_sort_columns");
     next(sheet.get());
@@ -385,9 +372,9 @@ private Q_SLOTS:
       if (!dialog)
         return false;
       SavePicture(dialog, "modify_column_dialog");
-      child<QLineEdit>(dialog, "fillWidthEdit")->setText("3");
-      child<QLineEdit>(dialog, "fillWithEdit")->setText("0");
-      child<QCheckBox>(dialog, "preFillCheck")->setChecked(true);
+      Child<QLineEdit>(dialog, "fillWidthEdit")->setText("3");
+      Child<QLineEdit>(dialog, "fillWithEdit")->setText("0");
+      Child<QCheckBox>(dialog, "preFillCheck")->setChecked(true);
       QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
       return true;
     };
@@ -433,7 +420,7 @@ private Q_SLOTS:
     QCOMPARE(sheet->outPage()->previewText(), std::string("y-x\n"));
     for (int i = 0; i < 3; ++i)
       back(sheet.get());
-    child<CFileNameCombo>(sheet.get(), "fileNameCombo")
+    Child<CFileNameCombo>(sheet.get(), "fileNameCombo")
         ->setEditText(WriteFile(dataPath("in/b.csv"), "p;q;r\n"));
     next(sheet.get());
     QCOMPARE(sheet->m_outputFormat, std::string());
@@ -456,11 +443,11 @@ private Q_SLOTS:
         QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
       }
     }
-    QCOMPARE(child<QLabel>(sheet->delimPage(), "delimiterLabel")->buddy(),
-             child<QWidget>(sheet->delimPage(), "delimiterEdit"));
-    QCOMPARE(child<QLabel>(sheet->sortPage(), "sortColumnsLabel")->buddy(), sheet->sortPage()->keyList());
-    QCOMPARE(child<QLabel>(sheet->outPage(), "valueLabel")->buddy(),
-             child<QWidget>(sheet->outPage(), "valueEdit"));
+    QCOMPARE(Child<QLabel>(sheet->delimPage(), "delimiterLabel")->buddy(),
+             Child<QWidget>(sheet->delimPage(), "delimiterEdit"));
+    QCOMPARE(Child<QLabel>(sheet->sortPage(), "sortColumnsLabel")->buddy(), sheet->sortPage()->keyList());
+    QCOMPARE(Child<QLabel>(sheet->outPage(), "valueLabel")->buddy(),
+             Child<QWidget>(sheet->outPage(), "valueEdit"));
   }
   void everyPageHasItsOwnMnemonics() {
     auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b\n"));

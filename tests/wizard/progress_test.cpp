@@ -19,9 +19,8 @@ using namespace trellion::test;
 class ProgressTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TemporaryHome> home;
-  std::unique_ptr<QTemporaryDir> data;
-  QString dataPath(const QString& name) const { return data->path() + '/' + name; }
+  std::unique_ptr<TestFolders> folders;
+  QString dataPath(const QString& name) const { return folders->dataPath(name); }
 
   // Lines "k<n>,<payload>" for n below `lines`, in a scrambled order.
   static std::string scrambled(int lines, int seed) {
@@ -50,14 +49,8 @@ class ProgressTest : public QObject {
   }
 
 private Q_SLOTS:
-  void init() {
-    home = std::make_unique<TemporaryHome>();
-    data = std::make_unique<QTemporaryDir>();
-  }
-  void cleanup() {
-    data.reset();
-    home.reset();
-  }
+  void init() { folders = std::make_unique<TestFolders>(); }
+  void cleanup() { folders.reset(); }
 
   void windowShowsTextBarAndCancel() {
     int closed = 0;

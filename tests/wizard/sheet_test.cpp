@@ -68,10 +68,9 @@ QStringList comboItems(QComboBox* combo) {
 class SheetTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TemporaryHome> home;
-  std::unique_ptr<QTemporaryDir> data;
+  std::unique_ptr<TestFolders> folders;
 
-  QString dataPath(const QString& name) const { return data->path() + '/' + name; }
+  QString dataPath(const QString& name) const { return folders->dataPath(name); }
 
   // The sheet's flow is tested over the start and sort parameters pages alone; the preview pages
   // between them have tests of their own.
@@ -87,21 +86,15 @@ class SheetTest : public QObject {
       qWarning("sheet not exposed");
     return sheet;
   }
-  template <typename T> static T* child(QWidget* sheet, const char* name) {
-    T* found = sheet->findChild<T*>(name);
-    if (!found)
-      qFatal("no control %s", name);
-    return found;
-  }
   static void setStartFields(CSortSheet* sheet, const QString& file, const QString& buffer = "1000000",
                              const QString& skip = "0", const QString& preview = "5") {
-    child<CFileNameCombo>(sheet, "fileNameCombo")->setEditText(file);
-    child<QLineEdit>(sheet, "bufferSizeEdit")->setText(buffer);
-    child<QLineEdit>(sheet, "skipEdit")->setText(skip);
-    child<QLineEdit>(sheet, "previewEdit")->setText(preview);
+    Child<CFileNameCombo>(sheet, "fileNameCombo")->setEditText(file);
+    Child<QLineEdit>(sheet, "bufferSizeEdit")->setText(buffer);
+    Child<QLineEdit>(sheet, "skipEdit")->setText(skip);
+    Child<QLineEdit>(sheet, "previewEdit")->setText(preview);
   }
   static void click(QWidget* sheet, const char* button) {
-    QTest::mouseClick(child<QAbstractButton>(sheet, button), Qt::LeftButton);
+    QTest::mouseClick(Child<QAbstractButton>(sheet, button), Qt::LeftButton);
   }
   // The middle pages' part of a job: comma-separated, sorted on column 2, columns swapped.
   static void setColumns(CSortSheet* sheet) {
@@ -112,14 +105,8 @@ class SheetTest : public QObject {
   }
 
 private Q_SLOTS:
-  void init() {
-    home = std::make_unique<TemporaryHome>();
-    data = std::make_unique<QTemporaryDir>();
-  }
-  void cleanup() {
-    data.reset();
-    home.reset();
-  }
+  void init() { folders = std::make_unique<TestFolders>(); }
+  void cleanup() { folders.reset(); }
 
   void pagesAndButtons() {
     {
@@ -134,18 +121,18 @@ private Q_SLOTS:
     auto sheet = openSheet();
     QCOMPARE(sheet->GetPageCount(), 2);
     QCOMPARE(sheet->windowTitle(), QString("Trellion - File Parameters"));
-    QVERIFY(!child<QPushButton>(sheet.get(), "backButton")->isEnabled());
-    QVERIFY(child<QPushButton>(sheet.get(), "nextButton")->isVisible());
-    QVERIFY(!child<QPushButton>(sheet.get(), "finishButton")->isVisible());
-    QCOMPARE(sheet->focusWidget(), child<CFileNameCombo>(sheet.get(), "fileNameCombo"));
+    QVERIFY(!Child<QPushButton>(sheet.get(), "backButton")->isEnabled());
+    QVERIFY(Child<QPushButton>(sheet.get(), "nextButton")->isVisible());
+    QVERIFY(!Child<QPushButton>(sheet.get(), "finishButton")->isVisible());
+    QCOMPARE(sheet->focusWidget(), Child<CFileNameCombo>(sheet.get(), "fileNameCombo"));
     setStartFields(sheet.get(), WriteFile(dataPath("in/a.txt"), "x\n"));
     click(sheet.get(), "nextButton");
     QCOMPARE(sheet->GetActiveIndex(), 1);
     QCOMPARE(sheet->windowTitle(), QString("Trellion - Sort Parameters"));
-    QVERIFY(child<QPushButton>(sheet.get(), "backButton")->isEnabled());
-    QVERIFY(!child<QPushButton>(sheet.get(), "nextButton")->isVisible());
-    QVERIFY(child<QPushButton>(sheet.get(), "finishButton")->isVisible());
-    QVERIFY(child<QPushButton>(sheet.get(), "finishButton")->isDefault());
+    QVERIFY(Child<QPushButton>(sheet.get(), "backButton")->isEnabled());
+    QVERIFY(!Child<QPushButton>(sheet.get(), "nextButton")->isVisible());
+    QVERIFY(Child<QPushButton>(sheet.get(), "finishButton")->isVisible());
+    QVERIFY(Child<QPushButton>(sheet.get(), "finishButton")->isDefault());
     QCOMPARE(sheet->windowIcon().isNull(), false);
   }
 
@@ -164,16 +151,16 @@ private Q_SLOTS:
     checkPage();
     sheet->SetActivePage(1);
     checkPage();
-    QCOMPARE(child<QLabel>(sheet.get(), "fileNameLabel")->buddy(),
-             child<QWidget>(sheet.get(), "fileNameCombo"));
-    QCOMPARE(child<QLabel>(sheet.get(), "skipLabel")->buddy(), child<QWidget>(sheet.get(), "skipEdit"));
-    QCOMPARE(child<QLabel>(sheet.get(), "previewLabel")->buddy(), child<QWidget>(sheet.get(), "previewEdit"));
-    QCOMPARE(child<QLabel>(sheet.get(), "bufferSizeLabel")->buddy(),
-             child<QWidget>(sheet.get(), "bufferSizeEdit"));
-    QCOMPARE(child<QLabel>(sheet.get(), "outputPathLabel")->buddy(),
-             child<QWidget>(sheet.get(), "outputPathEdit"));
-    QCOMPARE(child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->text(), QString("&Search Subdirectories"));
-    QCOMPARE(child<QCheckBox>(sheet.get(), "deleteDuplicatesCheck")->text(),
+    QCOMPARE(Child<QLabel>(sheet.get(), "fileNameLabel")->buddy(),
+             Child<QWidget>(sheet.get(), "fileNameCombo"));
+    QCOMPARE(Child<QLabel>(sheet.get(), "skipLabel")->buddy(), Child<QWidget>(sheet.get(), "skipEdit"));
+    QCOMPARE(Child<QLabel>(sheet.get(), "previewLabel")->buddy(), Child<QWidget>(sheet.get(), "previewEdit"));
+    QCOMPARE(Child<QLabel>(sheet.get(), "bufferSizeLabel")->buddy(),
+             Child<QWidget>(sheet.get(), "bufferSizeEdit"));
+    QCOMPARE(Child<QLabel>(sheet.get(), "outputPathLabel")->buddy(),
+             Child<QWidget>(sheet.get(), "outputPathEdit"));
+    QCOMPARE(Child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->text(), QString("&Search Subdirectories"));
+    QCOMPARE(Child<QCheckBox>(sheet.get(), "deleteDuplicatesCheck")->text(),
              QString("&Delete Duplicate Lines"));
   }
 
@@ -183,9 +170,9 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitForWindowActive(sheet.get()));
     QString input = WriteFile(dataPath("in/a.txt"), "x\n");
     QTest::keyClick(sheet.get(), Qt::Key_S, Qt::AltModifier);
-    QVERIFY(child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->hasFocus());
+    QVERIFY(Child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->hasFocus());
     QTest::keyClick(sheet.get(), Qt::Key_F, Qt::AltModifier);
-    QWidget* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    QWidget* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
     QVERIFY(combo->hasFocus());
     QTest::keyClicks(QApplication::focusWidget(), input);
     // A button's mnemonic clicks it a moment later, as a visible press.
@@ -206,9 +193,9 @@ private Q_SLOTS:
     ModalAnswerer answerer;
     setStartFields(sheet.get(), input);
     click(sheet.get(), "nextButton");
-    QCOMPARE(child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), dataPath("output/"));
+    QCOMPARE(Child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), dataPath("output/"));
     setColumns(sheet.get());
-    QTest::mouseClick(child<QCheckBox>(sheet.get(), "deleteDuplicatesCheck"), Qt::LeftButton, {},
+    QTest::mouseClick(Child<QCheckBox>(sheet.get(), "deleteDuplicatesCheck"), Qt::LeftButton, {},
                       QPoint(4, 4));
     click(sheet.get(), "finishButton");
     QCOMPARE(sheet->result(), int(QDialog::Accepted));
@@ -231,70 +218,21 @@ private Q_SLOTS:
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
     const QString range = "Please enter an integer between 32000 and 32000000.";
-    QTest::newRow("empty name") << ""
-                                << "1000000"
-                                << "0"
-                                << "5"
-                                << "Please enter (or drop) a file name"
-                                << "fileNameCombo";
-    QTest::newRow("range before name") << ""
-                                       << "1000"
-                                       << "0"
-                                       << "5" << range << "bufferSizeEdit";
-    QTest::newRow("buffer 0") << "a.txt"
-                              << "0"
-                              << "0"
-                              << "5" << range << "bufferSizeEdit";
-    QTest::newRow("buffer 2^40") << "a.txt"
-                                 << "1099511627776"
-                                 << "0"
-                                 << "5" << range << "bufferSizeEdit";
-    QTest::newRow("buffer text") << "a.txt"
-                                 << "lots"
-                                 << "0"
-                                 << "5"
-                                 << "Please enter a positive integer."
-                                 << "bufferSizeEdit";
-    QTest::newRow("buffer negative") << "a.txt"
-                                     << "-5"
-                                     << "0"
-                                     << "5"
-                                     << "Please enter a positive integer."
-                                     << "bufferSizeEdit";
-    QTest::newRow("skip text") << "a.txt"
-                               << "32000"
-                               << "x"
-                               << "5"
-                               << "Please enter an integer."
-                               << "skipEdit";
-    QTest::newRow("skip 1001") << "a.txt"
-                               << "32000"
-                               << "1001"
-                               << "5"
-                               << "Please enter an integer between 0 and 1000."
-                               << "skipEdit";
-    QTest::newRow("skip -1") << "a.txt"
-                             << "32000000"
-                             << "-1"
-                             << "5"
-                             << "Please enter an integer between 0 and 1000."
-                             << "skipEdit";
-    QTest::newRow("preview 4") << "a.txt"
-                               << "32000"
-                               << "1000"
-                               << "4"
-                               << "Please enter an integer between 5 and 50."
-                               << "previewEdit";
-    QTest::newRow("buffer before skip") << "a.txt"
-                                        << "31999"
-                                        << "x"
-                                        << "4" << range << "bufferSizeEdit";
-    QTest::newRow("directory") << "<data>"
-                               << "32000"
-                               << "0"
-                               << "5"
-                               << "<data> is a directory."
-                               << "fileNameCombo";
+    const char* positive = "Please enter a positive integer.";
+    const char* skipRange = "Please enter an integer between 0 and 1000.";
+    DataRow("empty name", "", "1000000", "0", "5", "Please enter (or drop) a file name", "fileNameCombo");
+    DataRow("range before name", "", "1000", "0", "5", range, "bufferSizeEdit");
+    DataRow("buffer 0", "a.txt", "0", "0", "5", range, "bufferSizeEdit");
+    DataRow("buffer 2^40", "a.txt", "1099511627776", "0", "5", range, "bufferSizeEdit");
+    DataRow("buffer text", "a.txt", "lots", "0", "5", positive, "bufferSizeEdit");
+    DataRow("buffer negative", "a.txt", "-5", "0", "5", positive, "bufferSizeEdit");
+    DataRow("skip text", "a.txt", "32000", "x", "5", "Please enter an integer.", "skipEdit");
+    DataRow("skip 1001", "a.txt", "32000", "1001", "5", skipRange, "skipEdit");
+    DataRow("skip -1", "a.txt", "32000000", "-1", "5", skipRange, "skipEdit");
+    DataRow("preview 4", "a.txt", "32000", "1000", "4", "Please enter an integer between 5 and 50.",
+            "previewEdit");
+    DataRow("buffer before skip", "a.txt", "31999", "x", "4", range, "bufferSizeEdit");
+    DataRow("directory", "<data>", "32000", "0", "5", "<data> is a directory.", "fileNameCombo");
   }
   void startPageChecksInOrder() {
     QFETCH(QString, file);
@@ -303,8 +241,8 @@ private Q_SLOTS:
     QFETCH(QString, preview);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    file.replace("<data>", data->path());
-    message.replace("<data>", data->path());
+    file.replace("<data>", folders->data.path());
+    message.replace("<data>", folders->data.path());
     auto sheet = openSheet();
     ModalAnswerer answerer;
     setStartFields(sheet.get(), file, buffer, skip, preview);
@@ -313,7 +251,7 @@ private Q_SLOTS:
     QVERIFY2(answerer.boxes[0].text.startsWith(message), qPrintable(answerer.boxes[0].text));
     QCOMPARE(answerer.boxes[0].icon, QMessageBox::Warning);
     QCOMPARE(sheet->GetActiveIndex(), 0);
-    QCOMPARE(sheet->focusWidget(), child<QWidget>(sheet.get(), qPrintable(focus)));
+    QCOMPARE(sheet->focusWidget(), Child<QWidget>(sheet.get(), qPrintable(focus)));
   }
 
   void acceptedBoundsLeaveThePage() {
@@ -354,11 +292,11 @@ private Q_SLOTS:
     click(sheet.get(), "nextButton");
     click(sheet.get(), "nextButton");
     QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->finPage()));
-    child<QLineEdit>(sheet.get(), "outputPathEdit")->setText("typed/");
+    Child<QLineEdit>(sheet.get(), "outputPathEdit")->setText("typed/");
     click(sheet.get(), "backButton");
     QCOMPARE(sheet->m_outputPath, std::string("typed/"));
     click(sheet.get(), "nextButton");
-    QCOMPARE(child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), QString("typed/"));
+    QCOMPARE(Child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), QString("typed/"));
   }
 
   // A cleared output path gets its default again on the way back to the last page.
@@ -367,11 +305,11 @@ private Q_SLOTS:
     auto sheet = openSheet();
     setStartFields(sheet.get(), dataPath("in/*.txt"));
     click(sheet.get(), "nextButton");
-    QCOMPARE(child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), dataPath("output/"));
-    child<QLineEdit>(sheet.get(), "outputPathEdit")->clear();
+    QCOMPARE(Child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), dataPath("output/"));
+    Child<QLineEdit>(sheet.get(), "outputPathEdit")->clear();
     click(sheet.get(), "backButton");
     click(sheet.get(), "nextButton");
-    QCOMPARE(child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), dataPath("output/"));
+    QCOMPARE(Child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), dataPath("output/"));
   }
 
   void cancelWritesNothing_data() {
@@ -382,7 +320,7 @@ private Q_SLOTS:
   void cancelWritesNothing() {
     QFETCH(int, page);
     seedSettings({{"File Processed1", "seeded.txt"}});
-    std::string before = ReadFile(home->settingsFile());
+    std::string before = ReadFile(folders->home.settingsFile());
     QString input = WriteFile(dataPath("in/a.csv"), "b\na\n");
     auto sheet = openSheet();
     setStartFields(sheet.get(), input);
@@ -390,7 +328,7 @@ private Q_SLOTS:
       click(sheet.get(), "nextButton");
     click(sheet.get(), "cancelButton");
     QCOMPARE(sheet->result(), int(QDialog::Rejected));
-    QCOMPARE(ReadFile(home->settingsFile()), before);
+    QCOMPARE(ReadFile(folders->home.settingsFile()), before);
     QVERIFY(!QFile::exists(dataPath("output/a.csv")));
   }
 
@@ -403,7 +341,7 @@ private Q_SLOTS:
     {
       auto sheet = openSheet();
       ModalAnswerer answerer;
-      auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+      auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
       combo->AddRecent(a);
       combo->AddRecent(b);
       QCOMPARE(comboItems(combo), (QStringList{b, a}));
@@ -417,7 +355,7 @@ private Q_SLOTS:
     QCOMPARE(settingsValue("File Processed"), c);
     QCOMPARE(settingsValue("Num Files Saved"), QString("1"));
     auto sheet = openSheet();
-    auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
     QCOMPARE(comboItems(combo), (QStringList{c, b}));
     QCOMPARE(combo->currentText(), c);
     QCOMPARE(sheet->m_fileSpec, PathToCore(c));
@@ -433,7 +371,7 @@ private Q_SLOTS:
       auto sheet = openSheet();
       ModalAnswerer answerer;
       WriteFile(names[0], "x\n");
-      auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+      auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
       for (const QString& name : names)
         combo->AddRecent(name);
       combo->AddRecent(dataPath("z.txt"));
@@ -444,7 +382,7 @@ private Q_SLOTS:
     QCOMPARE(settingsValue("File Processed8"), names[1]);
     QVERIFY(!QSettings("Brisbel", "Trellion").contains("Settings/File Processed9"));
     auto sheet = openSheet();
-    auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
     // Saved order z, a, b, c, d, ...: the first five come back alphabetically, the processed name on top.
     QCOMPARE(comboItems(combo), (QStringList{names[0], dataPath("a.txt"), dataPath("b.txt"),
                                              dataPath("c.txt"), dataPath("d.txt"), dataPath("z.txt")}));
@@ -456,7 +394,7 @@ private Q_SLOTS:
                   {"File Processed2", "/data/a.txt"},
                   {"File Processed", "/DATA/b.TXT"}});
     auto sheet = openSheet();
-    auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
     QCOMPARE(comboItems(combo), (QStringList{"/data/a.txt", "/data/B.txt"}));
     QCOMPARE(combo->currentIndex(), 1);
     QCOMPARE(sheet->m_fileSpec, std::string("/DATA/b.TXT"));
@@ -484,7 +422,7 @@ private Q_SLOTS:
     drop({first, second, third});
     QCOMPARE(comboItems(&combo), (QStringList{first, dataPath("other.txt")}));
     QCOMPARE(combo.currentText(), first);
-    drop({data->path()});
+    drop({folders->data.path()});
     drop({dataPath("missing.txt")});
     QCOMPARE(comboItems(&combo), (QStringList{first, dataPath("other.txt")}));
     combo.AddRecent("");
@@ -505,7 +443,7 @@ private Q_SLOTS:
     QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
     QCOMPARE(sheet->m_fileSet.fileCount(), 1);
     click(sheet.get(), "backButton");
-    child<CFileNameCombo>(sheet.get(), "fileNameCombo")->setEditText(dataPath("in/*.csv"));
+    Child<CFileNameCombo>(sheet.get(), "fileNameCombo")->setEditText(dataPath("in/*.csv"));
     click(sheet.get(), "nextButton");
     QCOMPARE(sheet->m_outputFormat, std::string());
     QCOMPARE(sheet->m_fileSet.fileCount(), 0); // enumerated again by the run
@@ -537,11 +475,11 @@ private Q_SLOTS:
     QVERIFY(answerer.boxes.isEmpty());
     QCOMPARE(sheet->m_lastScript, PathToCore(script));
     QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
-    auto* combo = child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
     QCOMPARE(combo->currentText(), dataPath("in/*.csv"));
     QCOMPARE(combo->itemText(0), dataPath("in/*.csv"));
-    QCOMPARE(child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("3"));
-    QVERIFY(child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->isChecked());
+    QCOMPARE(Child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("3"));
+    QVERIFY(Child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->isChecked());
     // The loaded name is the stored one: leaving the page keeps the script's output format.
     click(sheet.get(), "nextButton");
     QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
@@ -562,7 +500,7 @@ private Q_SLOTS:
       return true;
     };
     click(sheet.get(), "loadScriptButton");
-    QCOMPARE(child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("5000"));
+    QCOMPARE(Child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("5000"));
     click(sheet.get(), "nextButton");
     QCOMPARE(answerer.texts(), QStringList{"Please enter an integer between 0 and 1000."});
     QCOMPARE(sheet->GetActiveIndex(), 0);
@@ -599,19 +537,16 @@ private Q_SLOTS:
     click(sheet.get(), "browseButton");
     QCOMPARE(sheet->m_fileSpec, PathToCore(second));
     QCOMPARE(sheet->m_outputFormat, std::string());
-    QCOMPARE(comboItems(child<CFileNameCombo>(sheet.get(), "fileNameCombo")), (QStringList{second, first}));
+    QCOMPARE(comboItems(Child<CFileNameCombo>(sheet.get(), "fileNameCombo")), (QStringList{second, first}));
     QVERIFY(answerer.boxes.isEmpty());
   }
 
   void aScriptThatDoesNotLoadChangesNothing_data() {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no section") << "Output format=x\n"
-                                << "no \"[Action]\" section";
-    QTest::newRow("empty") << ""
-                           << "the file is empty";
-    QTest::newRow("missing") << "<missing>"
-                             << "cannot be read";
+    DataRow("no section", "Output format=x\n", "no \"[Action]\" section");
+    DataRow("empty", "", "the file is empty");
+    DataRow("missing", "<missing>", "cannot be read");
   }
   void aScriptThatDoesNotLoadChangesNothing() {
     QFETCH(QString, content);
@@ -637,8 +572,8 @@ private Q_SLOTS:
     QCOMPARE(answerer.boxes.size(), 1);
     QVERIFY2(answerer.boxes[0].text.startsWith("The script " + script + " could not be loaded: " + reason),
              qPrintable(answerer.boxes[0].text));
-    QCOMPARE(child<CFileNameCombo>(sheet.get(), "fileNameCombo")->currentText(), QString("kept.txt"));
-    QCOMPARE(child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("7"));
+    QCOMPARE(Child<CFileNameCombo>(sheet.get(), "fileNameCombo")->currentText(), QString("kept.txt"));
+    QCOMPARE(Child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("7"));
     QCOMPARE(sheet->m_lastScript, PathToCore(script));
   }
 
@@ -668,7 +603,7 @@ private Q_SLOTS:
     setStartFields(sheet.get(), input, "1000000", "2");
     click(sheet.get(), "nextButton");
     setColumns(sheet.get());
-    child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("elsewhere/"));
+    Child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("elsewhere/"));
     click(sheet.get(), "saveScriptButton");
     QCOMPARE(startFolder, dataPath("jobs"));
     QCOMPARE(startName, dataPath("jobs/last.tsc"));
@@ -701,8 +636,8 @@ private Q_SLOTS:
       ran = sheet->RunJob();
       sheet->reject();
       closed = !sheet->isVisible();
-      buttonsEnabled = child<QPushButton>(sheet.get(), "finishButton")->isEnabled() ||
-                       child<QPushButton>(sheet.get(), "cancelButton")->isEnabled();
+      buttonsEnabled = Child<QPushButton>(sheet.get(), "finishButton")->isEnabled() ||
+                       Child<QPushButton>(sheet.get(), "cancelButton")->isEnabled();
     };
     setStartFields(sheet.get(), dataPath("in/*.csv"));
     click(sheet.get(), "nextButton");
@@ -718,7 +653,7 @@ private Q_SLOTS:
 
   // A settings file that cannot be written is reported; the job still runs.
   void unwritableSettingsAreReported() {
-    QDir().mkpath(home->settingsFile()); // a folder where the file should be
+    QDir().mkpath(folders->home.settingsFile()); // a folder where the file should be
     QString input = WriteFile(dataPath("in/a.csv"), "x\n");
     auto sheet = openSheet();
     ModalAnswerer answerer;
@@ -741,7 +676,7 @@ private Q_SLOTS:
     ModalAnswerer answerer;
     setStartFields(sheet.get(), dataPath("in/*.csv"));
     click(sheet.get(), "nextButton");
-    child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("blocker/out"));
+    Child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("blocker/out"));
     click(sheet.get(), "finishButton");
     QCOMPARE(answerer.boxes.size(), 2);
     for (const ModalAnswerer::Box& box : answerer.boxes) {
@@ -762,16 +697,16 @@ private Q_SLOTS:
     QCOMPARE(answerer.texts(), QStringList{"No files match '" + dataPath("in/*.zzz") + "'."});
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->GetActiveIndex(), 1);
-    QVERIFY(child<QPushButton>(sheet.get(), "finishButton")->isEnabled());
+    QVERIFY(Child<QPushButton>(sheet.get(), "finishButton")->isEnabled());
   }
 
   // A file name whose bytes are not UTF-8 goes back to the job unchanged.
   void fileNameBytesSurviveTheRoundTrip() {
-    std::string latin = data->path().toStdString() + "/caf\xe9.txt";
+    std::string latin = folders->data.path().toStdString() + "/caf\xe9.txt";
     auto sheet = openSheet();
     sheet->m_fileSpec = latin;
     sheet->SetActivePage(0);
-    child<QLineEdit>(sheet.get(), "bufferSizeEdit")->setText("32000");
+    Child<QLineEdit>(sheet.get(), "bufferSizeEdit")->setText("32000");
     click(sheet.get(), "nextButton");
     QCOMPARE(sheet->m_fileSpec, latin);
   }
