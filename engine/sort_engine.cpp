@@ -12,23 +12,94 @@
 #include "res/strings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <new>
+#include <pthread.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace trellion {
 
 namespace {
 constexpr std::size_t kRunBlock = 256 << 10;     // read block of run files (shared by a merge's runs)
 constexpr std::size_t kRunWriteBlock = 64 << 10; // write block of run files
-constexpr std::size_t kMinMergeBlock = 16 << 10; // smallest read block of one merged run
+constexpr std::size_t kMinMergeBlock = 16 << 10; // read block of one run among a few dozen
+constexpr std::size_t kMergeMemory = 1 << 20;    // read blocks of one merge of many runs, together
+constexpr std::size_t kSmallestBlock = 4 << 10;  // read block of one run among hundreds
+constexpr std::size_t kPassGroup = 64;           // runs merged into one by a pass before the last
+
+// The read block of each of `runs` runs merged at once by one thread of `threads`: a few runs share
+// kRunBlock, a few dozen take kMinMergeBlock each, and hundreds share kMergeMemory.
+std::size_t mergeBlock(std::size_t runs, std::size_t threads = 1) {
+  runs = std::max<std::size_t>(1, runs);
+  const std::size_t many = kMergeMemory / threads / runs;
+  return std::max({kSmallestBlock, std::min(kMinMergeBlock, many), kRunBlock / threads / runs});
+}
+
+// How many runs may be open at once: `wanted`, or fewer when the descriptor limit is lower than
+// that (the soft limit is raised towards the hard one first). Leaves room for the other files.
+std::size_t runsOpenAtOnce(std::size_t wanted) {
+  constexpr rlim_t kSpare = 64;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+    return wanted;
+  const rlim_t need = static_cast<rlim_t>(wanted) + kSpare;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < need) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? need : std::min(need, limit.rlim_max);
+    if (raised.rlim_cur > limit.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+      limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= need)
+    return wanted;
+  return limit.rlim_cur > kSpare + 2 ? static_cast<std::size_t>(limit.rlim_cur - kSpare) : 2;
+}
+
+// Starts `body` on a new thread with every signal blocked, so that signals (and their cleanup) are
+// handled on the calling thread alone. An empty thread when none is to be had: the caller then does
+// the work itself.
+template <class Body> std::thread StartQuietThread(Body&& body) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  std::thread thread;
+  try {
+    thread = std::thread(std::forward<Body>(body));
+  } catch (const std::system_error&) {
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return thread;
+}
+
+// Joins a thread when leaving the scope, however it is left.
+class JoinOnExit {
+public:
+  explicit JoinOnExit(std::thread& thread) : thread_(thread) {}
+  ~JoinOnExit() {
+    if (thread_.joinable())
+      thread_.join();
+  }
+  JoinOnExit(const JoinOnExit&) = delete;
+  JoinOnExit& operator=(const JoinOnExit&) = delete;
+
+private:
+  std::thread& thread_;
+};
 
 // Writes plain records (a run file) through a buffered file: each line exactly as read, then LF.
 void writeRun(OutputFile& out, const SortedBuffer& sorted) {
@@ -37,6 +108,137 @@ void writeRun(OutputFile& out, const SortedBuffer& sorted) {
     out.write("\n");
   });
 }
+
+// Writes run files on a second thread: the calling thread fills blocks and hands them over, the
+// second thread writes them in order, so that reading and sorting the next chunk overlaps writing
+// this one. Without a second thread the calling thread writes each block as it fills. The first
+// error is thrown by the next call that hands over or waits; the blocks after it are dropped.
+class RunWriter {
+public:
+  RunWriter() {
+    if (std::thread::hardware_concurrency() >= 2)
+      worker_ = StartQuietThread([this] { loop(); });
+  }
+  ~RunWriter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable())
+      worker_.join();
+  }
+  RunWriter(const RunWriter&) = delete;
+  RunWriter& operator=(const RunWriter&) = delete;
+
+  // Starts writing the run file at `path` (an existing TempFile), from its beginning.
+  void begin(const std::string& path) {
+    Block& block = blocks_[filling_];
+    block.path = path;
+    block.opens = true;
+  }
+  void write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      Block& block = blocks_[filling_];
+      if (!block.data)
+        block.data.reset(new char[kRunWriteBlock]);
+      const std::size_t n = std::min(bytes.size(), kRunWriteBlock - block.used);
+      std::memcpy(block.data.get() + block.used, bytes.data(), n);
+      block.used += n;
+      bytes.remove_prefix(n);
+      if (block.used == kRunWriteBlock)
+        handOver(false);
+    }
+  }
+  // Ends the run file: what is left is written and the file closed.
+  void end() { handOver(true); }
+  // Waits until every run file is written and closed.
+  void finish() {
+    if (!worker_.joinable())
+      return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return queued_ == 0 || failure_; });
+    if (failure_)
+      std::rethrow_exception(failure_);
+  }
+
+private:
+  static constexpr std::size_t kBlocks = 4;
+  struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t used = 0;
+    std::string path;    // the file this block begins, when `opens`
+    bool opens = false;  // the first block of a file
+    bool closes = false; // the last block of a file
+  };
+
+  void handOver(bool closes) {
+    Block& block = blocks_[filling_];
+    block.closes = closes;
+    if (!worker_.joinable()) {
+      process(block);
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (failure_)
+      std::rethrow_exception(failure_);
+    ++queued_;
+    wake_.notify_all();
+    done_.wait(lock, [this] { return queued_ < kBlocks || failure_; });
+    if (failure_)
+      std::rethrow_exception(failure_);
+    filling_ = (head_ + queued_) % kBlocks;
+  }
+
+  // Writes one block on the thread that writes.
+  void process(Block& block) {
+    if (block.opens) {
+      block.opens = false;
+      int fd = ::open(block.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0)
+        throw FileError(block.path, errno, "open");
+      file_ = OutputFile(fd, block.path, true, 0); // unbuffered: the blocks are the buffer
+    }
+    std::size_t used = std::exchange(block.used, 0);
+    file_.write(std::string_view(block.data.get(), used));
+    if (block.closes)
+      file_.close(false);
+  }
+
+  void loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || (queued_ > 0 && !failure_); });
+      if (stop_)
+        return;
+      Block& block = blocks_[head_];
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        process(block);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure)
+        failure_ = failure;
+      head_ = (head_ + 1) % kBlocks;
+      --queued_;
+      done_.notify_all();
+    }
+  }
+
+  Block blocks_[kBlocks];
+  std::size_t filling_ = 0; // the block being filled by the calling thread
+  OutputFile file_;         // the run file being written, on the thread that writes
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::size_t head_ = 0;   // the oldest block handed over
+  std::size_t queued_ = 0; // blocks handed over and not yet written
+  std::exception_ptr failure_;
+  bool stop_ = false;
+};
 
 // True when a byte 0x00 to 0x08 (binary content) is in bytes[0..length).
 bool hasBinaryByte(const char* bytes, std::size_t length) {
@@ -433,87 +635,94 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
                                       std::size_t capacity, std::size_t start, std::size_t have,
                                       std::size_t chunkLength, const std::string& format,
                                       Progress* progress) {
-  std::vector<TempFile> runs;
-  SortedBuffer sorted(m_keys, m_delimiter, &host_);
-  bool eof = false, first = true;
+  std::vector<TempFile> runs; // before the writer: its thread ends before the files are removed
   std::uint64_t deferred = 0;
-  while (have > start) {
-    std::size_t length = have - start;
-    std::size_t kept = length;
-    if (!eof) {
-      kept = FindChunkCut(buffer.get() + start, length);
-      // A line longer than the chunk: read on until it ends, so the file is processed whole. The
-      // bytes are checked as they come, so that binary content is refused before it is read whole.
-      if (kept == 0 && hasBinaryByte(buffer.get() + start, length)) {
+  {
+    SortedBuffer sorted(m_keys, m_delimiter, &host_);
+    RunWriter runWriter;
+    bool eof = false, first = true;
+    while (have > start) {
+      std::size_t length = have - start;
+      std::size_t kept = length;
+      if (!eof) {
+        kept = FindChunkCut(buffer.get() + start, length);
+        // A line longer than the chunk: read on until it ends, so the file is processed whole. The
+        // bytes are checked as they come, so that binary content is refused before it is read whole.
+        if (kept == 0 && hasBinaryByte(buffer.get() + start, length)) {
+          host_.message(LoadString(IDS_BINARY_FILE));
+          return FileResult::Failed;
+        }
+        while (kept == 0 && !eof) {
+          std::size_t old = have;
+          longestLine_ = std::max(longestLine_, have - start);
+          std::size_t grown = std::max(capacity * 2, have + chunkLength + 1);
+          std::unique_ptr<char[]> larger(new char[grown]);
+          std::memcpy(larger.get(), buffer.get(), have);
+          buffer = std::move(larger);
+          capacity = grown;
+          have += input.read(buffer.get() + have, capacity - 1 - have);
+          eof = have < capacity - 1;
+          for (std::size_t i = std::max(old, start + 1); i < have && kept == 0; ++i) {
+            const unsigned char c = static_cast<unsigned char>(buffer[i]);
+            if (c <= 8) {
+              host_.message(LoadString(IDS_BINARY_FILE));
+              return FileResult::Failed;
+            }
+            if (c == '\n' || c == '\r')
+              kept = i + 1 - start;
+          }
+          if (kept == 0 && eof)
+            kept = have - start;
+        }
+        if (have - start > length) {
+          std::size_t line = kept;
+          if (line > 0 && (buffer[start + line - 1] == '\n' || buffer[start + line - 1] == '\r'))
+            --line;
+          longestLine_ = std::max(longestLine_, line);
+        }
+      }
+      if (start + kept > UINT32_MAX)
+        throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
+      // The output's line end is the first chunk's first one: a first line longer than the buffer
+      // has its end only once the chunk was read on (one byte past the cut tells CR from CR LF).
+      if (first)
+        m_lineEnd = !fileLineEnd_.empty()
+                        ? fileLineEnd_
+                        : DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
+      SplitStatus status = sorted.build(buffer.get() + start, kept);
+      if (status == SplitStatus::Binary) {
         host_.message(LoadString(IDS_BINARY_FILE));
         return FileResult::Failed;
       }
-      while (kept == 0 && !eof) {
-        std::size_t old = have;
-        longestLine_ = std::max(longestLine_, have - start);
-        std::size_t grown = std::max(capacity * 2, have + chunkLength + 1);
-        std::unique_ptr<char[]> larger(new char[grown]);
-        std::memcpy(larger.get(), buffer.get(), have);
-        buffer = std::move(larger);
-        capacity = grown;
-        have += input.read(buffer.get() + have, capacity - 1 - have);
-        eof = have < capacity - 1;
-        for (std::size_t i = std::max(old, start + 1); i < have && kept == 0; ++i) {
-          const unsigned char c = static_cast<unsigned char>(buffer[i]);
-          if (c <= 8) {
-            host_.message(LoadString(IDS_BINARY_FILE));
-            return FileResult::Failed;
-          }
-          if (c == '\n' || c == '\r')
-            kept = i + 1 - start;
-        }
-        if (kept == 0 && eof)
-          kept = have - start;
+      if (progress)
+        progress->step(first ? kept / 2 : kept / 3);
+      if (status == SplitStatus::Lines) {
+        runs.emplace_back();
+        runWriter.begin(runs.back().path());
+        sorted.forEach([&](std::string_view text) {
+          runWriter.write(text);
+          runWriter.write("\n");
+        });
+        runWriter.end();
       }
-      if (have - start > length) {
-        std::size_t line = kept;
-        if (line > 0 && (buffer[start + line - 1] == '\n' || buffer[start + line - 1] == '\r'))
-          --line;
-        longestLine_ = std::max(longestLine_, line);
+      if (progress)
+        progress->step(first ? kept / 2 : kept / 3);
+      if (!first)
+        deferred += kept / 3;
+      first = false;
+      // The bytes after the cut begin the next chunk.
+      std::size_t tail = have - (start + kept);
+      std::memmove(buffer.get(), buffer.get() + start + kept, tail);
+      start = 0;
+      have = tail;
+      if (!eof && have < chunkLength) {
+        std::size_t want = chunkLength - have;
+        std::size_t got = input.read(buffer.get() + have, want);
+        have += got;
+        eof = got < want;
       }
     }
-    if (start + kept > UINT32_MAX)
-      throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
-    // The output's line end is the first chunk's first one: a first line longer than the buffer
-    // has its end only once the chunk was read on (one byte past the cut tells CR from CR LF).
-    if (first)
-      m_lineEnd = !fileLineEnd_.empty()
-                      ? fileLineEnd_
-                      : DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
-    SplitStatus status = sorted.build(buffer.get() + start, kept);
-    if (status == SplitStatus::Binary) {
-      host_.message(LoadString(IDS_BINARY_FILE));
-      return FileResult::Failed;
-    }
-    if (progress)
-      progress->step(first ? kept / 2 : kept / 3);
-    if (status == SplitStatus::Lines) {
-      runs.emplace_back();
-      RunSink run(runs.back().path());
-      writeRun(run.open(), sorted);
-      run.commit();
-    }
-    if (progress)
-      progress->step(first ? kept / 2 : kept / 3);
-    if (!first)
-      deferred += kept / 3;
-    first = false;
-    // The bytes after the cut begin the next chunk.
-    std::size_t tail = have - (start + kept);
-    std::memmove(buffer.get(), buffer.get() + start + kept, tail);
-    start = 0;
-    have = tail;
-    if (!eof && have < chunkLength) {
-      std::size_t want = chunkLength - have;
-      std::size_t got = input.read(buffer.get() + have, want);
-      have += got;
-      eof = got < want;
-    }
+    runWriter.finish();
   }
   buffer.reset();
   // Without any line (only blank lines) the output is empty, or holds the header alone.
@@ -528,34 +737,73 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
   return FileResult::Written;
 }
 
-void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
-                                Progress* progress, std::uint64_t deferred) {
-  RecordOrder order(m_keys, &host_);
-  const std::size_t fanIn = std::max<std::size_t>(2, m_mergeFanIn);
-  m_mergePasses = 1;
-  while (runs.size() > fanIn) {
-    std::vector<TempFile> merged;
-    for (std::size_t i = 0; i < runs.size(); i += fanIn) {
-      std::size_t end = std::min(runs.size(), i + fanIn);
-      std::vector<std::string> group;
-      for (std::size_t j = i; j < end; ++j)
-        group.push_back(runs[j].path());
-      merged.emplace_back();
-      RunSink out(merged.back().path());
+void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group) {
+  const std::size_t groups = (runs.size() + group - 1) / group;
+  // Created here, not on the second thread: the files are tracked for the signal handler.
+  std::vector<TempFile> merged(groups);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  auto work = [&](const RecordOrder& order, std::size_t block) {
+    for (std::size_t i; !stop && (i = next++) < groups;) {
+      const std::size_t begin = i * group, end = std::min(runs.size(), begin + group);
+      std::vector<std::string> paths;
+      for (std::size_t j = begin; j < end; ++j)
+        paths.push_back(runs[j].path());
+      RunSink out(merged[i].path());
       OutputFile& file = out.open();
-      std::size_t block = std::max(kMinMergeBlock, kRunBlock / group.size());
-      mergeFiles(group, order, m_delimiter, m_keys, block, [&](std::string_view line) {
+      mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
         file.write(line);
         file.write("\n");
       });
       out.commit();
-      for (std::size_t j = i; j < end; ++j)
-        runs[j].remove();
+      // The merged runs go now; their TempFiles forget them on the calling thread afterwards.
+      for (const std::string& path : paths)
+        ::unlink(path.c_str());
     }
-    runs = std::move(merged);
+  };
+  std::exception_ptr secondFailed;
+  RecordOrder quietOrder(m_keys, nullptr); // the second thread never pumps the host
+  std::thread second;
+  if (groups > 1 && std::thread::hardware_concurrency() >= 2)
+    second = StartQuietThread([&] {
+      try {
+        work(quietOrder, mergeBlock(group, 2));
+      } catch (...) {
+        secondFailed = std::current_exception();
+        stop = true;
+      }
+    });
+  const std::size_t block = mergeBlock(group, second.joinable() ? 2 : 1);
+  try {
+    RecordOrder order(m_keys, &host_);
+    work(order, block);
+  } catch (...) {
+    stop = true;
+    if (second.joinable())
+      second.join();
+    throw;
+  }
+  if (second.joinable())
+    second.join();
+  if (secondFailed)
+    std::rethrow_exception(secondFailed);
+  for (TempFile& t : runs)
+    t.remove();
+  runs = std::move(merged);
+}
+
+void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
+                                Progress* progress, std::uint64_t deferred) {
+  const std::size_t fanIn = runsOpenAtOnce(std::max<std::size_t>(2, m_mergeFanIn));
+  m_mergePasses = 1;
+  // Passes before the last merge groups of a few dozen runs, two groups at a time, until the last
+  // can take all that are left.
+  while (runs.size() > fanIn) {
+    mergePass(runs, std::min(fanIn, kPassGroup));
     ++m_mergePasses;
   }
 
+  RecordOrder order(m_keys, &host_);
   ParseOutputFormat(m_outputItems, format);
   OutputFile& out = sink.open();
   writeHeader(out);
@@ -570,8 +818,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
       progress && progress->total() > 0 ? static_cast<std::uint64_t>(progress->total() / Progress::kSteps + 1)
                                         : 0;
   std::vector<std::string> paths = pathsOf(runs);
-  std::size_t block = std::max(kMinMergeBlock, kRunBlock / std::max<std::size_t>(1, paths.size()));
-  mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
+  mergeFiles(paths, order, m_delimiter, m_keys, mergeBlock(paths.size()), [&](std::string_view line) {
     writer.add(line);
     if (progress && deferred > 0) {
       consumed += line.size() + 1;
@@ -586,7 +833,18 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
     }
   });
   writer.finish();
-  sink.commit();
+  {
+    // Removing a large file takes a while (its cached pages are freed): the runs go on a second
+    // thread while the output is made durable. Their TempFiles forget them afterwards.
+    std::thread remover;
+    if (std::thread::hardware_concurrency() >= 2)
+      remover = StartQuietThread([&paths] {
+        for (const std::string& path : paths)
+          ::unlink(path.c_str());
+      });
+    JoinOnExit joined(remover);
+    sink.commit();
+  }
   if (progress && deferred > stepped)
     progress->step(deferred - stepped);
   for (TempFile& t : runs)

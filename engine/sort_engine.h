@@ -80,8 +80,9 @@ public:
   // Formats the run file into the sink, dropping duplicates when asked; removes the run file.
   int WriteOutput(const std::string& run, OutputSink& sink, const std::string& format, int deleteDuplicates);
 
-  // The largest number of runs merged at once; more runs take further passes.
-  std::size_t m_mergeFanIn = 64;
+  // The largest number of runs merged at once (fewer when descriptors are short); more runs take
+  // further passes.
+  std::size_t m_mergeFanIn = 256;
 
   char m_quote = '"';
   OutputItems m_outputItems;
@@ -106,6 +107,8 @@ private:
   void writeHeader(OutputFile& out);
   // Reports that the file could not be sorted for want of memory.
   void reportNoMemory();
+  // Merges the runs in groups of `group`, each into one run, on this thread and a second one.
+  void mergePass(std::vector<TempFile>& runs, std::size_t group);
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                      Progress* progress, std::uint64_t deferredProgress);
   // How outputs are written with the current items and line end.
