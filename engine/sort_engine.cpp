@@ -351,6 +351,16 @@ private:
   bool firstEndOpen_ = false; // the first line end is that CR, and may still become CR LF
 };
 
+// The first 8 bytes of a line, big-endian, zeros past its end: heads that differ order their lines
+// as CompareLineBytes does (no line holds a NUL byte).
+std::uint64_t LineHead(std::string_view line) {
+  std::uint64_t head = 0;
+  const std::size_t n = std::min<std::size_t>(8, line.size());
+  for (std::size_t k = 0; k < n; ++k)
+    head = head << 8 | static_cast<unsigned char>(line[k]);
+  return n == 0 ? 0 : head << (8 * (8 - n));
+}
+
 // One run being merged: its reader, its current line and that line's key texts.
 struct RunCursor {
   std::unique_ptr<LineReader> reader;
@@ -358,6 +368,8 @@ struct RunCursor {
   std::vector<std::string_view> keys;
   std::vector<KeySpan> spans;
   std::uint64_t prefix = 0; // KeyPrefix of the first key
+  std::uint64_t head = 0;   // LineHead of the line
+  bool shortKey = false;    // a first key that its prefix holds whole: equal prefixes, equal keys
   bool live = false;
 
   bool advance(char delimiter, const std::vector<SortKey>& sortKeys) {
@@ -367,6 +379,9 @@ struct RunCursor {
       for (std::size_t j = 0; j < sortKeys.size(); ++j)
         keys[j] = line.substr(spans[j].offset, spans[j].length);
       prefix = KeyPrefix(keys[0], sortKeys[0].caseSensitive != 0);
+      // As in the in-memory sort: up to 8 bytes that are not the digit-run form.
+      shortKey = sortKeys.size() == 1 && keys[0].size() <= 8 && (prefix >> 56) != '0';
+      head = LineHead(line);
     }
     return live;
   }
@@ -389,31 +404,51 @@ void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order,
         emit(r.line);
     return;
   }
-  // A heap of run indices whose top is the line to write next.
+  // True when run a's line comes before run b's; a run at its end comes after every other.
   const bool ascending = keys[0].ascending != 0;
-  auto after = [&](std::size_t a, std::size_t b) {
+  auto before = [&](std::size_t a, std::size_t b) {
     const RunCursor& x = runs[a];
     const RunCursor& y = runs[b];
+    if (!x.live || !y.live)
+      return x.live;
     if (x.prefix != y.prefix)
-      return (x.prefix > y.prefix) == ascending;
-    int c = order.compare(x.keys.data(), y.keys.data());
+      return (x.prefix < y.prefix) == ascending;
+    int c = x.shortKey && y.shortKey ? 0 : order.compare(x.keys.data(), y.keys.data());
     if (c == 0)
-      c = CompareLineBytes(x.line, y.line);
-    return c != 0 ? c > 0 : a < b;
+      c = x.head != y.head ? (x.head < y.head ? -1 : 1) : CompareLineBytes(x.line, y.line);
+    return c != 0 ? c < 0 : a > b;
   };
-  std::vector<std::size_t> heap;
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    if (runs[i].advance(delimiter, keys))
-      heap.push_back(i);
-  std::make_heap(heap.begin(), heap.end(), after);
-  while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), after);
-    std::size_t top = heap.back();
-    emit(runs[top].line);
-    if (runs[top].advance(delimiter, keys))
-      std::push_heap(heap.begin(), heap.end(), after);
+  // A tree of losers: leaf i (run i) is node k + i, node t's children are 2t and 2t + 1; each inner
+  // node keeps the loser of the match played there, node 0 the overall winner. A run's new line
+  // plays its way up from its leaf, one match per level.
+  const std::size_t k = runs.size();
+  if (k == 0)
+    return;
+  std::vector<std::size_t> tree(k, SIZE_MAX);
+  for (std::size_t i = 0; i < k; ++i) {
+    runs[i].advance(delimiter, keys);
+    std::size_t s = i, t = (k + i) / 2;
+    for (; t > 0; t /= 2) {
+      if (tree[t] == SIZE_MAX) // the first of the node's two players waits there for the other
+        break;
+      if (before(tree[t], s))
+        std::swap(s, tree[t]);
+    }
+    if (t == 0)
+      tree[0] = s;
     else
-      heap.pop_back();
+      tree[t] = s;
+  }
+  for (;;) {
+    std::size_t s = tree[0];
+    if (!runs[s].live)
+      return;
+    emit(runs[s].line);
+    runs[s].advance(delimiter, keys);
+    for (std::size_t t = (k + s) / 2; t > 0; t /= 2)
+      if (before(tree[t], s))
+        std::swap(s, tree[t]);
+    tree[0] = s;
   }
 }
 

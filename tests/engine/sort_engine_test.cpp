@@ -159,32 +159,33 @@ TEST(SortEngine, ManyRunsMergedAtOnceOrInParallelPasses) {
 TEST(SortEngine, WriteErrorsOnEveryThreadAreReportedOnceAndLeaveNothing) {
   struct Case {
     const char* where;
+    int lines;
     rlim_t limit;
     std::size_t fanIn;
   };
-  const Case cases[] = {{"run", 500, 256}, {"merged run", 3000, 4}, {"output", 60000, 256}};
+  // The output is buffered in blocks of 256 KiB: it fails on the second thread only past one.
+  const Case cases[] = {
+      {"run", 13000, 500, 256}, {"merged run", 13000, 3000, 4}, {"output", 40000, 300000, 512}};
   for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          ::signal(SIGXFSZ, SIG_IGN);
-          TempDir dir;
-          ScratchTmp tmp;
-          std::string in = dir.write("in.txt", manyEqualKeys(13000, 4));
-          rlimit limit{c.limit, c.limit};
-          ::setrlimit(RLIMIT_FSIZE, &limit);
-          RecordingHost host;
-          CSortEngine engine(host, job("1AI;2AS;"), 0);
-          engine.m_mergeFanIn = c.fanIn;
-          int result = engine.ProcessFile(in, dir.file("out/in.txt"), 997, "<<1>>,<<2>>,<<3>>", nullptr);
-          bool ok = result == 0 && host.texts("fileError").size() == 1 && host.texts("message").empty() &&
-                    tmp.dir.entries() == 0 && !std::filesystem::exists(dir.file("out/in.txt"));
-          if (!ok)
-            std::fprintf(stderr, "result %d, %zu errors, %zu messages, %zu temporary files\n", result,
-                         host.texts("fileError").size(), host.texts("message").size(), tmp.dir.entries());
-          std::_Exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "")
-        << c.where;
+    auto sortWithLimit = [&c] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      TempDir dir;
+      ScratchTmp tmp;
+      std::string in = dir.write("in.txt", manyEqualKeys(c.lines, 4));
+      rlimit limit{c.limit, c.limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      RecordingHost host;
+      CSortEngine engine(host, job("1AI;2AS;"), 0);
+      engine.m_mergeFanIn = c.fanIn;
+      int result = engine.ProcessFile(in, dir.file("out/in.txt"), 997, "<<1>>,<<2>>,<<3>>", nullptr);
+      bool ok = result == 0 && host.texts("fileError").size() == 1 && host.texts("message").empty() &&
+                tmp.dir.entries() == 0 && !std::filesystem::exists(dir.file("out/in.txt"));
+      if (!ok)
+        std::fprintf(stderr, "result %d, %zu errors, %zu messages, %zu temporary files\n", result,
+                     host.texts("fileError").size(), host.texts("message").size(), tmp.dir.entries());
+      std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(sortWithLimit(), ::testing::ExitedWithCode(0), "") << c.where;
   }
 }
 
