@@ -141,12 +141,12 @@ public:
     while (!bytes.empty()) {
       Block& block = blocks_[filling_];
       if (!block.data)
-        block.data.reset(new char[kRunWriteBlock]);
-      const std::size_t n = std::min(bytes.size(), kRunWriteBlock - block.used);
+        block.data.reset(new char[kBlockSize]);
+      const std::size_t n = std::min(bytes.size(), kBlockSize - block.used);
       std::memcpy(block.data.get() + block.used, bytes.data(), n);
       block.used += n;
       bytes.remove_prefix(n);
-      if (block.used == kRunWriteBlock)
+      if (block.used == kBlockSize)
         handOver(false);
     }
   }
@@ -163,7 +163,7 @@ public:
   }
 
 private:
-  static constexpr std::size_t kBlocks = 4;
+  static constexpr std::size_t kBlocks = 4, kBlockSize = 32 << 10;
   struct Block {
     std::unique_ptr<char[]> data;
     std::size_t used = 0;
@@ -852,11 +852,25 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   const std::uint64_t perIncrement =
       progress && progress->total() > 0 ? static_cast<std::uint64_t>(progress->total() / Progress::kSteps + 1)
                                         : 0;
+  // The bytes consumed at which the target first reaches stepped + perIncrement: the target is
+  // worked out there only.
+  auto nextCheck = [&]() -> std::uint64_t {
+    if (perIncrement == 0)
+      return 0;
+    const std::uint64_t wanted = stepped + perIncrement;
+    if (totalBytes == 0 || wanted > deferred)
+      return UINT64_MAX;
+    const unsigned __int128 product = static_cast<unsigned __int128>(wanted) * totalBytes;
+    return static_cast<std::uint64_t>((product + deferred - 1) / deferred);
+  };
+  std::uint64_t check = nextCheck();
   std::vector<std::string> paths = pathsOf(runs);
   mergeFiles(paths, order, m_delimiter, m_keys, mergeBlock(paths.size()), [&](std::string_view line) {
     writer.add(line);
     if (progress && deferred > 0) {
       consumed += line.size() + 1;
+      if (consumed < check)
+        return;
       std::uint64_t target =
           totalBytes ? std::min<std::uint64_t>(deferred, static_cast<unsigned __int128>(deferred) * consumed /
                                                              totalBytes)
@@ -865,6 +879,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
         progress->step(target - stepped);
         stepped = target;
       }
+      check = nextCheck();
     }
   });
   writer.finish();
