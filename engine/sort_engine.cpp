@@ -71,8 +71,8 @@ std::size_t runsOpenAtOnce(std::size_t wanted) {
 }
 
 // Starts `body` on a new thread with every signal blocked, so that signals (and their cleanup) are
-// handled on the calling thread alone. An empty thread when none is to be had: the caller then does
-// the work itself.
+// handled on the calling thread alone. An empty thread when none is to be had (process limits, or
+// no memory for it): the caller then does the work itself.
 template <class Body> std::thread StartQuietThread(Body&& body) {
   sigset_t all, previous;
   sigfillset(&all);
@@ -81,6 +81,7 @@ template <class Body> std::thread StartQuietThread(Body&& body) {
   try {
     thread = std::thread(std::forward<Body>(body));
   } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return thread;

@@ -2,11 +2,13 @@
 //
 // A file that fits the buffer is split, sorted and formatted in one step (SortBuffer). A larger
 // file is cut into chunks of the buffer size at their last line end; each chunk is sorted into a
-// run file, and the runs are merged k-way (in several passes when there are more than the fan-in)
-// while the final pass formats the output. Run files carry each line exactly as read. Records
-// whose keys compare equal are ordered by their line bytes, so the output is the same whatever the
-// buffer size; with no usable keys the input order is kept: the same order as merging each new run
-// into the ones before it, two at a time.
+// run file (written on a second thread while the next chunk is read and sorted), and the runs are
+// merged k-way while the final pass formats the output. Up to the fan-in runs (256) are merged at
+// once, each through a small read block; more runs are first merged in groups of 64, two groups
+// at a time on two threads. Run files carry each line exactly as read. Records whose keys compare
+// equal are ordered by their line bytes, so the output is the same whatever the buffer size; with
+// no usable keys the input order is kept: the same order as merging each new run into the ones
+// before it, two at a time.
 //
 // The leading lines of a file (skipped ones, then header lines written first) end at CR, LF or CR
 // LF like any line. The output's line end is the file's first one (LF when it has none).
