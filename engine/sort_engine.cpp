@@ -195,7 +195,9 @@ private:
   void process(Block& block) {
     if (block.opens) {
       block.opens = false;
-      int fd = ::open(block.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      // Never created here: the file exists, and one removed by the interrupt handler in the
+      // meantime must stay removed.
+      int fd = ::open(block.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
       if (fd < 0)
         throw FileError(block.path, errno, "open");
       file_ = OutputFile(fd, block.path, true, 0); // unbuffered: the blocks are the buffer
@@ -460,13 +462,15 @@ std::vector<std::string> pathsOf(const std::vector<TempFile>& runs) {
   return paths;
 }
 
-// A sink that writes a run file that already exists (a TempFile's path).
+// A sink that writes a run file, created unless `create` is false. Off the calling thread it must be
+// false (the file is a TempFile's): a file that the interrupt handler removed meanwhile must not
+// come back.
 class RunSink : public OutputSink {
 public:
-  explicit RunSink(const std::string& path) : path_(path) {}
+  explicit RunSink(const std::string& path, bool create = true) : path_(path), create_(create) {}
   OutputFile& open() override {
     if (!open_) {
-      int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (create_ ? O_CREAT : 0), 0600);
       if (fd < 0)
         throw FileError(path_, errno, "open");
       file_ = OutputFile(fd, path_, true, kRunWriteBlock);
@@ -478,6 +482,7 @@ public:
 
 private:
   std::string path_;
+  bool create_;
   OutputFile file_;
   bool open_ = false;
 };
@@ -785,7 +790,7 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group) {
       std::vector<std::string> paths;
       for (std::size_t j = begin; j < end; ++j)
         paths.push_back(runs[j].path());
-      RunSink out(merged[i].path());
+      RunSink out(merged[i].path(), false);
       OutputFile& file = out.open();
       mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
         file.write(line);
