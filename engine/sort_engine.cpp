@@ -151,6 +151,18 @@ public:
         handOver(false);
     }
   }
+  // Writes a line and LF.
+  void writeLine(std::string_view line) {
+    Block& block = blocks_[filling_];
+    if (block.data && line.size() < kBlockSize - block.used) {
+      std::memcpy(block.data.get() + block.used, line.data(), line.size());
+      block.used += line.size();
+      block.data[block.used++] = '\n'; // the check above leaves room for it
+      return;
+    }
+    write(line);
+    write("\n");
+  }
   // Ends the run file: what is left is written and the file closed.
   void end() { handOver(true); }
   // Waits until every run file is written and closed.
@@ -158,6 +170,7 @@ public:
     if (!worker_.joinable())
       return;
     std::unique_lock<std::mutex> lock(mutex_);
+    wake_.notify_all();
     done_.wait(lock, [this] { return queued_ == 0 || failure_; });
     if (failure_)
       std::rethrow_exception(failure_);
@@ -184,7 +197,9 @@ private:
     if (failure_)
       std::rethrow_exception(failure_);
     ++queued_;
-    wake_.notify_all();
+    // Woken for two blocks at a time (or a file's last): half the wake-ups, as many writes.
+    if (queued_ >= 2 || closes)
+      wake_.notify_all();
     done_.wait(lock, [this] { return queued_ < kBlocks || failure_; });
     if (failure_)
       std::rethrow_exception(failure_);
