@@ -904,20 +904,25 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
     }
   });
   writer.finish();
-  {
-    // Removing a large file takes a while (its cached pages are freed): the runs go on a second
-    // thread while the output is made durable. Their TempFiles forget them afterwards.
-    std::thread remover;
-    if (std::thread::hardware_concurrency() >= 2)
-      remover = StartQuietThread([&paths] {
-        for (const std::string& path : paths)
-          ::unlink(path.c_str());
-      });
-    JoinOnExit joined(remover);
-    sink.commit();
-  }
+  // Removing a large file takes a while (its cached pages are freed): the runs go on a second
+  // thread while the output is made durable, and on this one too once it is. Their TempFiles
+  // forget them afterwards.
+  std::atomic<std::size_t> nextRemoved{0};
+  auto removeRuns = [&paths, &nextRemoved] {
+    for (std::size_t i; (i = nextRemoved++) < paths.size();)
+      ::unlink(paths[i].c_str());
+  };
+  std::thread remover;
+  if (std::thread::hardware_concurrency() >= 2)
+    remover = StartQuietThread(removeRuns);
+  JoinOnExit joined(remover);
+  sink.commit();
   if (progress && deferred > stepped)
     progress->step(deferred - stepped);
+  if (remover.joinable()) {
+    removeRuns();
+    remover.join();
+  }
   for (TempFile& t : runs)
     t.remove();
 }
