@@ -14,7 +14,8 @@
 #   BENCH_DIR=/tmp/...    scratch folder for data, outputs and temporary files (default /tmp/trellion-bench)
 #   BENCH_SEED=1          data seed
 #   BENCH_MB=200          the size of scenarios A, B, C and F in MiB
-#   BENCH_LARGE_MB=1024   the size of scenarios D and E in MiB
+#   BENCH_LARGE_MB=1024   the size of scenario D in MiB
+#   BENCH_E_SIZES="100 1024"  the sizes of scenario E in MiB (default 100 and BENCH_LARGE_MB)
 #   BENCH_SIZES="25 ..."  the sizes of scenario G in MiB (default "25 50 100 200 400")
 #   BENCH_TIMEOUT=1800    seconds after which one run counts as failed
 #   BENCH_TRELLION=cmd    the command measured as trellion (default build-release/trellion)
@@ -33,6 +34,7 @@ seed=${BENCH_SEED:-1}
 mb_small=${BENCH_MB:-200}
 mb_large=${BENCH_LARGE_MB:-1024}
 sizes=${BENCH_SIZES:-25 50 100 200 400}
+e_sizes=${BENCH_E_SIZES:-100 $mb_large}
 limit=${BENCH_TIMEOUT:-1800}
 read -r -a trellion <<<"${BENCH_TRELLION:-$root/build-release/trellion}"
 gen=${BENCH_GEN:-$root/build-release/bench/trellion-gen}
@@ -57,6 +59,9 @@ note() { printf 'bench: %s\n' "$*" >&2; }
 command -v "${trellion[0]}" >/dev/null || die "no trellion at ${trellion[0]} (run through 'make bench')"
 for s in $only; do
   [[ $s =~ ^[A-G]$ ]] || die "unknown scenario '$s' in BENCH_ONLY (A to G)"
+done
+for mb in $e_sizes; do
+  [[ $mb =~ ^[1-9][0-9]*$ ]] || die "BENCH_E_SIZES must hold sizes in MiB, not '$mb'"
 done
 
 mkdir -p "$dir/data" "$dir/tmp"
@@ -228,9 +233,12 @@ for id in $only; do
   case $id in
   A | B | C | F) scenario "$id" "$mb_small" ;;
   D | E)
-    avail=$(df --output=avail -B1M "$dir" | tail -n 1)
-    ((avail > 6 * mb_large)) || die "scenario $id needs about $((6 * mb_large)) MiB free in $dir; $avail MiB are free"
-    scenario "$id" "$mb_large" ;;
+    if [[ $id == D ]]; then id_sizes=$mb_large; else id_sizes=$e_sizes; fi
+    for mb in $id_sizes; do
+      avail=$(df --output=avail -B1M "$dir" | tail -n 1)
+      ((avail > 6 * mb)) || die "scenario $id needs about $((6 * mb)) MiB free in $dir; $avail MiB are free"
+      scenario "$id" "$mb"
+    done ;;
   G) for mb in $sizes; do scenario G "$mb"; done ;;
   esac
 done
@@ -278,7 +286,7 @@ fi
   echo "- B: $mb_small MiB, \`--sort \"3AS;\"\` in memory; \`sort -t, -k3,3n\`."
   echo "- C: $mb_small MiB, \`--sort \"2AI;3DI;\"\` in memory; \`sort -t, -k2,2f -k3,3nr\`."
   echo "- D: $mb_large MiB, \`--buffer-size 32M --sort \"2AS;\"\`; \`sort -S 32M -t, -k2,2\`."
-  echo "- E: $mb_large MiB, the default buffer of 1,000,000 bytes, \`--sort \"2AS;\"\`; \`sort -S 1M -t, -k2,2\`."
+  echo "- E: ${e_sizes// / and } MiB, the default buffer of 1,000,000 bytes, \`--sort \"2AS;\"\`; \`sort -S 1M -t, -k2,2\`."
   echo "- F: $mb_small MiB, \`--sort \"2AS;3AS;\" --format \"<<2>>,<<3W-12F0>>\" --unique\` in memory;"
   echo "  \`sort -t, -k2,2 -k3,3n | awk -F, '$f_awk' | uniq\` (outputs equal byte for byte)."
   echo "- G: scenario A at ${sizes// /, } MiB."

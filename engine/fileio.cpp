@@ -99,7 +99,8 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(other.fd_), owned_(other.owned_), name_(std::move(other.name_)), buffer_(std::move(other.buffer_)),
-      used_(other.used_) {
+      used_(other.used_), writeBackEvery_(other.writeBackEvery_), written_(other.written_),
+      writeBackFrom_(other.writeBackFrom_) {
   other.fd_ = -1;
   other.used_ = 0;
 }
@@ -113,6 +114,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
     used_ = other.used_;
+    writeBackEvery_ = other.writeBackEvery_;
+    written_ = other.written_;
+    writeBackFrom_ = other.writeBackFrom_;
     other.fd_ = -1;
     other.used_ = 0;
   }
@@ -139,6 +143,7 @@ void OutputFile::write(std::string_view bytes) {
     flush();
     if (bytes.size() >= buffer_.size()) {
       writeAll(fd_, bytes.data(), bytes.size(), name_);
+      wrote(bytes.size());
       return;
     }
   }
@@ -152,6 +157,16 @@ void OutputFile::flush() {
   std::size_t n = used_;
   used_ = 0; // a failed write is reported once; the data is not written twice
   writeAll(fd_, buffer_.data(), n, name_);
+  wrote(n);
+}
+
+void OutputFile::wrote(std::size_t n) {
+  written_ += n;
+  if (writeBackEvery_ == 0 || written_ - writeBackFrom_ < writeBackEvery_)
+    return;
+  ::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(written_ - writeBackFrom_),
+                    SYNC_FILE_RANGE_WRITE);
+  writeBackFrom_ = written_;
 }
 
 void OutputFile::close(bool sync) {
@@ -221,6 +236,8 @@ ReplacingOutput::ReplacingOutput(std::string target)
   }
   TrackTemporaryFile(temp_.c_str());
   file_ = OutputFile(fd, target_, true, 256 << 10);
+  // The file is synced when committed: its disk writes start early instead of all at that point.
+  file_.startWritesEvery(8 << 20);
 }
 
 ReplacingOutput::~ReplacingOutput() {

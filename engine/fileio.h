@@ -61,15 +61,23 @@ public:
   void flush();
   // Flushes, optionally fsyncs, and closes; throws FileError. Safe to call twice.
   void close(bool sync = false);
+  // Starts the disk writes of every `bytes` written as they come, so that a sync at the end waits
+  // for the last of them only (a hint: failures are left to that sync).
+  void startWritesEvery(std::size_t bytes) { writeBackEvery_ = bytes; }
   const std::string& name() const { return name_; }
   int fd() const { return fd_; }
 
 private:
+  void wrote(std::size_t n);
+
   int fd_ = -1;
   bool owned_ = false;
   std::string name_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::size_t writeBackEvery_ = 0;  // 0: left to the system
+  std::uint64_t written_ = 0;       // bytes written to the descriptor
+  std::uint64_t writeBackFrom_ = 0; // the first byte whose disk write is not started
 };
 
 // A new version of a file written beside it. commit() makes it the file at `target`; destroying an

@@ -4,6 +4,7 @@
 #include "res/strings.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace trellion {
@@ -159,6 +160,11 @@ std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive) {
     for (std::size_t k = 0; k < 6 && k < run; ++k)
       p |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[i + k])) << (40 - 8 * k);
     return p;
+  }
+  if (std::endian::native == std::endian::little && caseSensitive && n >= 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, key.data(), 8);
+    return __builtin_bswap64(bytes); // the loop below, in one step
   }
   for (std::size_t i = 0; i < n && i < 8; ++i) {
     unsigned char c = static_cast<unsigned char>(key[i]);

@@ -49,23 +49,35 @@ void OutputWriter::workerLoop() {
   std::string scratch;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stop_ || workerTask_ != nullptr; });
-    if (workerTask_ == nullptr)
-      return;
-    Batch* task = workerTask_;
+    wake_.wait(lock, [this] { return stop_ || (queued_ > 0 && !failed_); });
+    if (stop_)
+      return; // batches still queued are dropped: the output is being abandoned
+    Batch& batch = batches_[head_];
     lock.unlock();
-    // An exception (out of memory) must not end the thread: it is handed to the caller.
+    // An exception (a write error, out of memory) must not end the thread: it goes to the caller.
     std::exception_ptr failure;
     try {
-      format(*task, record, scratch);
+      if (!batch.formatted)
+        format(batch, record, scratch);
+      write(batch);
     } catch (...) {
       failure = std::current_exception();
     }
     lock.lock();
-    workerFailure_ = failure;
-    workerTask_ = nullptr;
-    wake_.notify_all();
+    if (failure) {
+      workerFailure_ = failure;
+      failed_ = true;
+    } else {
+      head_ = (head_ + 1) % kBatches;
+      --queued_;
+    }
+    done_.notify_all();
   }
+}
+
+void OutputWriter::rethrowWorkerFailure() {
+  if (workerFailure_)
+    std::rethrow_exception(workerFailure_);
 }
 
 void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch) const {
@@ -112,56 +124,53 @@ void OutputWriter::write(Batch& batch) {
   out_.write(text);
   batch.input.clear();
   batch.ends.clear();
+  batch.formatted = false;
 }
 
 void OutputWriter::add(std::string_view line) {
-  filling_->input.append(line);
-  filling_->ends.push_back(filling_->input.size());
-  if (filling_->input.size() >= settings_.batchBytes)
+  Batch& batch = batches_[filling_];
+  batch.input.append(line);
+  batch.ends.push_back(batch.input.size());
+  if (batch.input.size() >= settings_.batchBytes)
     dispatch();
 }
 
-// Hands the full batch to the worker when it is free; otherwise formats it here and writes the
-// worker's batch, then this one.
+// Hands the full batch to the second thread, formatted here first when that thread is two batches
+// behind, and waits for a free batch to gather into. Without a second thread: formats and writes.
 void OutputWriter::dispatch() {
-  Batch* batch = filling_;
-  if (batch->ends.empty())
+  Batch& batch = batches_[filling_];
+  if (batch.ends.empty())
     return;
-  if (worker_.joinable() && atWorker_ == nullptr) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      workerTask_ = batch;
-    }
-    wake_.notify_all();
-    atWorker_ = batch;
-    filling_ = spare_;
-    spare_ = nullptr;
+  if (!worker_.joinable()) {
+    format(batch, record_, scratch_);
+    write(batch);
     return;
   }
-  format(*batch, record_, scratch_);
-  writeWorkerBatch();
-  write(*batch);
+  bool behind;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rethrowWorkerFailure();
+    behind = queued_ >= kBatches - 1;
+  }
+  if (behind) {
+    format(batch, record_, scratch_);
+    batch.formatted = true;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++queued_;
+  wake_.notify_all();
+  done_.wait(lock, [this] { return queued_ < kBatches || failed_; });
+  rethrowWorkerFailure();
+  filling_ = (head_ + queued_) % kBatches;
 }
 
 void OutputWriter::finish() {
   dispatch();
-  writeWorkerBatch();
-}
-
-// Waits for the batch the worker formats, if any, and writes it.
-void OutputWriter::writeWorkerBatch() {
-  if (!atWorker_)
+  if (!worker_.joinable())
     return;
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait(lock, [this] { return workerTask_ == nullptr; });
-  std::exception_ptr failure = std::exchange(workerFailure_, nullptr);
-  lock.unlock();
-  Batch* batch = atWorker_;
-  spare_ = atWorker_;
-  atWorker_ = nullptr;
-  if (failure)
-    std::rethrow_exception(failure);
-  write(*batch);
+  done_.wait(lock, [this] { return queued_ == 0 || failed_; });
+  rethrowWorkerFailure();
 }
 
 } // namespace trellion

@@ -2,9 +2,9 @@
 // written in order.
 //
 // Lines are gathered in batches. When the items keep no state between lines (no search and
-// replace, whose counters count from line to line), every other batch is formatted on a second
-// thread while the calling thread gathers and formats the next one; batches are written in their
-// order, so the output is the same as formatting line by line.
+// replace, whose counters count from line to line), a second thread formats and writes the batches
+// in their order while the calling thread gathers the next ones; the calling thread formats a batch
+// itself only when the second one falls behind. The output is the same as formatting line by line.
 #pragma once
 
 #include "engine/format.h"
@@ -39,12 +39,13 @@ public:
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
 
-  // Adds one record (a line without its line end); the view need not outlive the call.
+  // Adds one record (a line without its line end); the view need not outlive the call. Throws what
+  // finish() throws, when writing an earlier batch failed.
   void add(std::string_view line);
   // Formats and writes what is left. Throws FileError from the output, and what formatting threw
   // (std::bad_alloc) on either thread.
   void finish();
-  // True when a second thread formats.
+  // True when a second thread formats and writes.
   bool parallel() const { return worker_.joinable(); }
 
 private:
@@ -54,31 +55,36 @@ private:
     std::string output;            // the formatted lines, duplicates within the batch dropped
     std::string firstLine;         // the batch's first formatted line (duplicate check at writing)
     std::size_t lastStart = 0;     // where the last line of `output` starts
+    bool formatted = false;        // `output` is ready (formatted by the calling thread)
   };
+  // Batches in the ring: the one being gathered and those handed to the second thread.
+  static constexpr std::size_t kBatches = 3;
 
   void format(Batch& batch, LineRecord& record, std::string& scratch) const;
   void write(Batch& batch);
   void dispatch();
-  void writeWorkerBatch();
   void workerLoop();
+  // With the lock held: rethrows what the second thread threw, if anything.
+  void rethrowWorkerFailure();
 
   OutputSettings settings_;
   OutputFile& out_;
   std::size_t columnsNeeded_ = 0;
-  Batch batches_[2];
-  Batch* filling_ = &batches_[0];
-  Batch* spare_ = &batches_[1];
-  Batch* atWorker_ = nullptr;
+  Batch batches_[kBatches];
+  std::size_t filling_ = 0; // the batch being gathered
   LineRecord record_;
   std::string scratch_;
-  std::string lastWritten_;
+  std::string lastWritten_; // written by whichever thread writes
   bool anyWritten_ = false;
 
   std::thread worker_;
   std::mutex mutex_;
-  std::condition_variable wake_;
-  Batch* workerTask_ = nullptr;      // set by the caller, cleared by the worker when formatted
-  std::exception_ptr workerFailure_; // what formatting workerTask_ threw, for the caller
+  std::condition_variable wake_;     // the second thread: work or stop
+  std::condition_variable done_;     // the calling thread: a batch written, or a failure
+  std::size_t head_ = 0;             // the oldest batch handed over
+  std::size_t queued_ = 0;           // batches handed over and not yet written
+  std::exception_ptr workerFailure_; // what the second thread threw; it then takes no more batches
+  bool failed_ = false;              // workerFailure_ is set
   bool stop_ = false;
 };
 

@@ -12,23 +12,95 @@
 #include "res/strings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <new>
+#include <pthread.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace trellion {
 
 namespace {
 constexpr std::size_t kRunBlock = 256 << 10;     // read block of run files (shared by a merge's runs)
 constexpr std::size_t kRunWriteBlock = 64 << 10; // write block of run files
-constexpr std::size_t kMinMergeBlock = 16 << 10; // smallest read block of one merged run
+constexpr std::size_t kMinMergeBlock = 16 << 10; // read block of one run among a few dozen
+constexpr std::size_t kMergeMemory = 1 << 20;    // read blocks of one merge of many runs, together
+constexpr std::size_t kSmallestBlock = 4 << 10;  // read block of one run among hundreds
+constexpr std::size_t kPassGroup = 64;           // runs merged into one by a pass before the last
+
+// The read block of each of `runs` runs merged at once by one thread of `threads`: a few runs share
+// kRunBlock, a few dozen take kMinMergeBlock each, and hundreds share kMergeMemory.
+std::size_t mergeBlock(std::size_t runs, std::size_t threads = 1) {
+  runs = std::max<std::size_t>(1, runs);
+  const std::size_t many = kMergeMemory / threads / runs;
+  return std::max({kSmallestBlock, std::min(kMinMergeBlock, many), kRunBlock / threads / runs});
+}
+
+// How many runs may be open at once: `wanted`, or fewer when the descriptor limit is lower than
+// that (the soft limit is raised towards the hard one first). Leaves room for the other files.
+std::size_t runsOpenAtOnce(std::size_t wanted) {
+  constexpr rlim_t kSpare = 64;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+    return wanted;
+  const rlim_t need = static_cast<rlim_t>(wanted) + kSpare;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < need) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? need : std::min(need, limit.rlim_max);
+    if (raised.rlim_cur > limit.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+      limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= need)
+    return wanted;
+  return limit.rlim_cur > kSpare + 2 ? static_cast<std::size_t>(limit.rlim_cur - kSpare) : 2;
+}
+
+// Starts `body` on a new thread with every signal blocked, so that signals (and their cleanup) are
+// handled on the calling thread alone. An empty thread when none is to be had (process limits, or
+// no memory for it): the caller then does the work itself.
+template <class Body> std::thread StartQuietThread(Body&& body) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  std::thread thread;
+  try {
+    thread = std::thread(std::forward<Body>(body));
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return thread;
+}
+
+// Joins a thread when leaving the scope, however it is left.
+class JoinOnExit {
+public:
+  explicit JoinOnExit(std::thread& thread) : thread_(thread) {}
+  ~JoinOnExit() {
+    if (thread_.joinable())
+      thread_.join();
+  }
+  JoinOnExit(const JoinOnExit&) = delete;
+  JoinOnExit& operator=(const JoinOnExit&) = delete;
+
+private:
+  std::thread& thread_;
+};
 
 // Writes plain records (a run file) through a buffered file: each line exactly as read, then LF.
 void writeRun(OutputFile& out, const SortedBuffer& sorted) {
@@ -37,6 +109,154 @@ void writeRun(OutputFile& out, const SortedBuffer& sorted) {
     out.write("\n");
   });
 }
+
+// Writes run files on a second thread: the calling thread fills blocks and hands them over, the
+// second thread writes them in order, so that reading and sorting the next chunk overlaps writing
+// this one. Without a second thread the calling thread writes each block as it fills. The first
+// error is thrown by the next call that hands over or waits; the blocks after it are dropped.
+class RunWriter {
+public:
+  RunWriter() {
+    if (std::thread::hardware_concurrency() >= 2)
+      worker_ = StartQuietThread([this] { loop(); });
+  }
+  ~RunWriter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable())
+      worker_.join();
+  }
+  RunWriter(const RunWriter&) = delete;
+  RunWriter& operator=(const RunWriter&) = delete;
+
+  // Starts writing the run file at `path` (an existing TempFile), from its beginning.
+  void begin(const std::string& path) {
+    Block& block = blocks_[filling_];
+    block.path = path;
+    block.opens = true;
+  }
+  void write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      Block& block = blocks_[filling_];
+      if (!block.data)
+        block.data.reset(new char[kBlockSize]);
+      const std::size_t n = std::min(bytes.size(), kBlockSize - block.used);
+      std::memcpy(block.data.get() + block.used, bytes.data(), n);
+      block.used += n;
+      bytes.remove_prefix(n);
+      if (block.used == kBlockSize)
+        handOver(false);
+    }
+  }
+  // Writes a line and LF.
+  void writeLine(std::string_view line) {
+    Block& block = blocks_[filling_];
+    if (block.data && line.size() < kBlockSize - block.used) {
+      std::memcpy(block.data.get() + block.used, line.data(), line.size());
+      block.used += line.size();
+      block.data[block.used++] = '\n'; // the check above leaves room for it
+      return;
+    }
+    write(line);
+    write("\n");
+  }
+  // Ends the run file: what is left is written and the file closed.
+  void end() { handOver(true); }
+  // Waits until every run file is written and closed.
+  void finish() {
+    if (!worker_.joinable())
+      return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.notify_all();
+    done_.wait(lock, [this] { return queued_ == 0 || failure_; });
+    if (failure_)
+      std::rethrow_exception(failure_);
+  }
+
+private:
+  static constexpr std::size_t kBlocks = 4, kBlockSize = 32 << 10;
+  struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t used = 0;
+    std::string path;    // the file this block begins, when `opens`
+    bool opens = false;  // the first block of a file
+    bool closes = false; // the last block of a file
+  };
+
+  void handOver(bool closes) {
+    Block& block = blocks_[filling_];
+    block.closes = closes;
+    if (!worker_.joinable()) {
+      process(block);
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (failure_)
+      std::rethrow_exception(failure_);
+    ++queued_;
+    // Woken for two blocks at a time (or a file's last): half the wake-ups, as many writes.
+    if (queued_ >= 2 || closes)
+      wake_.notify_all();
+    done_.wait(lock, [this] { return queued_ < kBlocks || failure_; });
+    if (failure_)
+      std::rethrow_exception(failure_);
+    filling_ = (head_ + queued_) % kBlocks;
+  }
+
+  // Writes one block on the thread that writes.
+  void process(Block& block) {
+    if (block.opens) {
+      block.opens = false;
+      // Never created here: the file exists, and one removed by the interrupt handler in the
+      // meantime must stay removed.
+      int fd = ::open(block.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd < 0)
+        throw FileError(block.path, errno, "open");
+      file_ = OutputFile(fd, block.path, true, 0); // unbuffered: the blocks are the buffer
+    }
+    std::size_t used = std::exchange(block.used, 0);
+    file_.write(std::string_view(block.data.get(), used));
+    if (block.closes)
+      file_.close(false);
+  }
+
+  void loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || (queued_ > 0 && !failure_); });
+      if (stop_)
+        return;
+      Block& block = blocks_[head_];
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        process(block);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure)
+        failure_ = failure;
+      head_ = (head_ + 1) % kBlocks;
+      --queued_;
+      done_.notify_all();
+    }
+  }
+
+  Block blocks_[kBlocks];
+  std::size_t filling_ = 0; // the block being filled by the calling thread
+  OutputFile file_;         // the run file being written, on the thread that writes
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::size_t head_ = 0;   // the oldest block handed over
+  std::size_t queued_ = 0; // blocks handed over and not yet written
+  std::exception_ptr failure_;
+  bool stop_ = false;
+};
 
 // True when a byte 0x00 to 0x08 (binary content) is in bytes[0..length).
 bool hasBinaryByte(const char* bytes, std::size_t length) {
@@ -149,6 +369,16 @@ private:
   bool firstEndOpen_ = false; // the first line end is that CR, and may still become CR LF
 };
 
+// The first 8 bytes of a line, big-endian, zeros past its end: heads that differ order their lines
+// as CompareLineBytes does (no line holds a NUL byte).
+std::uint64_t LineHead(std::string_view line) {
+  std::uint64_t head = 0;
+  const std::size_t n = std::min<std::size_t>(8, line.size());
+  for (std::size_t k = 0; k < n; ++k)
+    head = head << 8 | static_cast<unsigned char>(line[k]);
+  return n == 0 ? 0 : head << (8 * (8 - n));
+}
+
 // One run being merged: its reader, its current line and that line's key texts.
 struct RunCursor {
   std::unique_ptr<LineReader> reader;
@@ -156,6 +386,8 @@ struct RunCursor {
   std::vector<std::string_view> keys;
   std::vector<KeySpan> spans;
   std::uint64_t prefix = 0; // KeyPrefix of the first key
+  std::uint64_t head = 0;   // LineHead of the line
+  bool shortKey = false;    // a first key that its prefix holds whole: equal prefixes, equal keys
   bool live = false;
 
   bool advance(char delimiter, const std::vector<SortKey>& sortKeys) {
@@ -165,6 +397,9 @@ struct RunCursor {
       for (std::size_t j = 0; j < sortKeys.size(); ++j)
         keys[j] = line.substr(spans[j].offset, spans[j].length);
       prefix = KeyPrefix(keys[0], sortKeys[0].caseSensitive != 0);
+      // As in the in-memory sort: up to 8 bytes that are not the digit-run form.
+      shortKey = sortKeys.size() == 1 && keys[0].size() <= 8 && (prefix >> 56) != '0';
+      head = LineHead(line);
     }
     return live;
   }
@@ -187,31 +422,51 @@ void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order,
         emit(r.line);
     return;
   }
-  // A heap of run indices whose top is the line to write next.
+  // True when run a's line comes before run b's; a run at its end comes after every other.
   const bool ascending = keys[0].ascending != 0;
-  auto after = [&](std::size_t a, std::size_t b) {
+  auto before = [&](std::size_t a, std::size_t b) {
     const RunCursor& x = runs[a];
     const RunCursor& y = runs[b];
+    if (!x.live || !y.live)
+      return x.live;
     if (x.prefix != y.prefix)
-      return (x.prefix > y.prefix) == ascending;
-    int c = order.compare(x.keys.data(), y.keys.data());
+      return (x.prefix < y.prefix) == ascending;
+    int c = x.shortKey && y.shortKey ? 0 : order.compare(x.keys.data(), y.keys.data());
     if (c == 0)
-      c = CompareLineBytes(x.line, y.line);
-    return c != 0 ? c > 0 : a < b;
+      c = x.head != y.head ? (x.head < y.head ? -1 : 1) : CompareLineBytes(x.line, y.line);
+    return c != 0 ? c < 0 : a > b;
   };
-  std::vector<std::size_t> heap;
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    if (runs[i].advance(delimiter, keys))
-      heap.push_back(i);
-  std::make_heap(heap.begin(), heap.end(), after);
-  while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), after);
-    std::size_t top = heap.back();
-    emit(runs[top].line);
-    if (runs[top].advance(delimiter, keys))
-      std::push_heap(heap.begin(), heap.end(), after);
+  // A tree of losers: leaf i (run i) is node k + i, node t's children are 2t and 2t + 1; each inner
+  // node keeps the loser of the match played there, node 0 the overall winner. A run's new line
+  // plays its way up from its leaf, one match per level.
+  const std::size_t k = runs.size();
+  if (k == 0)
+    return;
+  std::vector<std::size_t> tree(k, SIZE_MAX);
+  for (std::size_t i = 0; i < k; ++i) {
+    runs[i].advance(delimiter, keys);
+    std::size_t s = i, t = (k + i) / 2;
+    for (; t > 0; t /= 2) {
+      if (tree[t] == SIZE_MAX) // the first of the node's two players waits there for the other
+        break;
+      if (before(tree[t], s))
+        std::swap(s, tree[t]);
+    }
+    if (t == 0)
+      tree[0] = s;
     else
-      heap.pop_back();
+      tree[t] = s;
+  }
+  for (;;) {
+    std::size_t s = tree[0];
+    if (!runs[s].live)
+      return;
+    emit(runs[s].line);
+    runs[s].advance(delimiter, keys);
+    for (std::size_t t = (k + s) / 2; t > 0; t /= 2)
+      if (before(tree[t], s))
+        std::swap(s, tree[t]);
+    tree[0] = s;
   }
 }
 
@@ -222,13 +477,15 @@ std::vector<std::string> pathsOf(const std::vector<TempFile>& runs) {
   return paths;
 }
 
-// A sink that writes a run file that already exists (a TempFile's path).
+// A sink that writes a run file, created unless `create` is false. Off the calling thread it must be
+// false (the file is a TempFile's): a file that the interrupt handler removed meanwhile must not
+// come back.
 class RunSink : public OutputSink {
 public:
-  explicit RunSink(const std::string& path) : path_(path) {}
+  explicit RunSink(const std::string& path, bool create = true) : path_(path), create_(create) {}
   OutputFile& open() override {
     if (!open_) {
-      int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (create_ ? O_CREAT : 0), 0600);
       if (fd < 0)
         throw FileError(path_, errno, "open");
       file_ = OutputFile(fd, path_, true, kRunWriteBlock);
@@ -240,6 +497,7 @@ public:
 
 private:
   std::string path_;
+  bool create_;
   OutputFile file_;
   bool open_ = false;
 };
@@ -433,87 +691,94 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
                                       std::size_t capacity, std::size_t start, std::size_t have,
                                       std::size_t chunkLength, const std::string& format,
                                       Progress* progress) {
-  std::vector<TempFile> runs;
-  SortedBuffer sorted(m_keys, m_delimiter, &host_);
-  bool eof = false, first = true;
+  std::vector<TempFile> runs; // before the writer: its thread ends before the files are removed
   std::uint64_t deferred = 0;
-  while (have > start) {
-    std::size_t length = have - start;
-    std::size_t kept = length;
-    if (!eof) {
-      kept = FindChunkCut(buffer.get() + start, length);
-      // A line longer than the chunk: read on until it ends, so the file is processed whole. The
-      // bytes are checked as they come, so that binary content is refused before it is read whole.
-      if (kept == 0 && hasBinaryByte(buffer.get() + start, length)) {
+  {
+    SortedBuffer sorted(m_keys, m_delimiter, &host_);
+    RunWriter runWriter;
+    bool eof = false, first = true;
+    while (have > start) {
+      std::size_t length = have - start;
+      std::size_t kept = length;
+      if (!eof) {
+        kept = FindChunkCut(buffer.get() + start, length);
+        // A line longer than the chunk: read on until it ends, so the file is processed whole. The
+        // bytes are checked as they come, so that binary content is refused before it is read whole.
+        if (kept == 0 && hasBinaryByte(buffer.get() + start, length)) {
+          host_.message(LoadString(IDS_BINARY_FILE));
+          return FileResult::Failed;
+        }
+        while (kept == 0 && !eof) {
+          std::size_t old = have;
+          longestLine_ = std::max(longestLine_, have - start);
+          std::size_t grown = std::max(capacity * 2, have + chunkLength + 1);
+          std::unique_ptr<char[]> larger(new char[grown]);
+          std::memcpy(larger.get(), buffer.get(), have);
+          buffer = std::move(larger);
+          capacity = grown;
+          have += input.read(buffer.get() + have, capacity - 1 - have);
+          eof = have < capacity - 1;
+          for (std::size_t i = std::max(old, start + 1); i < have && kept == 0; ++i) {
+            const unsigned char c = static_cast<unsigned char>(buffer[i]);
+            if (c <= 8) {
+              host_.message(LoadString(IDS_BINARY_FILE));
+              return FileResult::Failed;
+            }
+            if (c == '\n' || c == '\r')
+              kept = i + 1 - start;
+          }
+          if (kept == 0 && eof)
+            kept = have - start;
+        }
+        if (have - start > length) {
+          std::size_t line = kept;
+          if (line > 0 && (buffer[start + line - 1] == '\n' || buffer[start + line - 1] == '\r'))
+            --line;
+          longestLine_ = std::max(longestLine_, line);
+        }
+      }
+      if (start + kept > UINT32_MAX)
+        throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
+      // The output's line end is the first chunk's first one: a first line longer than the buffer
+      // has its end only once the chunk was read on (one byte past the cut tells CR from CR LF).
+      if (first)
+        m_lineEnd = !fileLineEnd_.empty()
+                        ? fileLineEnd_
+                        : DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
+      SplitStatus status = sorted.build(buffer.get() + start, kept);
+      if (status == SplitStatus::Binary) {
         host_.message(LoadString(IDS_BINARY_FILE));
         return FileResult::Failed;
       }
-      while (kept == 0 && !eof) {
-        std::size_t old = have;
-        longestLine_ = std::max(longestLine_, have - start);
-        std::size_t grown = std::max(capacity * 2, have + chunkLength + 1);
-        std::unique_ptr<char[]> larger(new char[grown]);
-        std::memcpy(larger.get(), buffer.get(), have);
-        buffer = std::move(larger);
-        capacity = grown;
-        have += input.read(buffer.get() + have, capacity - 1 - have);
-        eof = have < capacity - 1;
-        for (std::size_t i = std::max(old, start + 1); i < have && kept == 0; ++i) {
-          const unsigned char c = static_cast<unsigned char>(buffer[i]);
-          if (c <= 8) {
-            host_.message(LoadString(IDS_BINARY_FILE));
-            return FileResult::Failed;
-          }
-          if (c == '\n' || c == '\r')
-            kept = i + 1 - start;
-        }
-        if (kept == 0 && eof)
-          kept = have - start;
+      if (progress)
+        progress->step(first ? kept / 2 : kept / 3);
+      if (status == SplitStatus::Lines) {
+        runs.emplace_back();
+        runWriter.begin(runs.back().path());
+        sorted.forEach([&](std::string_view text) {
+          runWriter.write(text);
+          runWriter.write("\n");
+        });
+        runWriter.end();
       }
-      if (have - start > length) {
-        std::size_t line = kept;
-        if (line > 0 && (buffer[start + line - 1] == '\n' || buffer[start + line - 1] == '\r'))
-          --line;
-        longestLine_ = std::max(longestLine_, line);
+      if (progress)
+        progress->step(first ? kept / 2 : kept / 3);
+      if (!first)
+        deferred += kept / 3;
+      first = false;
+      // The bytes after the cut begin the next chunk.
+      std::size_t tail = have - (start + kept);
+      std::memmove(buffer.get(), buffer.get() + start + kept, tail);
+      start = 0;
+      have = tail;
+      if (!eof && have < chunkLength) {
+        std::size_t want = chunkLength - have;
+        std::size_t got = input.read(buffer.get() + have, want);
+        have += got;
+        eof = got < want;
       }
     }
-    if (start + kept > UINT32_MAX)
-      throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
-    // The output's line end is the first chunk's first one: a first line longer than the buffer
-    // has its end only once the chunk was read on (one byte past the cut tells CR from CR LF).
-    if (first)
-      m_lineEnd = !fileLineEnd_.empty()
-                      ? fileLineEnd_
-                      : DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
-    SplitStatus status = sorted.build(buffer.get() + start, kept);
-    if (status == SplitStatus::Binary) {
-      host_.message(LoadString(IDS_BINARY_FILE));
-      return FileResult::Failed;
-    }
-    if (progress)
-      progress->step(first ? kept / 2 : kept / 3);
-    if (status == SplitStatus::Lines) {
-      runs.emplace_back();
-      RunSink run(runs.back().path());
-      writeRun(run.open(), sorted);
-      run.commit();
-    }
-    if (progress)
-      progress->step(first ? kept / 2 : kept / 3);
-    if (!first)
-      deferred += kept / 3;
-    first = false;
-    // The bytes after the cut begin the next chunk.
-    std::size_t tail = have - (start + kept);
-    std::memmove(buffer.get(), buffer.get() + start + kept, tail);
-    start = 0;
-    have = tail;
-    if (!eof && have < chunkLength) {
-      std::size_t want = chunkLength - have;
-      std::size_t got = input.read(buffer.get() + have, want);
-      have += got;
-      eof = got < want;
-    }
+    runWriter.finish();
   }
   buffer.reset();
   // Without any line (only blank lines) the output is empty, or holds the header alone.
@@ -528,34 +793,73 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
   return FileResult::Written;
 }
 
-void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
-                                Progress* progress, std::uint64_t deferred) {
-  RecordOrder order(m_keys, &host_);
-  const std::size_t fanIn = std::max<std::size_t>(2, m_mergeFanIn);
-  m_mergePasses = 1;
-  while (runs.size() > fanIn) {
-    std::vector<TempFile> merged;
-    for (std::size_t i = 0; i < runs.size(); i += fanIn) {
-      std::size_t end = std::min(runs.size(), i + fanIn);
-      std::vector<std::string> group;
-      for (std::size_t j = i; j < end; ++j)
-        group.push_back(runs[j].path());
-      merged.emplace_back();
-      RunSink out(merged.back().path());
+void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group) {
+  const std::size_t groups = (runs.size() + group - 1) / group;
+  // Created here, not on the second thread: the files are tracked for the signal handler.
+  std::vector<TempFile> merged(groups);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  auto work = [&](const RecordOrder& order, std::size_t block) {
+    for (std::size_t i; !stop && (i = next++) < groups;) {
+      const std::size_t begin = i * group, end = std::min(runs.size(), begin + group);
+      std::vector<std::string> paths;
+      for (std::size_t j = begin; j < end; ++j)
+        paths.push_back(runs[j].path());
+      RunSink out(merged[i].path(), false);
       OutputFile& file = out.open();
-      std::size_t block = std::max(kMinMergeBlock, kRunBlock / group.size());
-      mergeFiles(group, order, m_delimiter, m_keys, block, [&](std::string_view line) {
+      mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
         file.write(line);
         file.write("\n");
       });
       out.commit();
-      for (std::size_t j = i; j < end; ++j)
-        runs[j].remove();
+      // The merged runs go now; their TempFiles forget them on the calling thread afterwards.
+      for (const std::string& path : paths)
+        ::unlink(path.c_str());
     }
-    runs = std::move(merged);
+  };
+  std::exception_ptr secondFailed;
+  RecordOrder quietOrder(m_keys, nullptr); // the second thread never pumps the host
+  std::thread second;
+  if (groups > 1 && std::thread::hardware_concurrency() >= 2)
+    second = StartQuietThread([&] {
+      try {
+        work(quietOrder, mergeBlock(group, 2));
+      } catch (...) {
+        secondFailed = std::current_exception();
+        stop = true;
+      }
+    });
+  const std::size_t block = mergeBlock(group, second.joinable() ? 2 : 1);
+  try {
+    RecordOrder order(m_keys, &host_);
+    work(order, block);
+  } catch (...) {
+    stop = true;
+    if (second.joinable())
+      second.join();
+    throw;
+  }
+  if (second.joinable())
+    second.join();
+  if (secondFailed)
+    std::rethrow_exception(secondFailed);
+  for (TempFile& t : runs)
+    t.remove();
+  runs = std::move(merged);
+}
+
+void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
+                                Progress* progress, std::uint64_t deferred) {
+  const std::size_t fanIn = runsOpenAtOnce(std::max<std::size_t>(2, m_mergeFanIn));
+  m_mergePasses = 1;
+  // Passes before the last merge groups of a few dozen runs, two groups at a time, until the last
+  // can take all that are left.
+  while (runs.size() > fanIn) {
+    mergePass(runs, std::min(fanIn, kPassGroup));
     ++m_mergePasses;
   }
 
+  RecordOrder order(m_keys, &host_);
   ParseOutputFormat(m_outputItems, format);
   OutputFile& out = sink.open();
   writeHeader(out);
@@ -569,12 +873,25 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   const std::uint64_t perIncrement =
       progress && progress->total() > 0 ? static_cast<std::uint64_t>(progress->total() / Progress::kSteps + 1)
                                         : 0;
+  // The bytes consumed at which the target first reaches stepped + perIncrement: the target is
+  // worked out there only.
+  auto nextCheck = [&]() -> std::uint64_t {
+    if (perIncrement == 0)
+      return 0;
+    const std::uint64_t wanted = stepped + perIncrement;
+    if (totalBytes == 0 || wanted > deferred)
+      return UINT64_MAX;
+    const unsigned __int128 product = static_cast<unsigned __int128>(wanted) * totalBytes;
+    return static_cast<std::uint64_t>((product + deferred - 1) / deferred);
+  };
+  std::uint64_t check = nextCheck();
   std::vector<std::string> paths = pathsOf(runs);
-  std::size_t block = std::max(kMinMergeBlock, kRunBlock / std::max<std::size_t>(1, paths.size()));
-  mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
+  mergeFiles(paths, order, m_delimiter, m_keys, mergeBlock(paths.size()), [&](std::string_view line) {
     writer.add(line);
     if (progress && deferred > 0) {
       consumed += line.size() + 1;
+      if (consumed < check)
+        return;
       std::uint64_t target =
           totalBytes ? std::min<std::uint64_t>(deferred, static_cast<unsigned __int128>(deferred) * consumed /
                                                              totalBytes)
@@ -583,12 +900,29 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
         progress->step(target - stepped);
         stepped = target;
       }
+      check = nextCheck();
     }
   });
   writer.finish();
+  // Removing a large file takes a while (its cached pages are freed): the runs go on a second
+  // thread while the output is made durable, and on this one too once it is. Their TempFiles
+  // forget them afterwards.
+  std::atomic<std::size_t> nextRemoved{0};
+  auto removeRuns = [&paths, &nextRemoved] {
+    for (std::size_t i; (i = nextRemoved++) < paths.size();)
+      ::unlink(paths[i].c_str());
+  };
+  std::thread remover;
+  if (std::thread::hardware_concurrency() >= 2)
+    remover = StartQuietThread(removeRuns);
+  JoinOnExit joined(remover);
   sink.commit();
   if (progress && deferred > stepped)
     progress->step(deferred - stepped);
+  if (remover.joinable()) {
+    removeRuns();
+    remover.join();
+  }
   for (TempFile& t : runs)
     t.remove();
 }

@@ -2,11 +2,13 @@
 //
 // A file that fits the buffer is split, sorted and formatted in one step (SortBuffer). A larger
 // file is cut into chunks of the buffer size at their last line end; each chunk is sorted into a
-// run file, and the runs are merged k-way (in several passes when there are more than the fan-in)
-// while the final pass formats the output. Run files carry each line exactly as read. Records
-// whose keys compare equal are ordered by their line bytes, so the output is the same whatever the
-// buffer size; with no usable keys the input order is kept: the same order as merging each new run
-// into the ones before it, two at a time.
+// run file (written on a second thread while the next chunk is read and sorted), and the runs are
+// merged k-way while the final pass formats the output. Up to the fan-in runs (256) are merged at
+// once, each through a small read block; more runs are first merged in groups of 64, two groups
+// at a time on two threads. Run files carry each line exactly as read. Records whose keys compare
+// equal are ordered by their line bytes, so the output is the same whatever the buffer size; with
+// no usable keys the input order is kept: the same order as merging each new run into the ones
+// before it, two at a time.
 //
 // The leading lines of a file (skipped ones, then header lines written first) end at CR, LF or CR
 // LF like any line. The output's line end is the file's first one (LF when it has none).
@@ -80,8 +82,9 @@ public:
   // Formats the run file into the sink, dropping duplicates when asked; removes the run file.
   int WriteOutput(const std::string& run, OutputSink& sink, const std::string& format, int deleteDuplicates);
 
-  // The largest number of runs merged at once; more runs take further passes.
-  std::size_t m_mergeFanIn = 64;
+  // The largest number of runs merged at once (fewer when descriptors are short); more runs take
+  // further passes.
+  std::size_t m_mergeFanIn = 256;
 
   char m_quote = '"';
   OutputItems m_outputItems;
@@ -106,6 +109,8 @@ private:
   void writeHeader(OutputFile& out);
   // Reports that the file could not be sorted for want of memory.
   void reportNoMemory();
+  // Merges the runs in groups of `group`, each into one run, on this thread and a second one.
+  void mergePass(std::vector<TempFile>& runs, std::size_t group);
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                      Progress* progress, std::uint64_t deferredProgress);
   // How outputs are written with the current items and line end.

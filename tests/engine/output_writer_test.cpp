@@ -1,7 +1,9 @@
+#include "engine/file_error.h"
 #include "engine/fileio.h"
 #include "engine/output_writer.h"
 #include "support/temp_dir.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
@@ -87,4 +89,28 @@ TEST(OutputWriter, ItemsWithASearchAreFormattedInOrderOnOneThread) {
   EXPECT_FALSE(parallel);
   EXPECT_EQ(out, reference(lines, "<<1\t+[0-9]\t%1>\t>>", false)); // the counter runs line after line
   EXPECT_EQ(out.substr(out.size() - 7), "a30001\n");
+}
+
+TEST(OutputWriter, AWriteErrorOnTheSecondThreadReachesTheCaller) {
+  // /dev/full refuses every write: the error comes out of add() or finish(), never hangs.
+  int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (fd < 0)
+    GTEST_SKIP() << "no /dev/full";
+  OutputFile out(fd, "/dev/full", true, 4096);
+  OutputItems items;
+  OutputSettings settings;
+  settings.items = &items;
+  settings.wholeLines = true;
+  settings.batchBytes = 16 << 10;
+  bool thrown = false;
+  try {
+    OutputWriter writer(settings, out);
+    for (int i = 0; i < 200000; ++i)
+      writer.add("line " + std::to_string(i));
+    writer.finish();
+  } catch (const FileError& e) {
+    thrown = true;
+    EXPECT_EQ(e.error, ENOSPC);
+  }
+  EXPECT_TRUE(thrown);
 }

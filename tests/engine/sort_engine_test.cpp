@@ -6,10 +6,14 @@
 #include "support/temp_dir.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 
 using namespace trellion;
 
@@ -129,6 +133,61 @@ TEST(SortEngine, KWayMergeMatchesTheCascade) {
     }
   }
   EXPECT_EQ(tmp.dir.entries(), 0u) << "run files left in the temporary directory";
+}
+
+TEST(SortEngine, ManyRunsMergedAtOnceOrInParallelPasses) {
+  ScratchTmp tmp;
+  // About 130 runs: one merge of them all, or a pass of two groups merged side by side first.
+  const std::string input = manyEqualKeys(13000, 21);
+  for (const char* sort : {"1AI;3DS;", ""}) {
+    for (int dedupe : {0, 1}) {
+      JobFields j = job(sort, "<<2>>,<<1>>", dedupe);
+      const std::string whole = process(j, input, 1 << 20).output;
+      for (std::size_t fanIn : {256u, 100u, 5u}) {
+        Outcome o = process(j, input, 997, fanIn);
+        EXPECT_EQ(o.result, 1);
+        EXPECT_EQ(o.output, whole) << "'" << sort << "' dedupe " << dedupe << " fan-in " << fanIn;
+      }
+    }
+  }
+  EXPECT_EQ(tmp.dir.entries(), 0u) << "run files left in the temporary directory";
+}
+
+// A file size limit makes the writes fail past `limit` bytes: of a run (written on a second
+// thread), of a merged run (one of two threads merging) or of the output (written on a second
+// thread). The error is reported once and nothing is left behind. In a child process, as the limit
+// holds for the whole process.
+TEST(SortEngine, WriteErrorsOnEveryThreadAreReportedOnceAndLeaveNothing) {
+  struct Case {
+    const char* where;
+    int lines;
+    rlim_t limit;
+    std::size_t fanIn;
+  };
+  // The output is buffered in blocks of 256 KiB: it fails on the second thread only past one.
+  const Case cases[] = {
+      {"run", 13000, 500, 256}, {"merged run", 13000, 3000, 4}, {"output", 40000, 300000, 512}};
+  for (const Case& c : cases) {
+    auto sortWithLimit = [&c] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      TempDir dir;
+      ScratchTmp tmp;
+      std::string in = dir.write("in.txt", manyEqualKeys(c.lines, 4));
+      rlimit limit{c.limit, c.limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      RecordingHost host;
+      CSortEngine engine(host, job("1AI;2AS;"), 0);
+      engine.m_mergeFanIn = c.fanIn;
+      int result = engine.ProcessFile(in, dir.file("out/in.txt"), 997, "<<1>>,<<2>>,<<3>>", nullptr);
+      bool ok = result == 0 && host.texts("fileError").size() == 1 && host.texts("message").empty() &&
+                tmp.dir.entries() == 0 && !std::filesystem::exists(dir.file("out/in.txt"));
+      if (!ok)
+        std::fprintf(stderr, "result %d, %zu errors, %zu messages, %zu temporary files\n", result,
+                     host.texts("fileError").size(), host.texts("message").size(), tmp.dir.entries());
+      std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(sortWithLimit(), ::testing::ExitedWithCode(0), "") << c.where;
+  }
 }
 
 TEST(SortEngine, AtAndJustOverTheBufferSizeGiveTheSameResult) {

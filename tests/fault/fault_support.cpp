@@ -186,6 +186,20 @@ std::vector<Call> CallsIn(const std::string& log, const std::string& syscall) {
   return calls;
 }
 
+int FirstThreadCalls(const std::string& log, const std::string& syscall) {
+  const std::vector<std::string> lines = logLines(log);
+  if (lines.empty())
+    return 0;
+  const std::string first = lines[0].substr(0, lines[0].find(' ') + 1); // "<pid> "
+  const std::string name = " " + syscall + "(";
+  int calls = 0;
+  for (const std::string& line : lines)
+    if (line.rfind(first, 0) == 0 && line.find(name) != std::string::npos &&
+        line.find("resumed>") == std::string::npos)
+      ++calls;
+  return calls;
+}
+
 std::string CsvLines(std::size_t bytes, unsigned seed) {
   std::mt19937 random(seed);
   std::string text;

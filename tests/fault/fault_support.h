@@ -76,6 +76,10 @@ struct Call {
 // The calls of `syscall` in the log, in order.
 std::vector<Call> CallsIn(const std::string& log, const std::string& syscall);
 
+// How many calls of `syscall` the first thread of a `strace -f` log made. strace counts the calls
+// for an injection thread by thread, so the Nth call of the first thread is sure to come.
+int FirstThreadCalls(const std::string& log, const std::string& syscall);
+
 // Lines "<unique number>,<letters>,<n>" sorted by their first column as text comparisons see them;
 // `bytes` is about the size. Deterministic for a seed.
 std::string CsvLines(std::size_t bytes, unsigned seed);

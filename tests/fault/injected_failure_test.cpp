@@ -38,7 +38,7 @@ struct InjectedFailureTest : ::testing::TestWithParam<Injection> {
     if (!StraceWorks())
       GTEST_SKIP() << "strace cannot trace here (ptrace not permitted): fault injection not tested";
     fs::create_directories(tmp);
-    // About 80 chunks of the smallest buffer: run files, a merge pass of its own and a final pass.
+    // About 80 chunks of the smallest buffer: run files written on a second thread, then one merge.
     dir.write("in/big.csv", CsvLines(2600000, 7));
     ChildResult clean = RunChild(job({}));
     ASSERT_EQ(clean.status, 0) << clean.err;

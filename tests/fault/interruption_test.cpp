@@ -93,7 +93,7 @@ struct InterruptionTest : ::testing::Test {
           job({}, {"strace", "-f", "-o", log, "-e", "trace=write,fsync,rename,close,openat,unlink"}));
       EXPECT_EQ(r.status, 0) << r.err;
       for (const std::string& s : syscalls)
-        callCounts[s] = static_cast<int>(CallsIn(log, s).size());
+        callCounts[s] = FirstThreadCalls(log, s);
       reset();
     }
     std::vector<StopPoint> points;

@@ -72,7 +72,9 @@ TEST_F(RunConditionsTest, TemporaryDirectoryUnusableDuringALargeSort) {
   const Case cases[] = {
       {"TMPDIR is a file", dir.file("not-a-dir"), -1, dir.file("not-a-dir") + ": Not a directory"},
       {"TMPDIR is missing", dir.file("missing"), -1, dir.file("missing") + ": No such file or directory"},
-      {"run files beyond the file-size limit", tmp, 1 << 20, runFile + ": File too large"},
+      // Below the size of one run: the runs are merged at once, so no larger file is written before
+      // the output.
+      {"run files beyond the file-size limit", tmp, 16 << 10, runFile + ": File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
