@@ -76,8 +76,9 @@ TEST(OutputWriter, ManyBatchesKeepOrderAndDropDuplicatesAcrossBatchBorders) {
       bool parallel = false;
       EXPECT_EQ(writeAll(lines, format, dedupe, &parallel), reference(lines, format, dedupe))
           << "format '" << format << "' dedupe " << dedupe;
-      if (std::thread::hardware_concurrency() >= 2)
+      if (std::thread::hardware_concurrency() >= 2) {
         EXPECT_TRUE(parallel);
+      }
     }
   }
 }

@@ -133,8 +133,9 @@ struct InterruptionTest : ::testing::Test {
       }
       EXPECT_EQ(exists, o.oldMode != 0) << o.name;
       EXPECT_TRUE(!exists || now == kOld) << o.name << " partial: " << now.size() << " bytes";
-      if (exists)
+      if (exists) {
         EXPECT_EQ(ModeOf(path), o.oldMode) << o.name;
+      }
     }
   }
 
