@@ -10,6 +10,11 @@ RecordOrder::RecordOrder(const std::vector<SortKey>& keys, Host* host)
     : keys_(keys), pumpHost_(host && host->pumpsEvents() ? host : nullptr), usable_(KeysUsable(keys)),
       caseSensitive_(!keys.empty() && keys[0].caseSensitive) {}
 
+void RecordOrder::pump() const {
+  if (pumpHost_)
+    pumpHost_->pump();
+}
+
 int RecordOrder::compare(const std::string_view* a, const std::string_view* b) const {
   if (pumpHost_)
     pumpHost_->pump();

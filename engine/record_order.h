@@ -40,6 +40,9 @@ public:
 
   std::size_t keyCount() const { return keys_.size(); }
 
+  // Lets a host that pumps events handle them, for loops whose comparisons do not reach compare().
+  void pump() const;
+
 private:
   int finish(int c, std::size_t j) const { return keys_[j].ascending ? c : -c; }
 

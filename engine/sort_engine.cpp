@@ -417,9 +417,13 @@ void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order,
     runs[i].spans.resize(keys.size());
   }
   if (!order.usable()) {
+    std::uint32_t lines = 0;
     for (RunCursor& r : runs)
-      while (r.advance(delimiter, keys))
+      while (r.advance(delimiter, keys)) {
+        if ((lines++ & 4095) == 0)
+          order.pump();
         emit(r.line);
+      }
     return;
   }
   // True when run a's line comes before run b's; a run at its end comes after every other.
@@ -457,10 +461,14 @@ void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order,
     else
       tree[t] = s;
   }
-  for (;;) {
+  // Comparisons settled by the cached prefixes and heads never reach the order's own pump, so a
+  // desktop host is given its turn every few thousand lines as well.
+  for (std::uint32_t lines = 0;; ++lines) {
     std::size_t s = tree[0];
     if (!runs[s].live)
       return;
+    if ((lines & 4095) == 0)
+      order.pump();
     emit(runs[s].line);
     runs[s].advance(delimiter, keys);
     for (std::size_t t = (k + s) / 2; t > 0; t /= 2)

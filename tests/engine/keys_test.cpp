@@ -148,8 +148,9 @@ TEST(SortLines, AgreesWithTheComparisonOnRandomKeys) {
       const int c = order.compare(list, a, list, b);
       ASSERT_LE(c, 0) << format << ": " << list.line(a) << " before " << list.line(b);
       // Equal keys: the line bytes decide.
-      if (c == 0)
+      if (c == 0) {
         ASSERT_LE(list.line(a), list.line(b)) << format;
+      }
     }
     // A host that pumps takes another sort path to the same order.
     RecordingHost host;

@@ -279,6 +279,24 @@ TEST(SortEngine, FailedOutputIsReportedOnceAndLeavesNothing) {
   EXPECT_EQ(tmp.dir.entries(), 0u);
 }
 
+// A desktop host keeps its window alive through a merge whose keys never tie: the cached key
+// prefixes settle every comparison, so the merge itself gives the host its turns.
+TEST(SortEngine, MergeWithoutTiesStillLetsTheHostPump) {
+  TempDir dir;
+  std::string older, newer;
+  for (int i = 0; i < 20000; ++i)
+    (i % 2 ? older : newer) += "k" + std::to_string(100000 + i) + ",x\n";
+  for (const char* format : {"1AS;", ""}) { // keys, and none (input order)
+    RecordingHost host;
+    host.countPumps = true;
+    CSortEngine engine(host, job(format), 0);
+    std::string a = dir.write("A", older), b = dir.write("B", newer);
+    engine.MergeRuns(a, b);
+    EXPECT_GE(host.pumps, 4) << format;
+    EXPECT_EQ(TempDir::read(a).size(), older.size() + newer.size()) << format;
+  }
+}
+
 TEST(Progress, Arithmetic) {
   RecordingHost host;
   int closed = 1;
