@@ -221,7 +221,8 @@ scenario() {
   rows+=("$(awk -v id="$id" -v mb="$mb" -v tw="$tw" -v pw="$pw" -v tc="$tc" -v pc="$pc" -v tr="$tr" \
     -v pr="$pr" -v tb="$tb" -v pb="$pb" 'BEGIN {
       wr = pw > 0 ? tw / pw : 0; rr = pr > 0 ? tr / pr : 0
-      target = id == "G" ? "" : (wr <= 1.0 && rr <= 1.2 ? "met" : "missed")
+      # E, the external sort at the default buffer of the wizard, is held to more than the others.
+      target = id == "G" ? "" : id == "E" ? (wr <= 0.7 && rr <= 1.0 ? "met" : "missed") : (wr <= 1.0 && rr <= 1.2 ? "met" : "missed")
       printf "| %s | %d MiB | %.2f | %.2f | **%.2f** | %.2f | %.2f | %.1f | %.1f | **%.2f** | %.1f | %.1f | %s |",
         id, mb, tw, pw, wr, tc, pc, tr / 1024, pr / 1024, rr, tb * 512 / (mb * 1048576), pb * 512 / (mb * 1048576), target
     }')")
@@ -274,7 +275,8 @@ fi
   echo "The last table written by \`make bench\` (bench/run.sh). Medians over the repetitions; CPU is user + system;"
   echo "RSS is the peak resident set; \"writes ×input\" is the data written to disk (outputs and temporary files)"
   echo "divided by the input size. For F, sort's RSS is that of the largest process of its pipeline and its"
-  echo "CPU the sum over the pipeline. Target (A to F): wall ratio at most 1.0 and RSS ratio at most 1.2."
+  echo "CPU the sum over the pipeline. Target (A to F): wall ratio at most 1.0 and RSS ratio at most 1.2;"
+  echo "for E, the external sort at the default buffer: wall ratio at most 0.7 and RSS ratio at most 1.0."
   printf '\n%s\n\n' "$machine"
   printf '%s\n' "${table[@]}"
   [[ -n $growth ]] && printf '\n%s\n' "$growth"
