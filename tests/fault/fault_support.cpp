@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -185,21 +184,6 @@ std::vector<Call> CallsIn(const std::string& log, const std::string& syscall) {
     calls.push_back(call);
   }
   return calls;
-}
-
-std::set<int> PipeCallNumbers(const std::string& log, const std::string& syscall) {
-  std::set<int> numbers;
-  std::map<std::string, int> perThread; // "<pid> " -> calls so far
-  const std::string name = " " + syscall + "(";
-  for (const std::string& line : logLines(log)) {
-    auto at = line.find(name);
-    if (at == std::string::npos || line.find("resumed>") != std::string::npos)
-      continue;
-    const int n = ++perThread[line.substr(0, line.find(' ') + 1)];
-    if (pathOf(line, line.find('(')).rfind("pipe:", 0) == 0)
-      numbers.insert(n);
-  }
-  return numbers;
 }
 
 int FirstThreadCalls(const std::string& log, const std::string& syscall) {

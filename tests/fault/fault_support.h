@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -76,10 +75,6 @@ struct Call {
 
 // The calls of `syscall` in the log, in order.
 std::vector<Call> CallsIn(const std::string& log, const std::string& syscall);
-
-// The numbers N for which some thread's Nth call of `syscall` in a `strace -f` log went to a pipe
-// (the sanitizer runtime probes memory by writing to one, and cannot bear that write failing).
-std::set<int> PipeCallNumbers(const std::string& log, const std::string& syscall);
 
 // How many calls of `syscall` the first thread of a `strace -f` log made. strace counts the calls
 // for an injection thread by thread, so the Nth call of the first thread is sure to come.

@@ -80,9 +80,6 @@ TEST_P(InjectedFailureTest, EachFailureEndsTheRunWithOneMessageAndNoLoss) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   std::vector<Call> calls = CallsIn(log, injection.syscall);
   ASSERT_FALSE(calls.empty());
-  // strace counts the calls for an injection thread by thread: number N fails the Nth call of every
-  // thread, so under a sanitizer a number that is some thread's probe write to a pipe is left out.
-  const std::set<int> probes = PipeCallNumbers(log, injection.syscall);
   restoreOld();
 
   const std::regex message("trellion: (output/big\\.csv|" + tmp + "/SS[A-Za-z0-9]{6}): " + injection.reason +
@@ -92,7 +89,7 @@ TEST_P(InjectedFailureTest, EachFailureEndsTheRunWithOneMessageAndNoLoss) {
     // only the files the run writes matter.
     if (std::string(injection.syscall) == "close" && !call.afterWrite)
       continue;
-    if (kSanitized && (call.path.rfind("pipe:", 0) == 0 || probes.count(call.position) > 0))
+    if (kSanitized && call.path.rfind("pipe:", 0) == 0)
       continue;
     SCOPED_TRACE("call " + std::to_string(call.position) + " on " + call.path);
     std::string spec = std::string(injection.syscall) + ":error=" + injection.error +
