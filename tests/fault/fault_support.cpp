@@ -186,6 +186,13 @@ std::vector<Call> CallsIn(const std::string& log, const std::string& syscall) {
   return calls;
 }
 
+bool InjectedIntoPipe(const std::string& log) {
+  for (const std::string& line : logLines(log))
+    if (line.find("(INJECTED)") != std::string::npos && pathOf(line, line.find('(')).rfind("pipe:", 0) == 0)
+      return true;
+  return false;
+}
+
 int FirstThreadCalls(const std::string& log, const std::string& syscall) {
   const std::vector<std::string> lines = logLines(log);
   if (lines.empty())

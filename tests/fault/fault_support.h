@@ -76,6 +76,10 @@ struct Call {
 // The calls of `syscall` in the log, in order.
 std::vector<Call> CallsIn(const std::string& log, const std::string& syscall);
 
+// True when an injected failure in the log hit a write to a pipe: the sanitizer runtime probes
+// memory that way, and cannot bear the write failing.
+bool InjectedIntoPipe(const std::string& log);
+
 // How many calls of `syscall` the first thread of a `strace -f` log made. strace counts the calls
 // for an injection thread by thread, so the Nth call of the first thread is sure to come.
 int FirstThreadCalls(const std::string& log, const std::string& syscall);
