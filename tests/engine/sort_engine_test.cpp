@@ -170,20 +170,23 @@ TEST(SortEngine, WriteErrorsOnEveryThreadAreReportedOnceAndLeaveNothing) {
   for (const Case& c : cases) {
     auto sortWithLimit = [&c] {
       ::signal(SIGXFSZ, SIG_IGN);
-      TempDir dir;
-      ScratchTmp tmp;
-      std::string in = dir.write("in.txt", manyEqualKeys(c.lines, 4));
-      rlimit limit{c.limit, c.limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      RecordingHost host;
-      CSortEngine engine(host, job("1AI;2AS;"), 0);
-      engine.m_mergeFanIn = c.fanIn;
-      int result = engine.ProcessFile(in, dir.file("out/in.txt"), 997, "<<1>>,<<2>>,<<3>>", nullptr);
-      bool ok = result == 0 && host.texts("fileError").size() == 1 && host.texts("message").empty() &&
-                tmp.dir.entries() == 0 && !std::filesystem::exists(dir.file("out/in.txt"));
-      if (!ok)
-        std::fprintf(stderr, "result %d, %zu errors, %zu messages, %zu temporary files\n", result,
-                     host.texts("fileError").size(), host.texts("message").size(), tmp.dir.entries());
+      bool ok = false;
+      { // the folders go before the child ends, which runs no other destructor
+        TempDir dir;
+        ScratchTmp tmp;
+        std::string in = dir.write("in.txt", manyEqualKeys(c.lines, 4));
+        rlimit limit{c.limit, c.limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        RecordingHost host;
+        CSortEngine engine(host, job("1AI;2AS;"), 0);
+        engine.m_mergeFanIn = c.fanIn;
+        int result = engine.ProcessFile(in, dir.file("out/in.txt"), 997, "<<1>>,<<2>>,<<3>>", nullptr);
+        ok = result == 0 && host.texts("fileError").size() == 1 && host.texts("message").empty() &&
+             tmp.dir.entries() == 0 && !std::filesystem::exists(dir.file("out/in.txt"));
+        if (!ok)
+          std::fprintf(stderr, "result %d, %zu errors, %zu messages, %zu temporary files\n", result,
+                       host.texts("fileError").size(), host.texts("message").size(), tmp.dir.entries());
+      }
       std::_Exit(ok ? 0 : 1);
     };
     EXPECT_EXIT(sortWithLimit(), ::testing::ExitedWithCode(0), "") << c.where;
