@@ -336,8 +336,9 @@ private Q_SLOTS:
   // name that was processed.
   void recentNamesAreSavedUpToTheCount() {
     seedSettings({{"Num Files Saved", 1}});
-    QString a = WriteFile(dataPath("a.txt"), "a\n"), b = WriteFile(dataPath("b.txt"), "b\n");
-    QString c = WriteFile(dataPath("c.txt"), "c\n");
+    // In a folder of their own: the run writes beside it, in the data folder's output/.
+    QString a = WriteFile(dataPath("in/a.txt"), "a\n"), b = WriteFile(dataPath("in/b.txt"), "b\n");
+    QString c = WriteFile(dataPath("in/c.txt"), "c\n");
     {
       auto sheet = openSheet();
       ModalAnswerer answerer;
@@ -366,7 +367,7 @@ private Q_SLOTS:
     seedSettings({{"Num Files Saved", 8}});
     QStringList names;
     for (char letter : QByteArray("hgfedcba"))
-      names << dataPath(QString(letter) + ".txt");
+      names << dataPath("in/" + QString(letter) + ".txt");
     {
       auto sheet = openSheet();
       ModalAnswerer answerer;
@@ -374,7 +375,7 @@ private Q_SLOTS:
       auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
       for (const QString& name : names)
         combo->AddRecent(name);
-      combo->AddRecent(dataPath("z.txt"));
+      combo->AddRecent(dataPath("in/z.txt"));
       setStartFields(sheet.get(), names[0]);
       click(sheet.get(), "nextButton");
       click(sheet.get(), "finishButton");
@@ -384,8 +385,9 @@ private Q_SLOTS:
     auto sheet = openSheet();
     auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
     // Saved order z, a, b, c, d, ...: the first five come back alphabetically, the processed name on top.
-    QCOMPARE(comboItems(combo), (QStringList{names[0], dataPath("a.txt"), dataPath("b.txt"),
-                                             dataPath("c.txt"), dataPath("d.txt"), dataPath("z.txt")}));
+    QCOMPARE(comboItems(combo),
+             (QStringList{names[0], dataPath("in/a.txt"), dataPath("in/b.txt"), dataPath("in/c.txt"),
+                          dataPath("in/d.txt"), dataPath("in/z.txt")}));
   }
 
   // The last processed name selects its entry even when the case differs.
