@@ -763,10 +763,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
       if (status == SplitStatus::Lines) {
         runs.emplace_back();
         runWriter.begin(runs.back().path());
-        sorted.forEach([&](std::string_view text) {
-          runWriter.write(text);
-          runWriter.write("\n");
-        });
+        sorted.forEach([&](std::string_view text) { runWriter.writeLine(text); });
         runWriter.end();
       }
       if (progress)
