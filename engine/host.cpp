@@ -12,5 +12,8 @@ void Host::pump() {}
 bool Host::pumpsEvents() const {
   return false;
 }
+bool Host::cancelRequested() const {
+  return false;
+}
 
 } // namespace trellion

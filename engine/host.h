@@ -53,6 +53,11 @@ public:
 
   // True when pump() does something. Hot loops skip the call altogether when it is false.
   virtual bool pumpsEvents() const;
+
+  // True once the user has asked to stop the run (the progress window's Cancel). The core asks
+  // after it pumps: the file in progress is abandoned, leaving neither its output nor a temporary
+  // file, and no further file is started. Files already written stay.
+  virtual bool cancelRequested() const;
 };
 
 } // namespace trellion
