@@ -68,8 +68,8 @@ uninstall:
 		while read -r dir; do rmdir "$$dir/examples" "$$dir" 2>/dev/null || true; done
 	@rm $(BUILD)/installed-files.txt
 
-# The Debian package, $(BUILD)/trellion_<version>_<arch>.deb; package-check installs it for real
-# (root), runs it and removes it again.
+# The Debian package, $(BUILD)/trellion_<version>_<arch>.deb; package-check runs lintian on it (when
+# lintian is installed), then installs it for real (root), runs it and removes it again.
 package: build
 	@cd $(BUILD) && cpack -G DEB >/dev/null && ls "$$PWD"/trellion_*.deb
 

@@ -142,6 +142,22 @@ std::string RunnerHelp() {
   return parser.app.help();
 }
 
+std::vector<OptionSpec> RunnerOptionTable() {
+  Parser parser;
+  std::vector<OptionSpec> table;
+  for (const CLI::Option* option : parser.app.get_options()) {
+    OptionSpec spec;
+    spec.shortNames = option->get_snames();
+    spec.longNames = option->get_lnames();
+    if (option->get_items_expected_max() > 0)
+      spec.valueName = option->get_type_name();
+    spec.description = option->get_description();
+    spec.positional = option->get_positional();
+    table.push_back(std::move(spec));
+  }
+  return table;
+}
+
 static OptionsParse usageError(const std::string& text) {
   OptionsParse result;
   result.exitStatus = 2;

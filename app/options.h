@@ -63,4 +63,16 @@ std::optional<std::uint32_t> ParseBufferSize(const std::string& text);
 // The full --help text.
 std::string RunnerHelp();
 
+// One entry of the option table, as the shell completions generated from it need it.
+struct OptionSpec {
+  std::vector<std::string> shortNames; // letters without '-'
+  std::vector<std::string> longNames;  // names without "--"
+  std::string valueName;               // "FILE", "DIR", ...; empty for a flag
+  std::string description;             // the --help text
+  bool positional = false;             // FILES
+};
+
+// Every option --help lists, in its order, -h/--help included.
+std::vector<OptionSpec> RunnerOptionTable();
+
 } // namespace trellion

@@ -4,8 +4,14 @@
 #   cd build && cpack -G DEB                              (what `make package` runs)
 #
 # Everything lands where a Linux desktop looks for it: the program in bin/, the menu entry in
-# share/applications/, the icon in share/icons/hicolor/ (SVG and PNGs), the manual page in
-# share/man/man1/, the README and the example jobs in share/doc/trellion/.
+# share/applications/, the software centres' description in share/metainfo/, the icon in
+# share/icons/hicolor/ (SVG and PNGs), the manual page in share/man/man1/, the completions where
+# bash, zsh and fish look for them, the README, licence, changelog and example jobs in
+# share/doc/trellion/.
+#
+# The menu entry, the metainfo and the icon are named by the application id, the reverse of
+# trellion.example (a domain reserved for examples, so the name can be no one else's) followed by
+# the program's name; the command stays `trellion`.
 #
 # Sanitizer and fuzzing builds are for testing only: their binaries carry source paths and runtime
 # checks that have no place on a user's machine, so they get no install rules and no package.
@@ -15,12 +21,25 @@ endif()
 include(GNUInstallDirs)
 
 set(TRELLION_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/trellion)
+set(TRELLION_APP_ID example.trellion.Trellion)
 
 install(TARGETS trellion RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS trellion-gui RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/trellion)
-install(FILES res/trellion.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES res/trellion.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES res/${TRELLION_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES res/${TRELLION_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES res/trellion.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${TRELLION_APP_ID}.svg)
 install(FILES README.md DESTINATION ${TRELLION_DOC_DIR})
+# The licence as Debian wants it (machine-readable, uncompressed), and the changelog compressed
+# like the manual page below.
+install(FILES cmake/debian/copyright DESTINATION ${TRELLION_DOC_DIR})
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/cmake/debian/changelog > ${CMAKE_BINARY_DIR}/doc/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(trellion_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${TRELLION_DOC_DIR})
 install(FILES examples/contacts.csv examples/contacts.tsc examples/events.log examples/events.tsc
               examples/stock.tsv examples/stock.tsc DESTINATION ${TRELLION_DOC_DIR}/examples)
 
@@ -32,7 +51,7 @@ target_link_libraries(trellion_render_icon PRIVATE Qt6::Svg Qt6::Gui)
 set(TRELLION_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(icon_files)
 foreach(size ${TRELLION_ICON_SIZES})
-  set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/trellion.png)
+  set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/${TRELLION_APP_ID}.png)
   add_custom_command(OUTPUT ${png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
     COMMAND trellion_render_icon ${CMAKE_SOURCE_DIR}/res/trellion.svg ${size} ${png}
@@ -42,6 +61,40 @@ foreach(size ${TRELLION_ICON_SIZES})
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 add_custom_target(trellion_icons ALL DEPENDS ${icon_files})
+
+# The shell completions are written from the program's option table by a small tool linked with
+# it, so they cannot fall behind an option. zsh looks in vendor-completions below /usr (Debian)
+# and in site-functions elsewhere (/usr/local): the folder is chosen when installing, since the
+# package installs to /usr whatever prefix the build was configured with.
+add_executable(trellion_make_completions res/completions/make_completions.cpp)
+target_link_libraries(trellion_make_completions PRIVATE trellion_app)
+set(completion_files)
+foreach(shell bash zsh fish)
+  set(name_bash trellion)
+  set(name_zsh _trellion)
+  set(name_fish trellion.fish)
+  set(file ${CMAKE_BINARY_DIR}/completions/${shell}/${name_${shell}})
+  add_custom_command(OUTPUT ${file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/completions/${shell}
+    COMMAND trellion_make_completions ${shell} ${file}
+    DEPENDS trellion_make_completions
+    COMMENT "Writing the ${shell} completion" VERBATIM)
+  list(APPEND completion_files ${file})
+endforeach()
+add_custom_target(trellion_completions ALL DEPENDS ${completion_files})
+install(FILES ${CMAKE_BINARY_DIR}/completions/bash/trellion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${CMAKE_BINARY_DIR}/completions/fish/trellion.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(TRELLION_ZSH_FOLDER vendor-completions)
+  else()
+    set(TRELLION_ZSH_FOLDER site-functions)
+  endif()
+]])
+install(FILES ${CMAKE_BINARY_DIR}/completions/zsh/_trellion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/\${TRELLION_ZSH_FOLDER})
 
 # The manual page: the version comes from the project, and it is compressed as Debian wants
 # manual pages (gzip -n: no name or time stamp, so the bytes do not change from build to build).

@@ -13,6 +13,9 @@ packages+=(qt6-base-dev qt6-svg-dev fonts-dejavu-core)
 packages+=(desktop-file-utils dpkg-dev man-db)
 # The desktop test: a private X server and keyboard events sent to the program's windows.
 packages+=(xvfb xauth xdotool)
+# The software centres' metainfo validator, the distribution's package checker, and the three shells
+# whose completions are tested.
+packages+=(appstream lintian bash-completion zsh fish)
 if [[ "${1:-}" == "screenshots" ]]; then
   packages+=(imagemagick)
 fi

@@ -36,6 +36,7 @@ int RunWizardApp(int argc, char** argv, const StartRequest& request) {
   // The program's loop is the wizard's (or none, for a command-line run): closing the progress
   // window or a message box must not end anything.
   QApplication::setQuitOnLastWindowClosed(false);
+  QGuiApplication::setDesktopFileName("example.trellion.Trellion");
   QApplication::setWindowIcon(AppIcon());
   QApplication::setApplicationName(Text(IDS_APP_NAME));
   CSortSheet sheet;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the Debian package built by `make package`: its file list against installed-files.txt and
-# its computed dependencies; then, as root, installs it with apt-get, runs the installed program on
-# the bundled example, finds its manual page, and removes it again, leaving no file behind.
+# Checks the Debian package built by `make package`: its file list against installed-files.txt,
+# lintian (no error, no warning; when lintian is installed) and its computed dependencies; then,
+# as root, installs it with apt-get, runs the installed program on the bundled example, finds its
+# manual page, and removes it again, leaving no file behind.
 # Needs root for the install step and refuses to touch a trellion that is already installed.
 #
 #   deb_install_check.sh BUILD_DIR
@@ -20,6 +21,15 @@ step "file list of $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | LC_ALL=C sort >"$scratch/actual"
 LC_ALL=C sort "$source/tests/package/installed-files.txt" >"$scratch/expected"
 diff -u "$scratch/expected" "$scratch/actual" || die "the package's files differ from installed-files.txt"
+
+step "lintian $(basename "$deb")"
+lintian_status=0
+"$source/tests/package/lintian_test.sh" "$build" "$deb" || lintian_status=$?
+case $lintian_status in
+0) ;;
+77) echo "deb_install_check: lintian is not installed; the package was not checked by it" >&2 ;;
+*) die "lintian reports errors or warnings" ;;
+esac
 
 step "dependencies: $(dpkg-deb -f "$deb" Depends)"
 names=" $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/,/ /g' | tr -s ' ') "

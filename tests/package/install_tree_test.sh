@@ -51,7 +51,7 @@ for program in usr/bin/trellion usr/libexec/trellion/trellion-gui; do
 done
 
 # The menu entry: errors and warnings fail; hints (two main categories, on purpose) do not.
-entry=$root/usr/share/applications/trellion.desktop
+entry=$root/usr/share/applications/example.trellion.Trellion.desktop
 if ! out=$(desktop-file-validate "$entry" 2>&1) || grep -qE ': (error|warning):' <<<"$out"; then
   fail "desktop-file-validate: $out"
 fi
@@ -64,10 +64,10 @@ grep -q "TRELLION 1 .*\"Trellion $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' 
   <(gzip -dc "$page") || fail "the man page does not carry the project's version"
 
 # Each PNG is as large as its folder's name says (width and height from the PNG header).
-for png in "$root"/usr/share/icons/hicolor/*x*/apps/trellion.png; do
+for png in "$root"/usr/share/icons/hicolor/*x*/apps/example.trellion.Trellion.png; do
   folder=$(basename "$(dirname "$(dirname "$png")")")
   read -r w h < <(od -An -tu4 --endian=big -j16 -N8 "$png")
-  [[ "${w}x${h}" == "$folder" ]] || fail "$folder/apps/trellion.png is ${w}x${h}"
+  [[ "${w}x${h}" == "$folder" ]] || fail "$folder/apps/example.trellion.Trellion.png is ${w}x${h}"
 done
 
 # The installed program runs on its own, away from the source tree, and sorts like the built one.
