@@ -5,6 +5,7 @@
 #include "app/runner.h"
 #include "cli/interrupt.h"
 #include "res/strings.h"
+#include "res/translations.h"
 #include "wizard/gui_app.h"
 
 #include <string>
@@ -26,6 +27,7 @@ static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::
 }
 
 int main(int argc, char** argv) {
+  trellion::LoadTranslations();
   std::vector<std::string> args(argv + 1, argv + argc);
   trellion::InstallInterruptCleanup();
   switch (trellion::ClassifyArguments(args)) {

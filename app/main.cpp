@@ -3,11 +3,13 @@
 #include "app/desktop.h"
 #include "app/runner.h"
 #include "cli/interrupt.h"
+#include "res/translations.h"
 
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+  trellion::LoadTranslations();
   std::vector<std::string> args(argv + 1, argv + argc);
   switch (trellion::ClassifyArguments(args)) {
   case trellion::CommandLineMode::Wizard:

@@ -2,6 +2,7 @@
 
 #include "app/option_checks.h"
 #include "res/strings.h"
+#include "res/translations.h"
 
 #include <CLI/CLI.hpp>
 
@@ -78,8 +79,18 @@ Example:
   trellion --delimiter , --skip 1 --sort 2AI --format '<<2>>,<<1>>' data/*.csv
   trellion --script job.tsc - < in.csv > out.csv)";
 
+static const char* kDescription = "Sorts and reshapes line-oriented text files by columns.";
+
+// The headings of --help that CLI11 writes.
+static const char* const kHelpLabels[] = {"Usage", "OPTIONS", "Positionals"};
+
+// A text of --help in the user's language.
+static std::string help(std::string_view english) {
+  return std::string(Translate("--help", english));
+}
+
 struct Parser {
-  CLI::App app{"Sorts and reshapes line-oriented text files by columns.", "trellion"};
+  CLI::App app{help(kDescription), "trellion"};
   std::string script, files, output, sort, format, delimiter, skip, header, bufferSize, saveScript;
   bool recursive = false, noRecursive = false, unique = false, noUnique = false;
   bool overwrite = false, noClobber = false, quiet = false, version = false;
@@ -88,39 +99,48 @@ struct Parser {
 
   Parser() {
     app.get_formatter()->column_width(28);
-    app.footer(kFooter);
-    oScript =
-        app.add_option("-s,--script", script, "Load the job from a script file (*.tsc)")->type_name("FILE");
-    oFiles = app.add_option("-f,--files", files, "Input file specification: dir/name, wildcard or ';' masks")
-                 ->type_name("SPEC");
-    oOutput = app.add_option("-o,--output", output, "Output directory (default: output/ beside the input)")
-                  ->type_name("DIR");
-    app.add_flag("-r,--recursive", recursive, "Also take matching files in subdirectories");
-    app.add_flag("--no-recursive", noRecursive, "Do not search subdirectories");
-    oSort = app.add_option("-k,--sort", sort, "Sort keys: <column>[A|D][S|I], ';' between, e.g. 2AI;1DS")
-                ->type_name("KEYS");
-    oFormat = app.add_option("-F,--format", format, "Output line, e.g. '<<2>>,<<1>>' (default: see below)")
-                  ->type_name("FORMAT");
-    oDelimiter =
-        app.add_option("-d,--delimiter", delimiter, "Column delimiter, one byte; escapes such as \\t allowed")
-            ->type_name("TEXT");
-    oSkip =
-        app.add_option("--skip", skip, "Leading lines dropped from each file (default 0)")->type_name("N");
-    oHeader = app.add_option("--header", header, "Lines kept on top of each output (after --skip), unsorted")
-                  ->type_name("N");
-    app.add_flag("-u,--unique", unique, "Drop an output line equal to the one before it");
-    app.add_flag("--no-unique", noUnique, "Keep duplicate output lines");
+    for (const char* label : kHelpLabels)
+      app.get_formatter()->label(label, help(label));
+    app.option_defaults()->group(help("Options"));
+    app.footer(help(kFooter));
+    app.set_help_flag("-h,--help", help("Print this help message and exit"));
+    oScript = app.add_option("-s,--script", script, help("Load the job from a script file (*.tsc)"))
+                  ->type_name("FILE");
+    oFiles =
+        app.add_option("-f,--files", files, help("Input file specification: dir/name, wildcard or ';' masks"))
+            ->type_name("SPEC");
+    oOutput =
+        app.add_option("-o,--output", output, help("Output directory (default: output/ beside the input)"))
+            ->type_name("DIR");
+    app.add_flag("-r,--recursive", recursive, help("Also take matching files in subdirectories"));
+    app.add_flag("--no-recursive", noRecursive, help("Do not search subdirectories"));
+    oSort =
+        app.add_option("-k,--sort", sort, help("Sort keys: <column>[A|D][S|I], ';' between, e.g. 2AI;1DS"))
+            ->type_name("KEYS");
+    oFormat =
+        app.add_option("-F,--format", format, help("Output line, e.g. '<<2>>,<<1>>' (default: see below)"))
+            ->type_name("FORMAT");
+    oDelimiter = app.add_option("-d,--delimiter", delimiter,
+                                help("Column delimiter, one byte; escapes such as \\t allowed"))
+                     ->type_name("TEXT");
+    oSkip = app.add_option("--skip", skip, help("Leading lines dropped from each file (default 0)"))
+                ->type_name("N");
+    oHeader =
+        app.add_option("--header", header, help("Lines kept on top of each output (after --skip), unsorted"))
+            ->type_name("N");
+    app.add_flag("-u,--unique", unique, help("Drop an output line equal to the one before it"));
+    app.add_flag("--no-unique", noUnique, help("Keep duplicate output lines"));
     oBuffer = app.add_option("-S,--buffer-size", bufferSize,
-                             "Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n")
+                             help("Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n"))
                   ->type_name("SIZE");
-    app.add_flag("--overwrite", overwrite, "Replace existing output files without asking");
-    app.add_flag("--no-clobber", noClobber, "Never replace an existing output file");
-    app.add_flag("-q,--quiet", quiet, "No 'written to' lines and no progress bar (errors still shown)");
-    oSave =
-        app.add_option("--save-script", saveScript, "Save the job as a script and exit without running it")
-            ->type_name("FILE");
-    app.add_flag("-V,--version", version, "Print the version and exit");
-    app.add_option("FILES", inputs, "Input files or masks, or - for standard input")->type_name("PATH");
+    app.add_flag("--overwrite", overwrite, help("Replace existing output files without asking"));
+    app.add_flag("--no-clobber", noClobber, help("Never replace an existing output file"));
+    app.add_flag("-q,--quiet", quiet, help("No 'written to' lines and no progress bar (errors still shown)"));
+    oSave = app.add_option("--save-script", saveScript,
+                           help("Save the job as a script and exit without running it"))
+                ->type_name("FILE");
+    app.add_flag("-V,--version", version, help("Print the version and exit"));
+    app.add_option("FILES", inputs, help("Input files or masks, or - for standard input"))->type_name("PATH");
   }
 };
 
@@ -156,6 +176,17 @@ std::vector<OptionSpec> RunnerOptionTable() {
     table.push_back(std::move(spec));
   }
   return table;
+}
+
+std::vector<std::string> RunnerHelpTexts() {
+  Parser parser;
+  std::vector<std::string> texts{parser.app.get_description()};
+  texts.insert(texts.end(), std::begin(kHelpLabels), std::end(kHelpLabels));
+  texts.push_back("Options");
+  for (const CLI::Option* option : parser.app.get_options())
+    texts.push_back(option->get_description());
+  texts.push_back(parser.app.get_footer());
+  return texts;
 }
 
 static OptionsParse usageError(const std::string& text) {

@@ -72,6 +72,9 @@ struct OptionSpec {
   bool positional = false;             // FILES
 };
 
+// The texts of --help that are translated: the program's description, each option's, the footer.
+std::vector<std::string> RunnerHelpTexts();
+
 // Every option --help lists, in its order, -h/--help included.
 std::vector<OptionSpec> RunnerOptionTable();
 

@@ -7,6 +7,7 @@
 #include "engine/fileio.h"
 #include "engine/sort_job.h"
 #include "res/strings.h"
+#include "res/translations.h"
 #include "script/job_script.h"
 
 #include <fcntl.h>
@@ -24,8 +25,12 @@ static std::string quoted(const std::string& text) {
 }
 
 static ConsoleHost makeHost(ConsoleOptions options) {
-  ConsoleStreams streams{std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1,
-                         ::isatty(STDERR_FILENO) == 1};
+  ConsoleStreams streams{std::cout,
+                         std::cerr,
+                         std::cin,
+                         ::isatty(STDIN_FILENO) == 1,
+                         ::isatty(STDERR_FILENO) == 1,
+                         ::isatty(STDOUT_FILENO) == 1};
   return ConsoleHost(streams, options);
 }
 
@@ -147,8 +152,12 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
     host.error(FormatString(IDS_CANNOT_SAVE_SCRIPT, quoted(path)) + ": " + saved.message());
     return 1;
   }
-  if (!quiet)
-    std::cout << FormatString(IDS_SCRIPT_SAVED, path) << '\n';
+  if (quiet)
+    return 0;
+  // Like the "written to" lines: English into a pipe, for scripts.
+  std::string line(::isatty(STDOUT_FILENO) == 1 ? LoadString(IDS_SCRIPT_SAVED)
+                                                : LoadSourceString(IDS_SCRIPT_SAVED));
+  std::cout << line.replace(line.find("%s"), 2, path) << '\n';
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/file_error.h"
 #include "res/strings.h"
+#include "res/translations.h"
 
 #include <algorithm>
 #include <istream>
@@ -55,11 +56,15 @@ void ConsoleHost::error(std::string_view text) {
 }
 
 void ConsoleHost::message(std::string_view text) {
-  if (startsWith(text, LoadString(IDS_SORTED_WRITTEN))) {
+  std::string_view written = LoadString(IDS_SORTED_WRITTEN);
+  if (startsWith(text, written)) {
     if (options_.quiet)
       return;
     eraseBar();
-    io_.out << oneLine(text) << '\n' << std::flush;
+    // Scripts read this line from a pipe: there it is the English text whatever the language.
+    std::string line(io_.outIsTerminal ? written : LoadSourceString(IDS_SORTED_WRITTEN));
+    line += text.substr(written.size());
+    io_.out << oneLine(line) << '\n' << std::flush;
     return;
   }
   ++errors_;

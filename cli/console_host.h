@@ -45,6 +45,7 @@ struct ConsoleStreams {
   std::istream& in;
   bool inIsTerminal = false;
   bool errIsTerminal = false;
+  bool outIsTerminal = false; // a pipe gets the "written to" lines in English, for scripts
 };
 
 class ConsoleHost : public Host {

@@ -1,5 +1,7 @@
 #include "res/strings.h"
 
+#include "res/translations.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -213,9 +215,23 @@ std::string replaceFirst(std::string_view text, std::string_view token, std::str
 }
 } // namespace
 
-std::string_view LoadString(int id) {
+std::string_view LoadSourceString(int id) {
   auto it = std::find_if(kTable.begin(), kTable.end(), [id](const Entry& e) { return e.id == id; });
   return it == kTable.end() ? std::string_view{} : it->text;
+}
+
+std::string_view LoadString(int id) {
+  std::string_view english = LoadSourceString(id);
+  if (english.empty())
+    return english;
+  return Translate(std::to_string(id), english);
+}
+
+std::vector<std::pair<int, std::string_view>> StringTable() {
+  std::vector<std::pair<int, std::string_view>> table;
+  for (const Entry& entry : kTable)
+    table.emplace_back(entry.id, entry.text);
+  return table;
 }
 
 std::string FormatString(int id, long long value) {

@@ -16,6 +16,8 @@ packages+=(xvfb xauth xdotool)
 # The software centres' metainfo validator, the distribution's package checker, and the three shells
 # whose completions are tested.
 packages+=(appstream lintian bash-completion zsh fish)
+# Translations: msgfmt and msgmerge for the catalogues, and Qt's own texts in the same languages.
+packages+=(gettext qt6-translations-l10n)
 if [[ "${1:-}" == "screenshots" ]]; then
   packages+=(imagemagick)
 fi

@@ -1,6 +1,7 @@
 #include "wizard/gui_app.h"
 
 #include "res/strings.h"
+#include "wizard/qt_translations.h"
 #include "wizard/sort_sheet.h"
 #include "wizard/ui_text.h"
 
@@ -36,6 +37,7 @@ int RunWizardApp(int argc, char** argv, const StartRequest& request) {
   // The program's loop is the wizard's (or none, for a command-line run): closing the progress
   // window or a message box must not end anything.
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallQtTranslations(app);
   QGuiApplication::setDesktopFileName("example.trellion.Trellion");
   QApplication::setWindowIcon(AppIcon());
   QApplication::setApplicationName(Text(IDS_APP_NAME));
