@@ -1,6 +1,7 @@
 // Pictures of every window at a small and a large size (written to the test output folder to be
 // looked at), and the checks that catch what a user would see wrong: cut texts and overlaps.
 #include "gui/gui_test_support.h"
+#include "res/translations.h"
 #include "wizard/about_dlg.h"
 #include "wizard/progress_dlg.h"
 #include "wizard/sort_sheet.h"
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
+
+#include <filesystem>
 
 using namespace trellion;
 using namespace trellion::test;
@@ -42,6 +45,14 @@ void checkLayout(QWidget* window, const QString& name) {
                             " overlaps " + b->metaObject()->className() + " " + b->objectName()));
     }
 }
+// A picture's name, with the language of the run in front when it is a translation.
+QString picture(const QString& name) {
+#ifdef TRELLION_PICTURES_LANGUAGE
+  return QString(TRELLION_PICTURES_LANGUAGE) + "-" + name;
+#else
+  return name;
+#endif
+}
 } // namespace
 
 class PicturesTest : public QObject {
@@ -49,8 +60,21 @@ class PicturesTest : public QObject {
   std::unique_ptr<TemporaryHome> home;
 
 private Q_SLOTS:
-  void init() { home = std::make_unique<TemporaryHome>(); }
-  void cleanup() { home.reset(); }
+#ifdef TRELLION_PICTURES_LANGUAGE
+  // The same windows in a translation, whose longer words must fit as well.
+  void initTestCase() {
+    std::string catalogue = (std::filesystem::path(TRELLION_EXE).parent_path() / "locale" /
+                             TRELLION_PICTURES_LANGUAGE / "LC_MESSAGES/trellion.mo")
+                                .string();
+    QVERIFY2(LoadCatalogue(catalogue, TRELLION_PICTURES_LANGUAGE), catalogue.c_str());
+  }
+#endif
+  void init() {
+    home = std::make_unique<TemporaryHome>();
+  }
+  void cleanup() {
+    home.reset();
+  }
 
   void sheetPages_data() {
     QTest::addColumn<int>("page");
@@ -89,7 +113,7 @@ private Q_SLOTS:
       QVERIFY(sheet.Next());
     sheet.resize(large ? QSize(1100, 760) : sheet.minimumSizeHint());
     QApplication::processEvents();
-    SavePicture(&sheet, QString("sheet-") + QTest::currentDataTag());
+    SavePicture(&sheet, picture(QString("sheet-") + QTest::currentDataTag()));
     checkLayout(&sheet, QTest::currentDataTag());
     if (!large)
       QVERIFY(sheet.width() <= 640);
@@ -104,11 +128,11 @@ private Q_SLOTS:
     dialog.SetPosition(120);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    SavePicture(&dialog, "progress-small");
+    SavePicture(&dialog, picture("progress-small"));
     checkLayout(&dialog, "progress");
     dialog.resize(700, 300);
     QApplication::processEvents();
-    SavePicture(&dialog, "progress-large");
+    SavePicture(&dialog, picture("progress-large"));
     checkLayout(&dialog, "progress-large");
   }
 
@@ -116,7 +140,7 @@ private Q_SLOTS:
     CAboutDlg about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    SavePicture(&about, "about");
+    SavePicture(&about, picture("about"));
     checkLayout(&about, "about");
   }
 };
