@@ -81,4 +81,12 @@ fi
 cmp -s "$work/out/contacts.csv" "$work/expected/contacts.csv" ||
   fail "the installed trellion wrote a different out/contacts.csv"
 
+# Both installed programs find the installed translations (share/locale from bin/ and from
+# libexec/trellion/).
+for program in usr/bin/trellion usr/libexec/trellion/trellion-gui; do
+  message=$(env -u LC_ALL -u LANGUAGE -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LANG=de_DE.UTF-8 \
+    "$root/$program" --skip x a.csv 2>&1 | head -n 1)
+  [[ $message == "trellion: ungültiges --skip 'x'"* ]] || fail "$program in German: $message"
+done
+
 exit $((failures > 0))
