@@ -200,6 +200,7 @@ constexpr std::array kTable{
     Entry{IDS_OUT_OF_MEMORY, "Out of memory."},
     Entry{IDS_SORT_KEYS_NAME, "Sort keys"},
     Entry{IDS_OUTPUT_ITEMS_NAME, "Output items"},
+    Entry{IDS_CANCELLING, "Cancelling..."},
 
     Entry{IDS_APP_NAME, "Trellion"},
 };

@@ -159,6 +159,9 @@ enum StringId : int {
   IDS_SORT_KEYS_NAME = 4088,         // "Sort keys"
   IDS_OUTPUT_ITEMS_NAME = 4089,      // "Output items"
 
+  // The wizard's run and listing (4200 up).
+  IDS_CANCELLING = 4200, // "Cancelling..."
+
 };
 
 // The text of a string id; an empty view for an unknown id.

@@ -58,12 +58,9 @@ bool CDelimPage::DoDataExchange(bool save) {
   if (!save) {
     if (!SetUpPreviewGrid(m_grid, job.m_previewLines))
       return false;
-    if (job.m_fileSet.fileCount() == 0) {
-      std::string base;
-      job.m_host.setBusy(true);
-      job.PrepareFileSet(base, &job.m_host);
-      job.m_host.setBusy(false);
-    }
+    std::string base;
+    if (job.m_fileSet.fileCount() == 0 && !job.ListFiles(base))
+      return false;
     job.m_fileSet.rewind();
     std::string first = job.m_fileSet.nextFile();
     char d = job.SniffDelimiter(first);

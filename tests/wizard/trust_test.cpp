@@ -1,0 +1,156 @@
+// The wizard does what it shows: no job taken from a half-listed file set, values the user or a
+// script set survive the page moves, and a run can be cancelled.
+#include "engine/sort_job.h"
+#include "gui/gui_test_support.h"
+#include "wizard/file_name_combo.h"
+#include "wizard/gui_host.h"
+#include "wizard/progress_dlg.h"
+#include "wizard/sort_sheet.h"
+#include "wizard/ui_text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace trellion;
+using namespace trellion::test;
+
+class TrustTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestFolders> folders;
+  QString dataPath(const QString& name) const { return folders->dataPath(name); }
+
+  static void click(QWidget* parent, const char* button) {
+    QTest::mouseClick(Child<QAbstractButton>(parent, button), Qt::LeftButton);
+  }
+
+  // `count` comma-separated files spread over a few folders below in/.
+  void writeTree(int count) {
+    for (int i = 0; i < count; ++i)
+      WriteFile(dataPath(QString("in/d%1/f%2.csv").arg(i % 7).arg(i, 4, 10, QChar('0'))),
+                "b,2\na," + std::to_string(i) + "\n");
+  }
+
+  // A shown sheet on its first page, set to the files of writeTree and its subfolders, its host
+  // pumping at every call so that events reach the walk at each entry.
+  std::unique_ptr<CSortSheet> openOnTree() {
+    auto sheet = std::make_unique<CSortSheet>();
+    sheet->resize(760, 560);
+    sheet->show();
+    if (!QTest::qWaitForWindowExposed(sheet.get()))
+      qWarning("sheet not exposed");
+    Child<CFileNameCombo>(sheet.get(), "fileNameCombo")->setEditText(dataPath("in/*.csv"));
+    Child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->setChecked(true);
+    sheet->m_host.setPumpInterval(0);
+    return sheet;
+  }
+
+private Q_SLOTS:
+  void init() { folders = std::make_unique<TestFolders>(); }
+  void cleanup() { folders.reset(); }
+
+  // Next, Back, Finish and Escape pressed while the input files are listed do nothing: the wizard
+  // is busy (wait cursor, buttons disabled), and the column page shows the whole set, guessed.
+  void clicksDuringTheListingAreIgnored() {
+    writeTree(300);
+    auto sheet = openOnTree();
+    ModalAnswerer answerer;
+    bool inside = false, busy = false, buttonsOff = false;
+    QTimer::singleShot(0, sheet.get(), [&] {
+      inside = sheet->isListing();
+      busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      buttonsOff = !Child<QPushButton>(sheet.get(), "nextButton")->isEnabled() &&
+                   !Child<QPushButton>(sheet.get(), "backButton")->isEnabled();
+      for (int i = 0; i < 3; ++i)
+        click(sheet.get(), "nextButton");
+      QVERIFY(!sheet->Next());
+      QVERIFY(!sheet->Back());
+      QVERIFY(!sheet->Finish());
+      QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    });
+    click(sheet.get(), "nextButton");
+    QVERIFY(inside);
+    QVERIFY(busy);
+    QVERIFY(buttonsOff);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->GetActiveIndex(), 1);
+    QCOMPARE(sheet->m_fileSet.fileCount(), 300);
+    QCOMPARE(sheet->m_delimiter, std::string(","));
+    QCOMPARE(Child<QLineEdit>(sheet.get(), "delimiterEdit")->text(), QString(","));
+    QVERIFY(Child<QPushButton>(sheet.get(), "nextButton")->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(answerer.boxes.isEmpty());
+  }
+
+  // A long listing shows "Matching file names" with Cancel; Cancel stops it, the set stays empty
+  // (never half listed) and the wizard stays on the page it was leaving, with nothing to say.
+  void aLongListingCanBeCancelled() {
+    writeTree(200);
+    auto sheet = openOnTree();
+    sheet->m_host.setListingDelay(0);
+    ModalAnswerer answerer;
+    QString shown;
+    bool clicked = false;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* progress = qobject_cast<CProgressDlg*>(window);
+      if (!progress || clicked)
+        return false;
+      clicked = true;
+      shown = Child<QLabel>(progress, "progressText")->text();
+      click(progress, "cancelButton");
+      return true;
+    };
+    click(sheet.get(), "nextButton");
+    QTRY_VERIFY(!sheet->isListing());
+    QVERIFY(clicked);
+    QCOMPARE(shown, QString("Matching file names"));
+    QCOMPARE(sheet->GetActiveIndex(), 0);
+    QCOMPARE(sheet->m_fileSet.fileCount(), 0);
+    QVERIFY(answerer.boxes.isEmpty());
+    QVERIFY(!sheet->m_host.progressWindow());
+    QVERIFY(Child<QPushButton>(sheet.get(), "nextButton")->isEnabled());
+
+    // The next try lists the whole set.
+    answerer.onWindow = nullptr;
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->GetActiveIndex(), 1);
+    QCOMPARE(sheet->m_fileSet.fileCount(), 200);
+  }
+
+  // A run whose listing is cancelled does not start: a cancelled run with no output.
+  void aRunNeverStartsOnAHalfListedSet() {
+    writeTree(200);
+    auto sheet = openOnTree();
+    sheet->m_fileSpec = PathToCore(dataPath("in/*.csv"));
+    sheet->m_searchSubdirs = 1;
+    sheet->m_delimiterText = sheet->m_delimiter = ",";
+    sheet->m_outputFormat = "<<1>>";
+    sheet->m_outputPath = PathToCore(dataPath("out/"));
+    sheet->m_host.setListingDelay(0);
+    ModalAnswerer answerer;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* progress = qobject_cast<CProgressDlg*>(window);
+      if (!progress)
+        return false;
+      click(progress, "cancelButton");
+      return true;
+    };
+    RunSummary summary;
+    QVERIFY(sheet->RunJob(&summary));
+    QVERIFY(summary.cancelled);
+    QCOMPARE(summary.written, 0);
+    QCOMPARE(sheet->exitStatus(), 1);
+    QCOMPARE(sheet->m_fileSet.fileCount(), 0);
+    QVERIFY(!QFileInfo::exists(dataPath("out")));
+    QVERIFY(!sheet->isRunning());
+  }
+};
+
+QTEST_MAIN(TrustTest)
+#include "trust_test.moc"
