@@ -142,6 +142,7 @@ void COutPage::OnSetActive() {
   if (job.m_outputFormat.empty()) {
     Refresh();
     job.m_outputFormat = GetOutputFormat(job.m_workEngine.m_outputItems);
+    job.m_defaultOutputFormat = job.m_outputFormat;
   }
   job.SetWizardButtons(CSortSheet::kBack | CSortSheet::kNext);
   SetUpPreviewGrid(m_grid, job.m_previewLines);
@@ -179,6 +180,7 @@ void COutPage::Refresh() {
   if (job.m_outputFormat.empty()) {
     int columns = CountColumns(job.m_previewText, d, job.m_previewLines);
     job.m_outputFormat = DefaultOutputFormat(columns, d);
+    job.m_defaultOutputFormat = job.m_outputFormat;
     ParseOutputFormat(items, job.m_outputFormat);
   }
   m_previewOutput = FormatPreview(job.m_previewText, d, kQuote, items, job.m_previewLines);

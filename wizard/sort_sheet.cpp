@@ -248,6 +248,8 @@ ScriptLoadResult CSortSheet::LoadScript(const std::string& path) {
   ScriptLoadResult result = trellion::LoadScript(*this, path);
   if (result.fileSpecChanged)
     m_fileSet.clear();
+  if (result.ok())
+    m_defaultOutputFormat.clear();
   return result;
 }
 

@@ -125,9 +125,12 @@ public:
   int m_previewLines = kDefaultPreviewLines; // lines shown in the preview grids, 5 to 50
   int m_columnCount = 0;                     // columns found in m_previewText
   std::string m_previewText;                 // the start of the first input file, for previews
-  int m_recentCount = kDefaultRecentCount;   // recent input names kept ("Num Files Saved")
-  CGuiHost m_host;                           // what runs started from the sheet talk to
-  CSortEngine m_workEngine;                  // the parsed sort keys and output items being edited
+  // The default output definition the output page last built for the input; a new input rebuilds
+  // the format only while it is still this default (a script's or an edited format stays).
+  std::string m_defaultOutputFormat;
+  int m_recentCount = kDefaultRecentCount; // recent input names kept ("Num Files Saved")
+  CGuiHost m_host;                         // what runs started from the sheet talk to
+  CSortEngine m_workEngine;                // the parsed sort keys and output items being edited
 
   void reject() override;
 

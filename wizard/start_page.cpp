@@ -116,7 +116,8 @@ void CStartPage::changeFileSpec(const std::string& spec) {
     return;
   job.m_fileSpec = spec;
   job.m_fileSet.clear();
-  job.m_outputFormat.clear();
+  if (job.m_outputFormat == job.m_defaultOutputFormat)
+    job.m_outputFormat.clear();
 }
 
 void CStartPage::exchangeFileSpec(bool save) {

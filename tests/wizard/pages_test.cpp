@@ -402,7 +402,7 @@ private Q_SLOTS:
     QCOMPARE(previewLines, runLines);
   }
 
-  // A script loaded on the first page reaches the later pages; a new input empties the output.
+  // A script loaded on the first page reaches the later pages; its format stays for a new input.
   void scriptAndNewInput() {
     QString input = WriteFile(dataPath("in/a.csv"), "x;y\n");
     QString script = WriteFile(dataPath("job.tsc"),
@@ -423,10 +423,10 @@ private Q_SLOTS:
     Child<CFileNameCombo>(sheet.get(), "fileNameCombo")
         ->setEditText(WriteFile(dataPath("in/b.csv"), "p;q;r\n"));
     next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string());
+    QCOMPARE(sheet->m_outputFormat, std::string("<<2>>-<<1>>"));
     next(sheet.get());
     next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>;<<2>>;<<3>>"));
+    QCOMPARE(sheet->outPage()->previewText(), std::string("q-p\n"));
   }
 
   // Every control of the three pages has a name, an accessible name and a label leading to it.

@@ -2,8 +2,10 @@
 // script set survive the page moves, and a run can be cancelled.
 #include "engine/sort_job.h"
 #include "gui/gui_test_support.h"
+#include "wizard/delim_page.h"
 #include "wizard/file_name_combo.h"
 #include "wizard/gui_host.h"
+#include "wizard/out_page.h"
 #include "wizard/progress_dlg.h"
 #include "wizard/sort_sheet.h"
 #include "wizard/ui_text.h"
@@ -12,7 +14,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <memory>
@@ -28,6 +32,28 @@ class TrustTest : public QObject {
 
   static void click(QWidget* parent, const char* button) {
     QTest::mouseClick(Child<QAbstractButton>(parent, button), Qt::LeftButton);
+  }
+
+  static void next(CSortSheet* sheet) { click(sheet, "nextButton"); }
+  static void back(CSortSheet* sheet) { click(sheet, "backButton"); }
+
+  // A shown sheet on its first page.
+  static std::unique_ptr<CSortSheet> openSheet() {
+    auto sheet = std::make_unique<CSortSheet>();
+    sheet->resize(760, 560);
+    sheet->show();
+    if (!QTest::qWaitForWindowExposed(sheet.get()))
+      qWarning("sheet not exposed");
+    return sheet;
+  }
+  static void typeFileName(CSortSheet* sheet, const QString& name) {
+    Child<CFileNameCombo>(sheet, "fileNameCombo")->setEditText(name);
+  }
+  static QStringList listItems(QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+      items << list->item(i)->text();
+    return items;
   }
 
   // `count` comma-separated files spread over a few folders below in/.
@@ -149,6 +175,48 @@ private Q_SLOTS:
     QCOMPARE(sheet->m_fileSet.fileCount(), 0);
     QVERIFY(!QFileInfo::exists(dataPath("out")));
     QVERIFY(!sheet->isRunning());
+  }
+
+  // A script without a "File Name" loaded first, the input typed after: the output page shows the
+  // script's format, not a default. The same holds for a format edited on the output page, while
+  // a default definition is rebuilt for the new input.
+  void aScriptsOrEditedFormatSurvivesANewInput() {
+    QString two = WriteFile(dataPath("in/two.csv"), "a,b\nc,d\n");
+    QString three = WriteFile(dataPath("in/three.csv"), "a,b,c\n");
+    QString script =
+        WriteFile(dataPath("job.tsc"), "[Action]\r\nOutput format=<<2>>-<<1>>\r\nDelimiter=,\r\n");
+    auto sheet = openSheet();
+    QVERIFY(sheet->LoadScript(PathToCore(script)).ok());
+    typeFileName(sheet.get(), two);
+    for (int i = 0; i < 3; ++i)
+      next(sheet.get());
+    QCOMPARE(sheet->GetActiveIndex(), 3);
+    QCOMPARE(sheet->m_outputFormat, std::string("<<2>>-<<1>>"));
+    QCOMPARE(listItems(sheet->outPage()->itemList()), (QStringList{"Column 2(A)", "-", "Column 1(B)"}));
+
+    // Back to the start with a default definition: a new input rebuilds it.
+    sheet = openSheet();
+    typeFileName(sheet.get(), two);
+    for (int i = 0; i < 3; ++i)
+      next(sheet.get());
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2>>"));
+    for (int i = 0; i < 3; ++i)
+      back(sheet.get());
+    typeFileName(sheet.get(), three);
+    for (int i = 0; i < 3; ++i)
+      next(sheet.get());
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2>>,<<3>>"));
+
+    // An edit on the output page stays through a change of input.
+    Child<QRadioButton>(sheet->outPage(), "textRadio")->setChecked(true);
+    Child<QLineEdit>(sheet->outPage(), "valueEdit")->setText("!");
+    click(sheet->outPage(), "addButton");
+    for (int i = 0; i < 3; ++i)
+      back(sheet.get());
+    typeFileName(sheet.get(), two);
+    for (int i = 0; i < 3; ++i)
+      next(sheet.get());
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2>>,<<3>>!"));
   }
 };
 
