@@ -63,18 +63,28 @@ bool CDelimPage::DoDataExchange(bool save) {
       return false;
     job.m_fileSet.rewind();
     std::string first = job.m_fileSet.nextFile();
+    bool fileChanged = m_visited && first != m_shownFile;
+    bool setElsewhere = m_visited && job.m_delimiter != m_shownDelimiter;
+    bool guess = job.m_delimiter.empty() || (fileChanged && !setElsewhere);
     char d = job.SniffDelimiter(first);
     std::string guessed = d ? std::string(1, d) : std::string();
-    if (guessed != job.m_delimiter) {
+    if (guess && guessed != job.m_delimiter) {
       job.m_delimiter = guessed;
       job.m_delimiterText = d == '\t' ? std::string("\\t") : guessed;
+    } else if (!guess && !job.m_delimiter.empty()) {
+      job.m_columnCount = CountColumns(job.m_previewText, job.m_delimiter[0], job.m_previewLines);
     }
+    m_visited = true;
+    m_shownFile = first;
+    m_shownDelimiter = job.m_delimiter;
     FillPreviewGrid(m_grid, job.m_previewText, job.m_delimiter.empty() ? '\0' : job.m_delimiter[0],
                     job.m_columnCount, kQuote, job.m_previewLines);
   }
   dx.Text(m_delimiterEdit, job.m_delimiterText);
-  if (save && dx.ok())
+  if (save && dx.ok()) {
     job.m_delimiter = ExpandEscapes(job.m_delimiterText);
+    m_shownDelimiter = job.m_delimiter;
+  }
   return dx.ok();
 }
 

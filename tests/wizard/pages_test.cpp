@@ -131,7 +131,7 @@ private Q_SLOTS:
     QCOMPARE(ToQt(grid->GetItemText(0, 1)), QString("A"));
   }
 
-  // ";" typed and previewed splits on ';'; coming back guesses ',' again.
+  // ";" typed and previewed splits on ';'; coming back keeps it.
   void typedDelimiterAndTheGuessOnReturn() {
     auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b;c\nd,e;f\n"));
     auto* edit = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
@@ -142,9 +142,9 @@ private Q_SLOTS:
     next(sheet.get());
     QCOMPARE(sheet->m_delimiter, std::string(";"));
     back(sheet.get());
-    QCOMPARE(edit->text(), QString(","));
-    QCOMPARE(sheet->m_delimiter, std::string(","));
-    QCOMPARE(gridRow(sheet->delimPage()->grid(), 1), (QStringList{"a", "b;c"}));
+    QCOMPARE(edit->text(), QString(";"));
+    QCOMPARE(sheet->m_delimiter, std::string(";"));
+    QCOMPARE(gridRow(sheet->delimPage()->grid(), 1), (QStringList{"a,b", "c"}));
   }
 
   void columnHeadings() {

@@ -218,6 +218,46 @@ private Q_SLOTS:
       next(sheet.get());
     QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2>>,<<3>>!"));
   }
+
+  // The delimiter is guessed when there is none or the first input file changed; a delimiter the
+  // user typed or a script gave stays through the page moves.
+  void theDelimiterIsGuessedOnlyWhenThereIsCause() {
+    QString commas = WriteFile(dataPath("in/commas.txt"), "a,b;c\nd,e;f\n");
+    QString semis = WriteFile(dataPath("in/semis.txt"), "a;b;c\nd;e;f\n");
+    auto sheet = openSheet();
+    typeFileName(sheet.get(), commas);
+    next(sheet.get());
+    auto* edit = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
+    QCOMPARE(edit->text(), QString(","));
+    edit->setText(";");
+    next(sheet.get());
+    back(sheet.get());
+    QCOMPARE(edit->text(), QString(";"));
+    QCOMPARE(sheet->m_delimiter, std::string(";"));
+    QCOMPARE(sheet->m_columnCount, 2);
+
+    // Another first input file: guessed again.
+    back(sheet.get());
+    typeFileName(sheet.get(), semis);
+    next(sheet.get());
+    QCOMPARE(sheet->m_delimiter, std::string(";"));
+    back(sheet.get());
+    typeFileName(sheet.get(), commas);
+    next(sheet.get());
+    QCOMPARE(edit->text(), QString(","));
+
+    // A script's delimiter, the input chosen after loading it: kept.
+    sheet = openSheet();
+    QString script = WriteFile(dataPath("job.tsc"), "[Action]\r\nOutput format=<<1>>\r\nDelimiter=;\r\n");
+    QVERIFY(sheet->LoadScript(PathToCore(script)).ok());
+    typeFileName(sheet.get(), commas);
+    next(sheet.get());
+    edit = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
+    QCOMPARE(edit->text(), QString(";"));
+    next(sheet.get());
+    back(sheet.get());
+    QCOMPARE(sheet->m_delimiter, std::string(";"));
+  }
 };
 
 QTEST_MAIN(TrustTest)
