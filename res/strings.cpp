@@ -201,6 +201,12 @@ constexpr std::array kTable{
     Entry{IDS_SORT_KEYS_NAME, "Sort keys"},
     Entry{IDS_OUTPUT_ITEMS_NAME, "Output items"},
     Entry{IDS_CANCELLING, "Cancelling..."},
+    Entry{IDS_DELIMITER_ONE_BYTE,
+          "The column delimiter must be one byte (an ASCII character or an escape such as \\t): %s"},
+    Entry{IDS_SEARCH_NOT_COMPILED,
+          "The search expression does not compile: \"%s\" has an opening bracket without its close."},
+    Entry{IDS_LINK_NOT_OPENED, "The link could not be opened:\n%1"},
+    Entry{IDS_RUN_CANCELLED, "The run was cancelled. Files written before it stopped: %d"},
 
     Entry{IDS_APP_NAME, "Trellion"},
 };

@@ -337,7 +337,13 @@ bool CSortSheet::RunJob(RunSummary* out) {
   return endRun(summary, out);
 }
 
-bool CSortSheet::endRun(const RunSummary& summary, RunSummary* out) {
+bool CSortSheet::endRun(RunSummary summary, RunSummary* out) {
+  // Cancel pressed while the last file was being finished still makes a cancelled run.
+  summary.cancelled = summary.cancelled || m_host.cancelRequested();
+  m_host.clearCancel();
+  if (summary.cancelled)
+    ShowMessage(m_host.owner(), ToQt(FormatString(IDS_RUN_CANCELLED, summary.written)),
+                QMessageBox::Information);
   bool clean = summary.skipped == 0 && summary.failed == 0 && !summary.cancelled && !summary.refused &&
                m_host.fileErrors() == 0;
   m_exitStatus = clean ? 0 : 1;

@@ -93,7 +93,9 @@ public:
   // Runs the job through the GUI host: the progress window over the sheet when it is shown, the
   // sheet's controls disabled meanwhile. When no file matches, says so and returns false without
   // running; otherwise stores the summary and returns true. Refuses (false) while a run is going.
-  // A listing of the input files cancelled by the user counts as a cancelled run.
+  // Cancel in the progress window stops the run (the file in progress leaves nothing behind); a
+  // cancelled run, and a listing of the input files cancelled by the user, end with one message
+  // saying how many files were written, the wizard enabled again, and exit status 1.
   bool RunJob(RunSummary* summary = nullptr);
   bool isRunning() const { return m_running; }
 
@@ -144,7 +146,7 @@ private:
   bool leavePage();
   bool moveTo(int index);
   void setRunning(bool running);
-  bool endRun(const RunSummary& summary, RunSummary* out);
+  bool endRun(RunSummary summary, RunSummary* out);
 
   std::vector<CWizardPage*> m_pages;
   int m_active = -1;

@@ -1,20 +1,29 @@
 // The wizard does what it shows: no job taken from a half-listed file set, values the user or a
 // script set survive the page moves, and a run can be cancelled.
 #include "engine/sort_job.h"
+#include "grid/grid_ctrl.h"
 #include "gui/gui_test_support.h"
+#include "match/column_modify.h"
 #include "wizard/delim_page.h"
 #include "wizard/file_name_combo.h"
+#include "wizard/fin_page.h"
+#include "wizard/gui_app.h"
 #include "wizard/gui_host.h"
+#include "wizard/modify_column_dlg.h"
 #include "wizard/out_page.h"
 #include "wizard/progress_dlg.h"
+#include "wizard/sort_page.h"
 #include "wizard/sort_sheet.h"
 #include "wizard/ui_text.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -258,7 +267,65 @@ private Q_SLOTS:
     back(sheet.get());
     QCOMPARE(sheet->m_delimiter, std::string(";"));
   }
-};
+
+  // The run's Cancel: one closing message with the number of files written, the wizard enabled
+  // and still open, exit status 1. The files the run wrote are there; no other output is.
+  void cancelStopsTheRunAndSaysSo() {
+    for (int i = 0; i < 3; ++i)
+      WriteFile(dataPath(QString("in/f%1.csv").arg(i)), "b,2\na,1\n");
+    auto sheet = openSheet();
+    typeFileName(sheet.get(), dataPath("in/*.csv"));
+    for (int i = 0; i < 4; ++i)
+      next(sheet.get());
+    QCOMPARE(sheet->GetActiveIndex(), 4);
+    ModalAnswerer answerer;
+    bool clicked = false;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* progress = qobject_cast<CProgressDlg*>(window);
+      if (!progress || clicked)
+        return false;
+      clicked = true;
+      click(progress, "cancelButton");
+      return true;
+    };
+    click(sheet.get(), "finishButton");
+    QVERIFY(clicked);
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!sheet->isRunning());
+    QVERIFY(Child<QPushButton>(sheet.get(), "finishButton")->isEnabled());
+    QVERIFY(sheet->finPage()->isEnabled());
+    QCOMPARE(sheet->exitStatus(), 1);
+    int written = static_cast<int>(QDir(dataPath("output")).entryList(QDir::Files).size());
+    QStringList texts = answerer.texts();
+    QVERIFY(!texts.isEmpty());
+    QCOMPARE(texts.last(),
+             QString("The run was cancelled. Files written before it stopped: %1").arg(written));
+    QCOMPARE(texts.filter("cancelled").size(), 1);
+    QCOMPARE(texts.filter("Sorted file was written").size(), written);
+    QVERIFY(!sheet->m_host.cancelRequested());
+  }
+
+  // A run the core reports as cancelled (Cancel to "overwrite?") ends the same way; a /C run with
+  // a display that was cancelled ends with status 1.
+  void aCancelledCommandLineRunEndsWithStatus1() {
+    WriteFile(dataPath("in/a.csv"), "b\na\n");
+    WriteFile(dataPath("in/b.csv"), "d\nc\n");
+    WriteFile(dataPath("output/a.csv"), "old\n");
+    QString script = WriteFile(dataPath("job.tsc"), "[Action]\r\nOutput format=<<1>>\r\nFile Name=" +
+                                                        dataPath("in/*.csv").toStdString() + "\r\n");
+    CSortSheet sheet;
+    ModalAnswerer answerer;
+    answerer.answers = {QMessageBox::Cancel};
+    StartRequest request;
+    request.commandLine = true;
+    request.scriptPath = PathToCore(script);
+    int status = -1;
+    QVERIFY(RunCommandLineJob(sheet, request, status));
+    QCOMPARE(status, 1);
+    QCOMPARE(answerer.texts().last(), QString("The run was cancelled. Files written before it stopped: 0"));
+    QCOMPARE(ReadFile(dataPath("output/a.csv")), std::string("old\n"));
+    QVERIFY(!QFileInfo::exists(dataPath("output/b.csv")));
+  }};
 
 QTEST_MAIN(TrustTest)
 #include "trust_test.moc"
