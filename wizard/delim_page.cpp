@@ -82,7 +82,13 @@ bool CDelimPage::DoDataExchange(bool save) {
   }
   dx.Text(m_delimiterEdit, job.m_delimiterText);
   if (save && dx.ok()) {
-    job.m_delimiter = ExpandEscapes(job.m_delimiterText);
+    // The engine splits at one byte: a longer delimiter ("é" is two) would split inside characters.
+    std::string delimiter = ExpandEscapes(job.m_delimiterText);
+    if (delimiter.size() > 1) {
+      dx.Fail(m_delimiterEdit, ToQt(FormatString(IDS_DELIMITER_ONE_BYTE, job.m_delimiterText)));
+      return false;
+    }
+    job.m_delimiter = delimiter;
     m_shownDelimiter = job.m_delimiter;
   }
   return dx.ok();

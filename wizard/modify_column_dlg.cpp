@@ -1,5 +1,7 @@
 #include "wizard/modify_column_dlg.h"
 
+#include "match/search_expression.h"
+
 #include "match/column_modify.h"
 #include "res/strings.h"
 #include "wizard/data_exchange.h"
@@ -96,13 +98,19 @@ CModifyColumnDlg::CModifyColumnDlg(OutputItem* item, QWidget* owner) : QDialog(o
 bool CModifyColumnDlg::DoDataExchange(bool save) {
   DataExchange dx(this, save);
   dx.Check(m_preFillBox, m_preFill);
-  dx.Number(m_fillWidthEdit, m_fillWidth, INT_MIN, INT_MAX);
+  // A negative width would be written as a fill on the left, which the notation cannot carry.
+  dx.Number(m_fillWidthEdit, m_fillWidth, 0, INT_MAX);
   dx.Text(m_searchEdit, m_search);
   dx.Text(m_replaceEdit, m_replace);
   dx.Check(m_caseBox, m_caseSensitive);
   dx.Text(m_fillWithEdit, m_fillWith);
   if (save && dx.ok() && m_fillWidth != 0 && m_fillWith.empty())
     dx.Fail(m_fillWithEdit, Text(IDS_FILL_TEXT_REQUIRED));
+  if (save && dx.ok() && !m_search.empty()) {
+    SearchExpression compiled(m_search, m_replace);
+    if (compiled.failed())
+      dx.Fail(m_searchEdit, ToQt(FormatString(IDS_SEARCH_NOT_COMPILED, compiled.compileError())));
+  }
   return dx.ok();
 }
 

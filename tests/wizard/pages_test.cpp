@@ -108,7 +108,7 @@ private Q_SLOTS:
     QTest::newRow("commas over semicolons")
         << QByteArray("name,age;x,city\nbo,3,paris\n") << "," << QStringList{"name", "age;x", "city"};
     QTest::newRow("tab") << QByteArray("a\tb\tc\n1\t2\t3\n") << "\\t" << QStringList{"a", "b", "c"};
-    QTest::newRow("few blanks") << QByteArray("averyveryverylongword anotherveryverylongword\n") << " "
+    QTest::newRow("few blanks") << QByteArray("averyveryverylongword anotherveryverylongword\n") << "\\32"
                                 << QStringList{"averyveryverylongword"};
     QTest::newRow("quoted field") << QByteArray("\"a,b\",c\n") << "," << QStringList{"\"a,b\"", "c"};
     QTest::newRow("utf-8 and other bytes")
@@ -193,6 +193,7 @@ private Q_SLOTS:
       edit->setText(typed);
       click(sheet->delimPage(), "previewButton");
     }
+    edit->setText(";"); // the two-byte delimiter was refused
     next(sheet.get());
     next(sheet.get());
     QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->outPage()));
@@ -308,6 +309,9 @@ private Q_SLOTS:
     QTest::newRow("width and fill") << "6"
                                     << "*"
                                     << "";
+    QTest::newRow("negative width") << "-5"
+                                    << "F."
+                                    << "Please enter an integer between 0 and 2147483647.";
   }
   void modifyColumnChecks() {
     QFETCH(QString, width);

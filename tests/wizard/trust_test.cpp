@@ -325,6 +325,49 @@ private Q_SLOTS:
     QCOMPARE(answerer.texts().last(), QString("The run was cancelled. Files written before it stopped: 0"));
     QCOMPARE(ReadFile(dataPath("output/a.csv")), std::string("old\n"));
     QVERIFY(!QFileInfo::exists(dataPath("output/b.csv")));
+  }
+
+  // The column page refuses a delimiter of more than one byte, as the command line does.
+  void aMultiByteDelimiterIsRefused() {
+    QString input = WriteFile(dataPath("in.txt"), "a,b\n");
+    auto sheet = openSheet();
+    typeFileName(sheet.get(), input);
+    next(sheet.get());
+    ModalAnswerer answerer;
+    auto* edit = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
+    edit->setText(QString::fromUtf8("\xc3\xa9"));
+    next(sheet.get());
+    QCOMPARE(answerer.texts(),
+             QStringList{QString::fromUtf8("The column delimiter must be one byte (an ASCII "
+                                           "character or an escape such as \\t): \xc3\xa9")});
+    QCOMPARE(sheet->GetActiveIndex(), 1);
+    QCOMPARE(sheet->m_delimiter, std::string(","));
+    click(sheet->delimPage(), "previewButton");
+    QCOMPARE(answerer.boxes.size(), 2);
+    edit->setText("\\t");
+    next(sheet.get());
+    QCOMPARE(sheet->GetActiveIndex(), 2);
+    QCOMPARE(sheet->m_delimiter, std::string("\t"));
+  }
+
+  // A search expression that does not compile is named on OK, and the dialog stays.
+  void aSearchThatDoesNotCompileIsRefused() {
+    OutputItem item(0, 0, "");
+    CModifyColumnDlg dialog(&item, nullptr);
+    dialog.show();
+    ModalAnswerer answerer;
+    Child<QLineEdit>(&dialog, "searchEdit")->setText("x[abc");
+    click(&dialog, "okButton");
+    QCOMPARE(
+        answerer.texts(),
+        QStringList{
+            "The search expression does not compile: \"[abc\" has an opening bracket without its close."});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(item.searchText, std::string());
+    Child<QLineEdit>(&dialog, "searchEdit")->setText("x[abc]");
+    click(&dialog, "okButton");
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(item.expression);
   }};
 
 QTEST_MAIN(TrustTest)
