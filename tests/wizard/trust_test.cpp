@@ -368,7 +368,73 @@ private Q_SLOTS:
     click(&dialog, "okButton");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(item.expression);
-  }};
+  }
+
+  // "Case Sensitive Search" in Modify Column works: the preview and the format carry it.
+  void aCaseSensitiveSearchInTheWizard() {
+    QString input = WriteFile(dataPath("in.csv"), "1,alpha\n2,Alpha\n");
+    auto sheet = openSheet();
+    typeFileName(sheet.get(), input);
+    for (int i = 0; i < 3; ++i)
+      next(sheet.get());
+    COutPage* out = sheet->outPage();
+    out->itemList()->setCurrentRow(2); // column 2, after the comma
+    ModalAnswerer answerer;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* dialog = qobject_cast<CModifyColumnDlg*>(window);
+      if (!dialog)
+        return false;
+      Child<QLineEdit>(dialog, "searchEdit")->setText("al");
+      Child<QLineEdit>(dialog, "replaceEdit")->setText("XY");
+      Child<QCheckBox>(dialog, "caseSensitiveSearchCheck")->setChecked(true);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      return true;
+    };
+    click(out, "modifyColumnButton");
+    QTRY_VERIFY(out->previewText().find("XYpha") != std::string::npos);
+    QCOMPARE(out->previewText(), std::string("1,XYpha\n2,\n"));
+    next(sheet.get());
+    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2\tal\tXY\tC>>"));
+  }
+
+  // One job, three ways: built in the wizard from a loaded script, run by /C, and by the options
+  // form, with a TAB delimiter and a case-sensitive search: the same bytes.
+  void aWizardJobMatchesTheCommandLine() {
+    QString input = WriteFile(dataPath("in/data.tsv"), "b\tAlpha\na\talpha\nc\tALPHA\nd\tvalpha\n");
+    QString script = WriteFile(dataPath("job.tsc"), "[Action]\r\nOutput format=<<2\tal\tXY\tC>>-<<1>>\r\n"
+                                                    "Sort format=1AS;\r\nDelimiter=\\t\r\n");
+    QString output = dataPath("output/data.tsv");
+    auto sheet = openSheet();
+    QVERIFY(sheet->LoadScript(PathToCore(script)).ok());
+    typeFileName(sheet.get(), input);
+    for (int i = 0; i < 4; ++i)
+      next(sheet.get());
+    QCOMPARE(sheet->m_delimiter, std::string("\t"));
+    ModalAnswerer answerer;
+    click(sheet.get(), "finishButton");
+    QCOMPARE(sheet->exitStatus(), 0);
+    std::string wizard = ReadFile(output);
+    QCOMPARE(wizard, std::string("XYpha-a\n-b\n-c\nvXYpha-d\n"));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environment.remove(name);
+    environment.insert("HOME", folders->home.path());
+    environment.insert("XDG_CONFIG_HOME", folders->home.path() + "/.config");
+    auto run = [&](const QStringList& arguments) {
+      QFile::remove(output);
+      QProcess trellion;
+      trellion.setProcessEnvironment(environment);
+      trellion.start(TRELLION_EXE, arguments);
+      if (!trellion.waitForFinished(60000) || trellion.exitCode() != 0)
+        qWarning() << trellion.readAllStandardError();
+      return ReadFile(output);
+    };
+    QCOMPARE(run({"/C" + script, "/F" + input}), wizard);
+    QCOMPARE(run({"--script", script, "--files", input, "--output", dataPath("output"), "--overwrite"}),
+             wizard);
+  }
+};
 
 QTEST_MAIN(TrustTest)
 #include "trust_test.moc"
