@@ -156,7 +156,7 @@ private Q_SLOTS:
     QCOMPARE(grid->GetColumnCount(), 681);
     QCOMPARE(ToQt(grid->GetItemText(0, 27)), QString("AA"));
     QCOMPARE(ToQt(grid->GetItemText(0, 677)), QString("ZA"));
-    QCOMPARE(ToQt(grid->GetItemText(0, 678)), QString());
+    QCOMPARE(ToQt(grid->GetItemText(0, 678)), QString("ZB"));
   }
 
   // Inputs that must not stall or break the page: each gives its message or an empty preview.

@@ -370,6 +370,28 @@ private Q_SLOTS:
     QVERIFY(item.expression);
   }
 
+  // Column headings go on past ZZ: in the grid, the key list and the item list.
+  void headingsGoOnPastZZ() {
+    QStringList cells;
+    for (int i = 1; i <= 2000; ++i)
+      cells << QString::number(i);
+    QString input = WriteFile(dataPath("wide.csv"), (cells.join(',') + "\n").toStdString());
+    auto sheet = openSheet();
+    typeFileName(sheet.get(), input);
+    next(sheet.get());
+    CGridCtrl* grid = sheet->delimPage()->grid();
+    QCOMPARE(ToQt(grid->GetItemText(0, 702)), QString("ZZ"));
+    QCOMPARE(ToQt(grid->GetItemText(0, 703)), QString("AAA"));
+    QCOMPARE(ToQt(grid->GetItemText(0, 2000)), QString("BXX"));
+    next(sheet.get());
+    Child<QLineEdit>(sheet->sortPage(), "columnEdit")->setText("703");
+    click(sheet->sortPage(), "addButton");
+    QCOMPARE(listItems(sheet->sortPage()->keyList()), QStringList{"Column 703(AAA)"});
+    next(sheet.get());
+    // Column items alternate with the delimiter's text items.
+    QCOMPARE(sheet->outPage()->itemList()->item(2 * 702)->text(), QString("Column 703(AAA)"));
+  }
+
   // "Case Sensitive Search" in Modify Column works: the preview and the format carry it.
   void aCaseSensitiveSearchInTheWizard() {
     QString input = WriteFile(dataPath("in.csv"), "1,alpha\n2,Alpha\n");
