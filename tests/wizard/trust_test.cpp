@@ -392,6 +392,22 @@ private Q_SLOTS:
     QCOMPARE(sheet->outPage()->itemList()->item(2 * 702)->text(), QString("Column 703(AAA)"));
   }
 
+  // A very long field does not push the other columns out of sight: automatic sizing stops at
+  // the width the grid shows, and the title tip shows the rest.
+  void aLongFieldLeavesEveryColumnOnScreen() {
+    QString input = WriteFile(dataPath("long.csv"), "a," + std::string(3000, 'x') + ",c\nd,e,f\n");
+    auto sheet = openSheet();
+    typeFileName(sheet.get(), input);
+    next(sheet.get());
+    CGridCtrl* grid = sheet->delimPage()->grid();
+    int shown = grid->viewport()->width();
+    QVERIFY(shown > 100);
+    for (int col = 1; col < grid->GetColumnCount(); ++col)
+      QVERIFY2(grid->GetColumnWidth(col) <= shown, qPrintable(QString::number(col)));
+    QVERIFY(grid->GetColumnWidth(1) < shown / 2); // short columns keep their own width
+    QVERIFY(grid->GetColumnWidth(2) > shown / 2); // the long one as wide as the grid shows
+  }
+
   // "Case Sensitive Search" in Modify Column works: the preview and the format carry it.
   void aCaseSensitiveSearchInTheWizard() {
     QString input = WriteFile(dataPath("in.csv"), "1,alpha\n2,Alpha\n");
