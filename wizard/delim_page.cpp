@@ -70,7 +70,8 @@ bool CDelimPage::DoDataExchange(bool save) {
     std::string guessed = d ? std::string(1, d) : std::string();
     if (guess && guessed != job.m_delimiter) {
       job.m_delimiter = guessed;
-      job.m_delimiterText = d == '\t' ? std::string("\\t") : guessed;
+      // TAB and blank as escapes the field reads back: either would look like an empty box.
+      job.m_delimiterText = d == '\t' ? std::string("\\t") : d == ' ' ? std::string("\\32") : guessed;
     } else if (!guess && !job.m_delimiter.empty()) {
       job.m_columnCount = CountColumns(job.m_previewText, job.m_delimiter[0], job.m_previewLines);
     }

@@ -34,6 +34,28 @@ int readNumber(const std::string& text) {
   long long n = std::strtoll(text.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
 }
+
+// A TAB in a text item shows as \t, the escape the Value field reads back: a TAB itself would look
+// like nothing at all in the list and the field.
+std::string showTabs(const std::string& text) {
+  std::string shown;
+  for (char c : text)
+    shown += c == '\t' ? std::string("\\t") : std::string(1, c);
+  return shown;
+}
+
+std::string readTabs(const std::string& text) {
+  std::string read;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\t") == 0) {
+      read += '\t';
+      ++i;
+    } else {
+      read += text[i];
+    }
+  }
+  return read;
+}
 } // namespace
 
 COutPage::COutPage(QWidget* parent) : CWizardPage(Text(IDS_OUT_PAGE_CAPTION), parent) {
@@ -168,8 +190,10 @@ void COutPage::selectEntry(int index) {
 void COutPage::FillItemList() {
   QSignalBlocker block(m_itemList);
   m_itemList->clear();
-  for (const std::string& entry : ItemListEntries(sheet()->m_workEngine.m_outputItems))
-    m_itemList->addItem(ToQt(entry));
+  const OutputItems& items = sheet()->m_workEngine.m_outputItems;
+  std::vector<std::string> entries = ItemListEntries(items);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    m_itemList->addItem(ToQt(items[i]->isLiteral() ? showTabs(entries[i]) : entries[i]));
 }
 
 void COutPage::Refresh() {
@@ -200,7 +224,7 @@ void COutPage::ShowItem(int index) {
     const OutputItem& item = *items[static_cast<std::size_t>(index)];
     if (item.isLiteral()) {
       m_itemType = 1;
-      m_value = item.fillText;
+      m_value = showTabs(item.fillText);
     } else {
       m_itemType = 0;
       m_value = std::to_string(item.column + 1);
@@ -213,7 +237,7 @@ void COutPage::ShowItem(int index) {
 
 void COutPage::WriteItem(OutputItem& item) {
   if (m_itemType != 0) {
-    item.fillText = m_value;
+    item.fillText = readTabs(m_value);
     item.fillWidth = 0;
     item.column = -1;
     item.searchText.clear();

@@ -408,6 +408,31 @@ private Q_SLOTS:
     QVERIFY(grid->GetColumnWidth(2) > shown / 2); // the long one as wide as the grid shows
   }
 
+  // TAB and blank show as escapes the fields read back: the TAB text item in the list and the
+  // Value field, a guessed blank delimiter in its box.
+  void tabAndBlankAreVisible() {
+    QString blanks = WriteFile(dataPath("blanks.txt"), "a b c d e f g\nh i j k l m n\n");
+    auto sheet = openSheet();
+    typeFileName(sheet.get(), blanks);
+    next(sheet.get());
+    auto* delimiter = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
+    QCOMPARE(delimiter->text(), QString("\\32"));
+    QCOMPARE(sheet->m_delimiter, std::string(" "));
+    next(sheet.get());
+    QCOMPARE(sheet->m_delimiter, std::string(" ")); // read back
+    next(sheet.get());
+    COutPage* out = sheet->outPage();
+    Child<QRadioButton>(out, "textRadio")->setChecked(true);
+    Child<QLineEdit>(out, "valueEdit")->setText("\\t");
+    click(out, "addButton");
+    int last = out->itemList()->count() - 1;
+    QCOMPARE(out->itemList()->item(last)->text(), QString("\\t"));
+    QCOMPARE(Child<QLineEdit>(out, "valueEdit")->text(), QString("\\t"));
+    QCOMPARE(sheet->m_workEngine.m_outputItems.back()->fillText, std::string("\t"));
+    next(sheet.get());
+    QVERIFY(QString::fromStdString(sheet->m_outputFormat).endsWith(">>\t"));
+  }
+
   // "Case Sensitive Search" in Modify Column works: the preview and the format carry it.
   void aCaseSensitiveSearchInTheWizard() {
     QString input = WriteFile(dataPath("in.csv"), "1,alpha\n2,Alpha\n");
