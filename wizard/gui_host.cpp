@@ -45,9 +45,17 @@ template <typename F> auto CGuiHost::withArrowCursor(F show) {
   return result;
 }
 
+void CGuiHost::fileBegins(std::string_view path) {
+  input_ = path;
+}
+
 void CGuiHost::message(std::string_view text) {
+  // A message about the input in progress ("Cannot process binary files") names it.
+  QString shown = ToQt(text);
+  if (!input_.empty())
+    shown += '\n' + ToQt(input_);
   withArrowCursor([&] {
-    ShowMessage(messageParent(), ToQt(text), QMessageBox::Information);
+    ShowMessage(messageParent(), shown, QMessageBox::Information);
     return 0;
   });
 }

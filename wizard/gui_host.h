@@ -2,7 +2,8 @@
 //
 //  - Messages and the overwrite question are message boxes captioned "Trellion", parented to the
 //    progress window while it is open and to the owner (the wizard) otherwise; a file error is one
-//    message naming the file and the reason.
+//    message naming the file and the reason; a message that comes while an input is processed
+//    names the input.
 //  - The progress window is a CProgressDlg over the owner, following the closed-flag protocol: once
 //    the user has closed it, the run makes no further progress call for the rest of the run.
 //  - The busy cursor is the application's wait cursor; it gives way to the arrow while a message
@@ -22,6 +23,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
+
 namespace trellion {
 
 class CProgressDlg;
@@ -37,6 +40,7 @@ public:
   void setOwner(QWidget* owner) { owner_ = owner; }
   QWidget* owner() const { return owner_; }
 
+  void fileBegins(std::string_view path) override;
   void message(std::string_view text) override;
   Answer askYesNoCancel(std::string_view text) override;
   void fileError(const FileError& error) override;
@@ -77,6 +81,7 @@ private:
   template <typename F> auto withArrowCursor(F show);
 
   QPointer<QWidget> owner_;
+  std::string input_;               // the input the run works on, named in its messages
   QPointer<CProgressDlg> progress_; // owned; QPointer because the owner may delete it first
   int busy_ = 0;
   long long lastPump_ = 0;

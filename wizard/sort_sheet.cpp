@@ -275,7 +275,7 @@ char CSortSheet::SniffDelimiter(const std::string& fileName) {
   m_previewText = std::move(text);
   if (read == PreviewRead::Binary) {
     m_columnCount = 0;
-    ShowMessage(parent, Text(IDS_BINARY_FILE), QMessageBox::Warning);
+    ShowMessage(parent, Text(IDS_BINARY_FILE) + '\n' + ToQt(fileName), QMessageBox::Warning);
     return '\0';
   }
   char choice = GuessDelimiter(m_previewText);

@@ -433,6 +433,38 @@ private Q_SLOTS:
     QVERIFY(QString::fromStdString(sheet->m_outputFormat).endsWith(">>\t"));
   }
 
+  // A binary first file: the message names it, and the grid shows nothing, not a column of row
+  // numbers.
+  void aBinaryFileIsNamedAndLeavesAnEmptyGrid() {
+    QString input = WriteFile(dataPath("bin.txt"), std::string("a,b\n\x01\x02\x03", 7));
+    auto sheet = openSheet();
+    typeFileName(sheet.get(), input);
+    ModalAnswerer answerer;
+    next(sheet.get());
+    QCOMPARE(answerer.texts(), QStringList{"Cannot process binary files\n" + input});
+    QCOMPARE(sheet->delimPage()->grid()->GetColumnCount(), 0);
+    // A good preview afterwards has its row numbers again.
+    Child<QLineEdit>(sheet->delimPage(), "delimiterEdit")->setText(",");
+    sheet->m_previewText = "a,b\n";
+    click(sheet->delimPage(), "previewButton");
+    CGridCtrl* grid = sheet->delimPage()->grid();
+    QCOMPARE(grid->GetColumnCount(), 3);
+    QCOMPARE(grid->GetFixedColumnCount(), 1);
+    QCOMPARE(ToQt(grid->GetItemText(1, 0)), QString("01"));
+  }
+
+  // A binary input during a run: its message names it.
+  void aBinaryInputOfARunIsNamed() {
+    QString input = WriteFile(dataPath("in/bin.txt"), std::string("a,b\n\x01\x02\x03", 7));
+    CGuiHost host;
+    ModalAnswerer answerer;
+    SortJob job;
+    job.m_fileSpec = PathToCore(input);
+    job.m_outputFormat = "<<1>>";
+    job.Run(host, 0);
+    QVERIFY(!answerer.texts().filter("Cannot process binary files\n" + input).isEmpty());
+  }
+
   // "Case Sensitive Search" in Modify Column works: the preview and the format carry it.
   void aCaseSensitiveSearchInTheWizard() {
     QString input = WriteFile(dataPath("in.csv"), "1,alpha\n2,Alpha\n");
