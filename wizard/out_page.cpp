@@ -259,15 +259,17 @@ void COutPage::ApplyItem(int index) {
 }
 
 void COutPage::OnSelectItem() {
-  int chosen = selection();
+  // The entry the user chose: a press makes it current before the list selects it, and a refused
+  // value below must not leave the controls on the entry shown before.
+  int chosen = m_itemList->currentRow();
   if (m_shownItem >= 0 && m_shownItem != chosen) {
     OutputItems& items = sheet()->m_workEngine.m_outputItems;
     if (m_shownItem < static_cast<int>(items.size()) && DoDataExchange(true))
       WriteItem(*items[static_cast<std::size_t>(m_shownItem)]);
-    selectEntry(chosen);
   }
+  selectEntry(chosen);
   Refresh();
-  ShowItem(-1);
+  ShowItem(chosen);
   DoDataExchange(false);
 }
 

@@ -178,7 +178,9 @@ void CSortPage::ApplyKey(int index) {
 }
 
 void CSortPage::OnSelectKey() {
-  int chosen = selection();
+  // The entry the user chose: a press makes it current before the list selects it. After a
+  // refused value the controls show the chosen entry, and every button acts on it.
+  int chosen = m_keyList->currentRow();
   // The shown values belong to the key shown before; keep the new choice while applying them.
   if (m_shownKey >= 0 && m_shownKey != chosen) {
     int applied = m_shownKey;
@@ -188,9 +190,9 @@ void CSortPage::OnSelectKey() {
       sheet()->m_sortFormat = GetSortFormat(keys);
       FillKeyList();
     }
-    selectEntry(chosen);
   }
-  ShowKey(-1);
+  selectEntry(chosen);
+  ShowKey(chosen);
   DoDataExchange(false);
 }
 

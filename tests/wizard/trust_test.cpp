@@ -465,6 +465,51 @@ private Q_SLOTS:
     QVERIFY(!answerer.texts().filter("Cannot process binary files\n" + input).isEmpty());
   }
 
+  // After "Invalid Column" on changing the entry, the controls show the entry now selected and
+  // every button acts on it; on both pages.
+  void listsDoNotStickAfterARefusedValue() {
+    QString input = WriteFile(dataPath("in.csv"), "a,b,c\n");
+    auto sheet = openSheet();
+    typeFileName(sheet.get(), input);
+    next(sheet.get());
+    next(sheet.get());
+    CSortPage* sort = sheet->sortPage();
+    auto* column = Child<QLineEdit>(sort, "columnEdit");
+    for (const char* n : {"2", "3"}) {
+      column->setText(n);
+      click(sort, "addButton");
+    }
+    ModalAnswerer answerer;
+    column->setText("0");
+    QListWidget* keys = sort->keyList();
+    QTest::mouseClick(keys->viewport(), Qt::LeftButton, {}, keys->visualItemRect(keys->item(0)).center());
+    QCOMPARE(answerer.texts(), QStringList{"Invalid Column"});
+    QCOMPARE(keys->currentRow(), 0);
+    QCOMPARE(column->text(), QString("2"));
+    column->setText("99");
+    click(sort, "applyButton");
+    QCOMPARE(listItems(keys), (QStringList{"Column 99(CU)", "Column 3(C)"}));
+    click(sort, "removeButton");
+    QCOMPARE(listItems(keys), QStringList{"Column 3(C)"});
+
+    next(sheet.get());
+    COutPage* out = sheet->outPage();
+    QListWidget* items = out->itemList();
+    auto* value = Child<QLineEdit>(out, "valueEdit");
+    items->setCurrentRow(4); // Column 3; the items between the columns are the commas
+    value->setText("0");
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(items->item(0)).center());
+    QCOMPARE(answerer.texts().size(), 2);
+    QCOMPARE(answerer.texts().last(), QString("Invalid Column"));
+    QCOMPARE(items->currentRow(), 0);
+    QCOMPARE(value->text(), QString("1"));
+    value->setText("3");
+    click(out, "applyButton");
+    QCOMPARE(listItems(items).first(), QString("Column 3(A)"));
+    click(out, "removeButton");
+    QCOMPARE(listItems(items), (QStringList{",", "Column 2(A)", ",", "Column 3(B)"}));
+  }
+
   // "Case Sensitive Search" in Modify Column works: the preview and the format carry it.
   void aCaseSensitiveSearchInTheWizard() {
     QString input = WriteFile(dataPath("in.csv"), "1,alpha\n2,Alpha\n");
