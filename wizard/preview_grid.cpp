@@ -27,6 +27,8 @@ bool SetUpPreviewGrid(CGridCtrl* grid, int lines) {
     GridOptions& options = grid->Options();
     options.rowSelectMode = false;
     options.dragDrop = true;
+    // Tab leaves a read-only preview, as from any other control; the arrows move inside it.
+    options.wantTab = false;
     grid->SetTextBkColor(kPreviewCellColor);
     grid->SetRowCount(lines + 1);
     grid->SetFixedRowCount(1);

@@ -510,6 +510,30 @@ private Q_SLOTS:
     QCOMPARE(listItems(items), (QStringList{",", "Column 2(A)", ",", "Column 3(B)"}));
   }
 
+  // Tab and Shift+Tab leave a preview grid for the next and previous control; arrows move inside.
+  void tabLeavesAPreviewGrid() {
+    QStringList cells;
+    for (int i = 1; i <= 300; ++i)
+      cells << QString::number(i);
+    QString input = WriteFile(dataPath("wide.csv"), (cells.join(',') + "\n").toStdString());
+    auto sheet = openSheet();
+    sheet->activateWindow();
+    typeFileName(sheet.get(), input);
+    next(sheet.get());
+    CGridCtrl* grid = sheet->delimPage()->grid();
+    grid->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(grid->hasFocus());
+    grid->SetCurrentCell(GridCellPos(1, 1));
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->GetCurrentCell(), GridCellPos(1, 2));
+    QVERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY(!grid->hasFocus());
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), Child<QWidget>(sheet->delimPage(), "previewButton"));
+  }
+
   // "Case Sensitive Search" in Modify Column works: the preview and the format carry it.
   void aCaseSensitiveSearchInTheWizard() {
     QString input = WriteFile(dataPath("in.csv"), "1,alpha\n2,Alpha\n");
