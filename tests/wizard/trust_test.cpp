@@ -534,6 +534,23 @@ private Q_SLOTS:
     QCOMPARE(QApplication::focusWidget(), Child<QWidget>(sheet->delimPage(), "previewButton"));
   }
 
+  // "/C /path/job.tsc" as one argument: the blanks after the switch are not part of the path.
+  void aBlankAfterSlashCIsIgnored() {
+    WriteFile(dataPath("in/a.csv"), "b\na\n");
+    QString script =
+        WriteFile(dataPath("job.tsc"), "[Action]\r\nOutput format=<<1>>\r\nSort format=1AS;\r\nFile Name=" +
+                                           dataPath("in/*.csv").toStdString() + "\r\n");
+    CSortSheet sheet;
+    ModalAnswerer answerer;
+    StartRequest request;
+    request.commandLine = true;
+    request.scriptPath = " " + PathToCore(script); // what /C" <path>" reads as
+    int status = -1;
+    QVERIFY(RunCommandLineJob(sheet, request, status));
+    QCOMPARE(status, 0);
+    QCOMPARE(ReadFile(dataPath("output/a.csv")), std::string("a\nb\n"));
+  }
+
   // "Case Sensitive Search" in Modify Column works: the preview and the format carry it.
   void aCaseSensitiveSearchInTheWizard() {
     QString input = WriteFile(dataPath("in.csv"), "1,alpha\n2,Alpha\n");
