@@ -551,6 +551,21 @@ private Q_SLOTS:
     QCOMPARE(ReadFile(dataPath("output/a.csv")), std::string("a\nb\n"));
   }
 
+  // The file-name box is called by its label whatever name it holds; the name is its value.
+  void theFileNameBoxKeepsItsLabelAsItsName() {
+    auto sheet = openSheet();
+    auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
+    combo->AddRecent(dataPath("recent.csv"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(combo);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QString("File Name"));
+    QCOMPARE(accessible->text(QAccessible::Value), dataPath("recent.csv"));
+    QCOMPARE(accessible->role(), QAccessible::ComboBox);
+    typeFileName(sheet.get(), "typed.txt");
+    QCOMPARE(accessible->text(QAccessible::Name), QString("File Name"));
+    QCOMPARE(accessible->text(QAccessible::Value), QString("typed.txt"));
+  }
+
   // "Case Sensitive Search" in Modify Column works: the preview and the format carry it.
   void aCaseSensitiveSearchInTheWizard() {
     QString input = WriteFile(dataPath("in.csv"), "1,alpha\n2,Alpha\n");
