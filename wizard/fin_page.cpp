@@ -103,6 +103,7 @@ void CFinPage::OnSaveScript() {
   dialog.setObjectName("saveScriptDialog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
+  FitFileDialog(dialog);
   dialog.setNameFilters(NameFilters(LoadString(IDS_SCRIPT_FILTER)));
   dialog.setDefaultSuffix("tsc");
   if (!job.m_lastScript.empty()) {

@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace trellion {
@@ -42,9 +43,11 @@ CModifyColumnDlg::CModifyColumnDlg(OutputItem* item, QWidget* owner) : QDialog(o
   m_caseBox->setObjectName("caseSensitiveSearchCheck");
   m_caseBox->setAccessibleName(AccessibleText(m_caseBox->text()));
   auto* modifyLayout = new QGridLayout(modifyBox);
-  modifyLayout->addWidget(MakeLabel(IDS_SEARCH_LABEL, "searchLabel", m_searchEdit, modifyBox), 0, 0);
+  QLabel* searchLabel = MakeLabel(IDS_SEARCH_LABEL, "searchLabel", m_searchEdit, modifyBox);
+  QLabel* replaceLabel = MakeLabel(IDS_REPLACE_LABEL, "replaceLabel", m_replaceEdit, modifyBox);
+  modifyLayout->addWidget(searchLabel, 0, 0);
   modifyLayout->addWidget(m_searchEdit, 0, 1);
-  modifyLayout->addWidget(MakeLabel(IDS_REPLACE_LABEL, "replaceLabel", m_replaceEdit, modifyBox), 1, 0);
+  modifyLayout->addWidget(replaceLabel, 1, 0);
   modifyLayout->addWidget(m_replaceEdit, 1, 1);
   modifyLayout->addWidget(m_caseBox, 2, 0, 1, 2);
 
@@ -59,11 +62,19 @@ CModifyColumnDlg::CModifyColumnDlg(OutputItem* item, QWidget* owner) : QDialog(o
   m_preFillBox->setObjectName("preFillCheck");
   m_preFillBox->setAccessibleName(AccessibleText(m_preFillBox->text()));
   auto* fillLayout = new QGridLayout(fillBox);
-  fillLayout->addWidget(MakeLabel(IDS_FILL_WIDTH_LABEL, "fillWidthLabel", m_fillWidthEdit, fillBox), 0, 0);
+  QLabel* widthLabel = MakeLabel(IDS_FILL_WIDTH_LABEL, "fillWidthLabel", m_fillWidthEdit, fillBox);
+  QLabel* withLabel = MakeLabel(IDS_FILL_WITH_LABEL, "fillWithLabel", m_fillWithEdit, fillBox);
+  fillLayout->addWidget(widthLabel, 0, 0);
   fillLayout->addWidget(m_fillWidthEdit, 0, 1);
-  fillLayout->addWidget(MakeLabel(IDS_FILL_WITH_LABEL, "fillWithLabel", m_fillWithEdit, fillBox), 1, 0);
+  fillLayout->addWidget(withLabel, 1, 0);
   fillLayout->addWidget(m_fillWithEdit, 1, 1);
   fillLayout->addWidget(m_preFillBox, 2, 0, 1, 2);
+  // The edit boxes of the two frames line up: both label columns are as wide as the widest label.
+  int labelWidth = 0;
+  for (QLabel* label : {searchLabel, replaceLabel, widthLabel, withLabel})
+    labelWidth = std::max(labelWidth, label->sizeHint().width());
+  modifyLayout->setColumnMinimumWidth(0, labelWidth);
+  fillLayout->setColumnMinimumWidth(0, labelWidth);
 
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(Text(IDS_OK), QDialogButtonBox::AcceptRole);

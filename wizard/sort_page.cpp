@@ -38,6 +38,9 @@ CSortPage::CSortPage(QWidget* parent) : CWizardPage(Text(IDS_SORT_PAGE_CAPTION),
   m_columnEdit->setObjectName("columnEdit");
   m_columnEdit->setMaxLength(20);
   m_columnEdit->setMaximumWidth(m_columnEdit->fontMetrics().horizontalAdvance(QString(10, '0')));
+  // At the wizard's smallest size the box still shows a column number of six digits.
+  m_columnEdit->setMinimumWidth(m_columnEdit->fontMetrics().horizontalAdvance(QString(6, '0')) +
+                                2 * m_columnEdit->fontMetrics().averageCharWidth());
   QLabel* columnLabel = MakeLabel(IDS_COLUMN_NUMBER_LABEL, "columnNumberLabel", m_columnEdit, this);
   m_ascendingBox = new QCheckBox(Text(IDS_ASCENDING), this);
   m_ascendingBox->setObjectName("ascendingCheck");

@@ -164,6 +164,7 @@ void CStartPage::OnBrowse() {
   dialog.setObjectName("browseDialog");
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  FitFileDialog(dialog);
   if (!name.isEmpty())
     dialog.selectFile(name);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -179,6 +180,7 @@ void CStartPage::OnLoadScript() {
   dialog.setObjectName("loadScriptDialog");
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  FitFileDialog(dialog);
   dialog.setNameFilters(NameFilters(LoadString(IDS_SCRIPT_FILTER)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
