@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -176,8 +177,13 @@ bool CHyperlinkEdit::OpenTarget() {
 }
 
 void CHyperlinkEdit::OnOpen() {
-  if (!OpenTarget())
+  if (!OpenTarget()) {
+    // Qt says why only on standard error, which a desktop user never sees.
+    QMessageBox box(QMessageBox::Warning, stringText(IDS_APP_NAME),
+                    stringText(IDS_LINK_NOT_OPENED).arg(m_target), QMessageBox::Ok, this);
+    box.exec();
     return;
+  }
   if (m_state == kHovering)
     m_savedState = kVisited;
   else

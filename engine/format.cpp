@@ -31,6 +31,9 @@ static std::size_t readNumber(std::string_view text, std::size_t i, bool sign, l
   return i;
 }
 
+// Written after the third TAB of a column item whose search is case-sensitive.
+static constexpr char kCaseSensitiveMark = 'C';
+
 static std::unique_ptr<OutputItem> literalItem(std::string_view text) {
   auto item = std::make_unique<OutputItem>();
   item->column = -1;
@@ -64,6 +67,8 @@ static std::unique_ptr<OutputItem> columnItem(std::string_view spec) {
   if (t3 != std::string_view::npos) {
     item->searchText = std::string(spec.substr(t1 + 1, t2 - t1 - 1));
     item->replaceText = std::string(spec.substr(t2 + 1, t3 - t2 - 1));
+    // A 'C' after the third TAB: case-sensitive search. Older formats have nothing there.
+    item->caseSensitive = t3 + 1 < spec.size() && spec[t3 + 1] == kCaseSensitiveMark;
     item->prepare();
   }
   return item;
@@ -104,6 +109,8 @@ std::string GetItemSpec(const OutputItem& item) {
     spec += '\t';
     spec += item.replaceText;
     spec += '\t';
+    if (item.caseSensitive)
+      spec += kCaseSensitiveMark;
   }
   spec += ">>";
   return spec;

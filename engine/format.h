@@ -5,6 +5,7 @@
 //   <<2W-8F0>>               column 2 filled on the left with '0' to at least 8 characters
 //   <<1W12F.>>               column 1 filled on the right with dots
 //   <<4<TAB>x<TAB>y<TAB>>>   column 4 with every match of the pattern x replaced by y
+//   <<4<TAB>x<TAB>y<TAB>C>>  the same, matching letters case-sensitively (no C: ignoring case)
 // There is no escape: literal text cannot hold "<<", and a reference ends at the first ">>".
 #pragma once
 

@@ -10,12 +10,11 @@
 namespace trellion {
 
 std::string ColumnLetterName(int number) {
-  if (number <= 0 || number > 677)
-    return {};
-  if (number <= 26)
-    return std::string(1, static_cast<char>('A' + number - 1));
-  int m = number - 1;
-  return {static_cast<char>(64 + m / 26), static_cast<char>(65 + m % 26)};
+  std::string name;
+  // Bijective base 26: A..Z, AA..ZZ, AAA.., as spreadsheets name their columns.
+  for (unsigned n = number > 0 ? static_cast<unsigned>(number) : 0; n > 0; n = (n - 1) / 26)
+    name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return name;
 }
 
 // The index of the next delimiter outside quotes in line[i..n), or n; `quoted` carries the quoting

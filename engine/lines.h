@@ -27,7 +27,7 @@ class Host;
 
 constexpr char kQuote = '"';
 
-// The spreadsheet-style name of a 1-based column: "A".."Z", "AA".."ZA" (677); empty otherwise.
+// The spreadsheet-style name of a 1-based column: "A".."Z", "AA".."ZZ", "AAA".. ; empty below 1.
 std::string ColumnLetterName(int number);
 
 // One line split into all of its columns. Positions are offsets into `line`, two per column

@@ -47,6 +47,9 @@ public:
     walkDirectory(fd);
   }
 
+  // True when the user cancelled the walk before its end.
+  bool stopped() const { return stopped_; }
+
 private:
   void visit(int fd);
   void walkDirectory(int fd);
@@ -63,6 +66,7 @@ private:
   std::size_t rootLength_;
   std::set<std::pair<dev_t, ino_t>> visited_; // directories walked, so links cannot loop
   std::pair<dev_t, ino_t> excluded_{0, 0};    // the directory never entered ({0, 0}: none)
+  bool stopped_ = false;                      // the user cancelled: the walk ends
 };
 
 // Reads the entries of the directory open on `fd` ("." and ".." left out), sorted by name in
@@ -145,8 +149,13 @@ void Walk::walkDirectory(int fd) {
   }
   std::vector<const Entry*> subdirectories;
   for (const Entry& entry : entries) {
-    if (host_)
+    if (host_) {
       host_->pump();
+      if (host_->cancelRequested())
+        stopped_ = true;
+    }
+    if (stopped_)
+      break;
     const char* name = names.data() + entry.offset;
     std::string_view nameView(name, entry.length);
     bool statted = false;
@@ -165,6 +174,8 @@ void Walk::walkDirectory(int fd) {
   }
   std::size_t directoryLength = path_.size();
   for (const Entry* entry : subdirectories) {
+    if (stopped_)
+      break;
     const char* name = names.data() + entry->offset;
     int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (child < 0)
@@ -193,7 +204,13 @@ int FileSet::find(const std::string& directory, const std::string& maskText, boo
     std::string root = directory.empty() ? std::string("./") : directory;
     if (root.back() != '/')
       root += '/';
-    Walk(masks_, files_, totalSize_, host, recurse, std::move(root)).run(excluded_);
+    Walk walk(masks_, files_, totalSize_, host, recurse, std::move(root));
+    walk.run(excluded_);
+    // A half-listed set must never be taken for the whole.
+    if (walk.stopped()) {
+      files_.clear();
+      totalSize_ = 0;
+    }
   }
   files_.shrink();
   return files_.count();

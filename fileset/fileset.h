@@ -31,7 +31,8 @@ public:
   FileSet& operator=(FileSet&&) noexcept;
 
   // Clears the list, walks `directory` (and its subdirectories when `recurse`) selecting files by
-  // `maskText`, and returns the number of files selected. Lets `host` pump before each entry.
+  // `maskText`, and returns the number of files selected. Lets `host` pump before each entry; when
+  // the host's user cancels (Host::cancelRequested), the walk stops and selects nothing.
   int find(const std::string& directory, const std::string& maskText, bool recurse, Host* host = nullptr);
   // Keeps the walks of later find() calls out of `directory` and everything below it (the run's own
   // output directory, so that outputs are never read back as inputs). Only a subdirectory of the

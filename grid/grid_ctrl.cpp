@@ -179,9 +179,28 @@ void CGridCtrl::SetGridFont(const LogFont& font) {
 
 // --- Automatic sizing and sorting ---------------------------------------------------------------
 
+// A column sized to its content is never wider than the part of the grid that scrolls, so every
+// column starts on screen; a title tip or a drag shows the rest of a longer text. A grid not yet
+// shown has no width to go by and keeps the content's widths.
+void CGridCtrl::LimitAutoSizedWidths() {
+  if (!isVisible())
+    return;
+  int shown = viewport()->width();
+  int fixed = 0;
+  for (int col = 0; col < m_model.GetFixedColumnCount(); ++col)
+    fixed += m_model.GetColumnWidth(col);
+  int limit = std::max(shown - fixed, shown / 2);
+  if (limit <= 0)
+    return;
+  for (int col = m_model.GetFixedColumnCount(); col < m_model.GetColumnCount(); ++col)
+    if (m_model.GetColumnWidth(col) > limit)
+      m_model.SetColumnWidth(col, limit);
+}
+
 bool CGridCtrl::AutoSizeColumn(int col) {
   if (!m_model.AutoSizeColumn(col, [this](int r, int c) { return MeasureCell(r, c); }))
     return false;
+  LimitAutoSizedWidths();
   UpdateScrollBars();
   viewport()->update();
   return true;
@@ -197,6 +216,7 @@ bool CGridCtrl::AutoSizeRow(int row) {
 
 void CGridCtrl::AutoSize() {
   m_model.AutoSize([this](int r, int c) { return MeasureCell(r, c); });
+  LimitAutoSizedWidths();
   if (m_paint.redraw) {
     UpdateScrollBars();
     viewport()->update();

@@ -156,6 +156,7 @@ public:
   virtual QSize MeasureCell(int row, int col) const { return m_model.MeasureCell(row, col); }
   bool AutoSizeColumn(int col);
   bool AutoSizeRow(int row);
+  // Sizes every column and row to its content; a column stops at the width the grid shows.
   void AutoSize();
 
   // Clears selection and focus and orders the non-fixed rows by a column's bytes; repaints.
@@ -323,6 +324,7 @@ protected:
   void OnEndInPlaceEdit(const GridEditNotify& notify);
 
 private:
+  void LimitAutoSizedWidths();
   // Emits focusCellChanged and selectionChanged, when they changed, as it goes out of scope.
   class StateWatch {
   public:

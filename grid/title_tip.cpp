@@ -1,6 +1,7 @@
 #include "grid/title_tip.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,10 +63,15 @@ bool CGridTitleTip::eventFilter(QObject*, QEvent* event) {
       Hide();
     break;
   }
+  case QEvent::Leave:
+    // Mapping the tip under the pointer makes the grid see the pointer leave, into the tip: that
+    // is not leaving the cell.
+    if (!m_titleRect.contains(QCursor::pos()))
+      Hide();
+    break;
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonDblClick:
   case QEvent::KeyPress:
-  case QEvent::Leave:
   case QEvent::FocusOut:
   case QEvent::Wheel:
   case QEvent::Hide:
@@ -100,6 +106,11 @@ void CGridTitleTip::Forward(QMouseEvent* event) {
   QMouseEvent copy(event->type(), QPointF(target->mapFromGlobal(global)), event->globalPosition(),
                    event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
   QApplication::sendEvent(target, &copy);
+}
+
+void CGridTitleTip::leaveEvent(QEvent*) {
+  if (!m_titleRect.contains(QCursor::pos()))
+    Hide();
 }
 
 void CGridTitleTip::mouseMoveEvent(QMouseEvent* event) {

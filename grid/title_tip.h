@@ -1,6 +1,7 @@
 // CGridTitleTip: a borderless tip laid exactly over a grid cell whose text does not fit, showing
 // the whole text. It is shown on the first pointer move over such a cell and hidden when the
-// pointer leaves the cell, a key or mouse button is pressed, or the application loses the focus.
+// pointer leaves the cell (not when it passes from the grid into the tip over the cell), a key or
+// mouse button is pressed, or the application loses the focus.
 // The pointer's moves and presses over the tip go on to the window below it.
 //
 // Its object name is "TrellionTitleTip".
@@ -37,6 +38,7 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -11,7 +11,9 @@ bool OutputItem::prepare() {
   expression.reset();
   if (searchText.empty())
     return true;
-  auto compiled = std::make_unique<SearchExpression>(searchText, replaceText);
+  auto syntax =
+      caseSensitive ? SearchExpression::Syntax::CaseSensitivePattern : SearchExpression::Syntax::Pattern;
+  auto compiled = std::make_unique<SearchExpression>(searchText, replaceText, syntax);
   if (compiled->failed())
     return false;
   expression = std::move(compiled);

@@ -325,6 +325,10 @@ std::unique_ptr<PatternItem> WildcardItem::makeSibling() const {
   return std::make_unique<WildcardItem>();
 }
 
+std::unique_ptr<PatternItem> CaseSensitiveItem::makeSibling() const {
+  return std::make_unique<CaseSensitiveItem>();
+}
+
 std::string_view WildcardItem::compileOne(std::string_view text, std::string&) {
   std::size_t p = FindUnescaped(text, "?*");
   std::string_view rest;

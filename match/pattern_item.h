@@ -110,6 +110,13 @@ protected:
   bool foldsCase() const override { return false; }
 };
 
+// An item of a case-sensitive pattern: the full language, its text kept as written.
+class CaseSensitiveItem : public PatternItem {
+protected:
+  std::unique_ptr<PatternItem> makeSibling() const override;
+  bool foldsCase() const override { return false; }
+};
+
 // Index of the first unescaped character of `specials` in `text` (a character is escaped when
 // an odd number of backslashes stands right before it), or npos.
 std::size_t FindUnescaped(std::string_view text, std::string_view specials);

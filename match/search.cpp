@@ -125,8 +125,7 @@ bool SearchExpression::placeRightToLeft(PatternItem* item, const PatternItem* le
   int q = hi - 1;
   int count = 0;
   if (item->isSet) {
-    while (q >= first && count < item->maxCount &&
-           item->isMember(FoldUpper(static_cast<unsigned char>(text_[q])))) {
+    while (q >= first && count < item->maxCount && item->isMember(key(text_[q]))) {
       --q;
       ++count;
     }
@@ -165,7 +164,7 @@ bool SearchExpression::placeLeftToRight(PatternItem* item, const PatternItem* ri
       }
       auto end = static_cast<int>(std::min<std::int64_t>(limit, std::int64_t{b} + item->maxCount));
       while (!stopped && scanned < end) {
-        if (item->isMember(FoldUpper(static_cast<unsigned char>(text_[scanned]))))
+        if (item->isMember(key(text_[scanned])))
           ++scanned;
         else
           stopped = true;

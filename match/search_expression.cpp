@@ -40,9 +40,11 @@ std::int64_t minimumLength(const PatternItem& item) {
 }
 
 SearchExpression::SearchExpression(std::string_view searchText, std::string_view replaceText, Syntax syntax)
-    : foldCase_(syntax != Syntax::Wildcard) {
+    : foldCase_(syntax == Syntax::Pattern) {
   if (syntax == Syntax::Wildcard)
     head_ = std::make_unique<WildcardItem>();
+  else if (syntax == Syntax::CaseSensitivePattern)
+    head_ = std::make_unique<CaseSensitiveItem>();
   else
     head_ = std::make_unique<PatternItem>();
   head_->compile(searchText, compileError_);

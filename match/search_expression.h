@@ -8,8 +8,9 @@
 // attempt moves the window [lowBound, highBound) to the right and tries again.
 //
 // Patterns match case-insensitively: pattern items are upper-cased when compiled and each text
-// byte is upper-cased before comparison (case_fold.h). Wildcards (file-name masks) match
-// case-sensitively, as file names compare on Linux.
+// byte is upper-cased before comparison (case_fold.h). A column's "Case Sensitive Search"
+// compiles with Syntax::CaseSensitivePattern, which compares bytes as they are. Wildcards
+// (file-name masks) match case-sensitively, as file names compare on Linux.
 //
 // Users:
 //  - SearchReplace (search_replace.h) owns one expression built from its search and
@@ -24,6 +25,7 @@
 // One expression runs one search at a time; its match state lives in its items.
 #pragma once
 
+#include "match/case_fold.h"
 #include "match/pattern_item.h"
 #include "match/replace_item.h"
 
@@ -38,8 +40,9 @@ namespace trellion {
 class SearchExpression {
 public:
   enum class Syntax {
-    Pattern,  // the full pattern language (pattern_item.h)
-    Wildcard, // file-name masks: `?` and `*` only, case-sensitive
+    Pattern,              // the full pattern language (pattern_item.h)
+    Wildcard,             // file-name masks: `?` and `*` only, case-sensitive
+    CaseSensitivePattern, // the pattern language, letters compared as they are
   };
 
   // Compiles `searchText` and the replacement text `replaceText` (replace_item.h).
@@ -100,6 +103,11 @@ private:
   void countLines(int from, int to, int& lineStart, int& lineCount) const;
   int finishMatch(int r);
   bool literalAt(const std::string& lit, int p) const;
+  // A text byte as set items hold their members: upper-cased unless the case counts.
+  unsigned char key(char c) const {
+    auto byte = static_cast<unsigned char>(c);
+    return foldCase_ ? FoldUpper(byte) : byte;
+  }
 
   std::unique_ptr<PatternItem> head_;
   PatternItem* tail_ = nullptr;

@@ -31,7 +31,7 @@ public:
 
   std::string searchText;                       // the search expression; empty = no modification
   std::string replaceText;                      // the replacement text
-  std::int32_t caseSensitive = 0;               // the stored "Case Sensitive Search" setting
+  std::int32_t caseSensitive = 0;               // 1: the search compares letters as they are
   std::unique_ptr<SearchExpression> expression; // compiled from the two texts, or null
 };
 

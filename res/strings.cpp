@@ -169,7 +169,11 @@ constexpr std::array kTable{
           "replacement text. Then the value is filled to the width with the fill text: on the "
           "right, or on the left with <b>Pre-Fill</b>. A value already that wide stays as it is.</p>"
           "<h4>Search expression</h4>"
-          "<p>A count stands <i>before</i> what it repeats. Letters compare without regard to case.</p>"
+          "<p>A count stands <i>before</i> what it repeats. Letters compare without regard to case, "
+          "unless <b>Case Sensitive Search</b> is ticked: then <tt>ab</tt> finds ab but not AB. In the "
+          "output format the box is written as a <tt>C</tt> after the TAB that ends the replacement: "
+          "<tt>&lt;&lt;1&lt;TAB&gt;ab&lt;TAB&gt;X&lt;TAB&gt;C&gt;&gt;</tt>; without it the search "
+          "ignores case.</p>"
           "<table cellspacing='4'>"
           "<tr><td><tt>abc</tt></td><td>the text abc</td></tr>"
           "<tr><td><tt>?</tt></td><td>any one character</td></tr>"
@@ -202,6 +206,13 @@ constexpr std::array kTable{
     Entry{IDS_OUT_OF_MEMORY, "Out of memory."},
     Entry{IDS_SORT_KEYS_NAME, "Sort keys"},
     Entry{IDS_OUTPUT_ITEMS_NAME, "Output items"},
+    Entry{IDS_CANCELLING, "Cancelling..."},
+    Entry{IDS_DELIMITER_ONE_BYTE,
+          "The column delimiter must be one byte (an ASCII character or an escape such as \\t): %s"},
+    Entry{IDS_SEARCH_NOT_COMPILED,
+          "The search expression does not compile: \"%s\" has an opening bracket without its close."},
+    Entry{IDS_LINK_NOT_OPENED, "The link could not be opened:\n%1"},
+    Entry{IDS_RUN_CANCELLED, "The run was cancelled. Files written before it stopped: %d"},
 
     Entry{IDS_APP_NAME, "Trellion"},
 };

@@ -159,6 +159,13 @@ enum StringId : int {
   IDS_SORT_KEYS_NAME = 4088,         // "Sort keys"
   IDS_OUTPUT_ITEMS_NAME = 4089,      // "Output items"
 
+  // The wizard's run and listing (4200 up).
+  IDS_CANCELLING = 4200,          // "Cancelling..."
+  IDS_RUN_CANCELLED = 4201,       // "The run was cancelled. Files written before it stopped: %d"
+  IDS_DELIMITER_ONE_BYTE = 4202,  // "The column delimiter must be one byte ...: %s"
+  IDS_SEARCH_NOT_COMPILED = 4203, // "The search expression does not compile: ..."
+  IDS_LINK_NOT_OPENED = 4204,     // "The link could not be opened:\n%1"
+
 };
 
 // The text of a string id; an empty view for an unknown id.

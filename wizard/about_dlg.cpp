@@ -74,7 +74,8 @@ std::optional<unsigned long long> FreeDiskSpace(const QString& directory) {
   struct statvfs fs {};
   if (::statvfs(QFile::encodeName(directory).constData(), &fs) != 0)
     return std::nullopt;
-  return static_cast<unsigned long long>(fs.f_bfree) * fs.f_frsize;
+  // What the user may write (df's "Avail"), not the blocks kept back for the superuser too.
+  return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
 }
 
 QString MemoryText(std::optional<unsigned long long> bytes) {

@@ -58,26 +58,40 @@ bool CDelimPage::DoDataExchange(bool save) {
   if (!save) {
     if (!SetUpPreviewGrid(m_grid, job.m_previewLines))
       return false;
-    if (job.m_fileSet.fileCount() == 0) {
-      std::string base;
-      job.m_host.setBusy(true);
-      job.PrepareFileSet(base, &job.m_host);
-      job.m_host.setBusy(false);
-    }
+    std::string base;
+    if (job.m_fileSet.fileCount() == 0 && !job.ListFiles(base))
+      return false;
     job.m_fileSet.rewind();
     std::string first = job.m_fileSet.nextFile();
+    bool fileChanged = m_visited && first != m_shownFile;
+    bool setElsewhere = m_visited && job.m_delimiter != m_shownDelimiter;
+    bool guess = job.m_delimiter.empty() || (fileChanged && !setElsewhere);
     char d = job.SniffDelimiter(first);
     std::string guessed = d ? std::string(1, d) : std::string();
-    if (guessed != job.m_delimiter) {
+    if (guess && guessed != job.m_delimiter) {
       job.m_delimiter = guessed;
-      job.m_delimiterText = d == '\t' ? std::string("\\t") : guessed;
+      // TAB and blank as escapes the field reads back: either would look like an empty box.
+      job.m_delimiterText = d == '\t' ? std::string("\\t") : d == ' ' ? std::string("\\32") : guessed;
+    } else if (!guess && !job.m_delimiter.empty()) {
+      job.m_columnCount = CountColumns(job.m_previewText, job.m_delimiter[0], job.m_previewLines);
     }
+    m_visited = true;
+    m_shownFile = first;
+    m_shownDelimiter = job.m_delimiter;
     FillPreviewGrid(m_grid, job.m_previewText, job.m_delimiter.empty() ? '\0' : job.m_delimiter[0],
                     job.m_columnCount, kQuote, job.m_previewLines);
   }
   dx.Text(m_delimiterEdit, job.m_delimiterText);
-  if (save && dx.ok())
-    job.m_delimiter = ExpandEscapes(job.m_delimiterText);
+  if (save && dx.ok()) {
+    // The engine splits at one byte: a longer delimiter ("é" is two) would split inside characters.
+    std::string delimiter = ExpandEscapes(job.m_delimiterText);
+    if (delimiter.size() > 1) {
+      dx.Fail(m_delimiterEdit, ToQt(FormatString(IDS_DELIMITER_ONE_BYTE, job.m_delimiterText)));
+      return false;
+    }
+    job.m_delimiter = delimiter;
+    m_shownDelimiter = job.m_delimiter;
+  }
   return dx.ok();
 }
 

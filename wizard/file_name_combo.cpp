@@ -1,5 +1,6 @@
 #include "wizard/file_name_combo.h"
 
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -23,7 +24,43 @@ static bool isFile(const QString& name) {
   return !name.isEmpty() && info.exists() && !info.isDir();
 }
 
+namespace {
+// On Linux Qt names an editable combo box after its text, so a screen reader announced a recent
+// file name where the label "File Name" belongs. The box keeps its label as its name and gives its
+// text as its value.
+class FileNameComboAccessible : public QAccessibleWidget {
+public:
+  explicit FileNameComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+  QString text(QAccessible::Text t) const override {
+    auto* combo = static_cast<QComboBox*>(widget());
+    if (t == QAccessible::Value)
+      return combo->currentText();
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override { return QAccessibleWidget::actionNames() << showMenuAction(); }
+  void doAction(const QString& name) override {
+    if (name == showMenuAction())
+      static_cast<QComboBox*>(widget())->showPopup();
+    else
+      QAccessibleWidget::doAction(name);
+  }
+};
+
+QAccessibleInterface* fileNameComboFactory(const QString& className, QObject* object) {
+  if (object && object->isWidgetType() &&
+      className == QLatin1String(CFileNameCombo::staticMetaObject.className()))
+    return new FileNameComboAccessible(static_cast<QComboBox*>(object));
+  return nullptr;
+}
+} // namespace
+
 CFileNameCombo::CFileNameCombo(QWidget* parent) : QComboBox(parent) {
+  static bool factoryInstalled = false;
+  if (!factoryInstalled) {
+    factoryInstalled = true;
+    QAccessible::installFactory(fileNameComboFactory);
+  }
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -67,12 +67,9 @@ bool CFinPage::DoDataExchange(bool save) {
 
 void CFinPage::OnSetActive() {
   CSortSheet& job = *sheet();
-  if (job.m_outputPath.empty()) {
-    std::string base;
-    job.m_host.setBusy(true);
-    job.PrepareFileSet(base, &job.m_host);
-    job.m_host.setBusy(false);
-  }
+  std::string base;
+  if (job.m_outputPath.empty() && !job.ListFiles(base))
+    return;
   job.SetWizardButtons(CSortSheet::kBack | CSortSheet::kFinish);
   CWizardPage::OnSetActive();
 }
@@ -82,7 +79,9 @@ bool CFinPage::OnWizardFinish() {
   if (job.isRunning() || !DoDataExchange(true))
     return false;
   job.SaveSettings();
-  return job.RunJob();
+  RunSummary summary;
+  // A cancelled run leaves the wizard open, so the job can be changed and run again.
+  return job.RunJob(&summary) && !summary.cancelled;
 }
 
 void CFinPage::OnBrowseOutput() {
@@ -104,6 +103,7 @@ void CFinPage::OnSaveScript() {
   dialog.setObjectName("saveScriptDialog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
+  FitFileDialog(dialog);
   dialog.setNameFilters(NameFilters(LoadString(IDS_SCRIPT_FILTER)));
   dialog.setDefaultSuffix("tsc");
   if (!job.m_lastScript.empty()) {

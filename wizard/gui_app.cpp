@@ -17,12 +17,15 @@ bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& stat
   }
   if (!request.fileSpec.empty())
     sheet.m_fileSpec = request.fileSpec;
-  if (request.scriptPath.empty())
+  // Blanks between the switch and its value ("/C /path/job.tsc" given as one argument) are not
+  // part of the path, as the masks of /F ignore them.
+  std::string scriptPath = request.scriptPath;
+  scriptPath.erase(0, scriptPath.find_first_not_of(" \t"));
+  if (scriptPath.empty())
     return false;
-  ScriptLoadResult loaded = sheet.LoadScript(request.scriptPath);
+  ScriptLoadResult loaded = sheet.LoadScript(scriptPath);
   if (!loaded.ok()) {
-    ShowMessage(nullptr,
-                Text(IDS_SCRIPT_NOT_LOADED).replace("%s", ToQt(request.scriptPath)) + ToQt(loaded.message()),
+    ShowMessage(nullptr, Text(IDS_SCRIPT_NOT_LOADED).replace("%s", ToQt(scriptPath)) + ToQt(loaded.message()),
                 QMessageBox::Warning);
     return false;
   }

@@ -45,9 +45,17 @@ template <typename F> auto CGuiHost::withArrowCursor(F show) {
   return result;
 }
 
+void CGuiHost::fileBegins(std::string_view path) {
+  input_ = path;
+}
+
 void CGuiHost::message(std::string_view text) {
+  // A message about the input in progress ("Cannot process binary files") names it.
+  QString shown = ToQt(text);
+  if (!input_.empty())
+    shown += '\n' + ToQt(input_);
   withArrowCursor([&] {
-    ShowMessage(messageParent(), ToQt(text), QMessageBox::Information);
+    ShowMessage(messageParent(), shown, QMessageBox::Information);
     return 0;
   });
 }
@@ -71,12 +79,20 @@ void CGuiHost::fileError(const FileError& error) {
   });
 }
 
-void CGuiHost::progressOpen(std::string_view text, int* closedFlag) {
+void CGuiHost::openProgress(std::string_view text, int* closedFlag) {
   delete progress_.data();
   progress_ = new CProgressDlg(ToQt(text), closedFlag, owner_.data());
+  progress_->SetStopsOnCancel(true);
+  QObject::connect(progress_, &CProgressDlg::cancelClicked, [this] { requestCancel(); });
   ++progressWindowsOpened_;
   progress_->show();
   progress_->raise();
+}
+
+void CGuiHost::progressOpen(std::string_view text, int* closedFlag) {
+  if (!listing_)
+    clearCancel();
+  openProgress(text, closedFlag);
   lastPump_ = 0;
   pump();
 }
@@ -109,10 +125,32 @@ void CGuiHost::setBusy(bool busy) {
 
 void CGuiHost::pump() {
   long long now = coarseMilliseconds();
-  if (now - lastPump_ < kPumpIntervalMs)
+  if (now - lastPump_ < pumpInterval_)
     return;
   lastPump_ = now;
+  if (listing_ && !listingWindow_ && now - listingStart_ >= listingDelay_) {
+    openProgress(LoadString(IDS_MATCHING_FILE_NAMES), &listingClosed_);
+    progress_->SetBusyBar();
+    listingWindow_ = true;
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void CGuiHost::beginListing() {
+  clearCancel();
+  listing_ = true;
+  listingClosed_ = 0;
+  listingStart_ = coarseMilliseconds();
+}
+
+bool CGuiHost::endListing() {
+  listing_ = false;
+  if (listingWindow_)
+    delete progress_.data();
+  listingWindow_ = false;
+  bool complete = !cancelRequested_;
+  clearCancel();
+  return complete;
 }
 
 } // namespace trellion

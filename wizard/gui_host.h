@@ -2,13 +2,18 @@
 //
 //  - Messages and the overwrite question are message boxes captioned "Trellion", parented to the
 //    progress window while it is open and to the owner (the wizard) otherwise; a file error is one
-//    message naming the file and the reason.
+//    message naming the file and the reason; a message that comes while an input is processed
+//    names the input.
 //  - The progress window is a CProgressDlg over the owner, following the closed-flag protocol: once
 //    the user has closed it, the run makes no further progress call for the rest of the run.
 //  - The busy cursor is the application's wait cursor; it gives way to the arrow while a message
 //    box is open.
 //  - pump() lets Qt handle pending events at most every kPumpIntervalMs milliseconds. It reads a
 //    coarse clock and returns at once otherwise, so the run can call it at every comparison.
+//  - Cancel in the progress window asks the core to stop (cancelRequested()); the window stays,
+//    saying so, until the run or the listing closes it.
+//  - While the input files are listed (beginListing .. endListing), a listing that takes longer
+//    than the listing delay gets a progress window of its own ("Matching file names", Cancel).
 //
 // The run stays on the GUI thread; the windows paint and Cancel works through the pump.
 #pragma once
@@ -17,6 +22,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+#include <string>
 
 namespace trellion {
 
@@ -33,6 +40,7 @@ public:
   void setOwner(QWidget* owner) { owner_ = owner; }
   QWidget* owner() const { return owner_; }
 
+  void fileBegins(std::string_view path) override;
   void message(std::string_view text) override;
   Answer askYesNoCancel(std::string_view text) override;
   void fileError(const FileError& error) override;
@@ -42,6 +50,20 @@ public:
   void setBusy(bool busy) override;
   void pump() override;
   bool pumpsEvents() const override { return true; }
+  bool cancelRequested() const override { return cancelRequested_; }
+
+  // The user's request to stop what runs now; cleared when a run or a listing begins.
+  void requestCancel() { cancelRequested_ = true; }
+  void clearCancel() { cancelRequested_ = false; }
+
+  // Brackets the listing of the input files. endListing closes the listing's progress window, if
+  // one was opened, and returns false when the user cancelled the listing.
+  void beginListing();
+  bool endListing();
+  // How long a listing runs before its progress window opens (milliseconds).
+  void setListingDelay(long long ms) { listingDelay_ = ms; }
+  // The least time between two event passes of pump() (milliseconds).
+  void setPumpInterval(long long ms) { pumpInterval_ = ms; }
 
   // The progress window while it is open, else null.
   CProgressDlg* progressWindow() const;
@@ -54,13 +76,22 @@ public:
 
 private:
   QWidget* messageParent() const;
+  void openProgress(std::string_view text, int* closedFlag);
   // Shows a message box with the busy cursor lifted.
   template <typename F> auto withArrowCursor(F show);
 
   QPointer<QWidget> owner_;
+  std::string input_;               // the input the run works on, named in its messages
   QPointer<CProgressDlg> progress_; // owned; QPointer because the owner may delete it first
   int busy_ = 0;
   long long lastPump_ = 0;
+  long long pumpInterval_ = kPumpIntervalMs;
+  bool cancelRequested_ = false;
+  bool listing_ = false;
+  bool listingWindow_ = false; // progress_ is the listing's window
+  long long listingStart_ = 0;
+  long long listingDelay_ = 400;
+  int listingClosed_ = 0; // the listing window's closed flag
   int fileErrors_ = 0;
   int strayProgressCalls_ = 0;
   int progressWindowsOpened_ = 0;

@@ -1,5 +1,7 @@
 #include "wizard/modify_column_dlg.h"
 
+#include "match/search_expression.h"
+
 #include "match/column_modify.h"
 #include "res/strings.h"
 #include "wizard/data_exchange.h"
@@ -15,6 +17,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace trellion {
@@ -40,9 +43,11 @@ CModifyColumnDlg::CModifyColumnDlg(OutputItem* item, QWidget* owner) : QDialog(o
   m_caseBox->setObjectName("caseSensitiveSearchCheck");
   m_caseBox->setAccessibleName(AccessibleText(m_caseBox->text()));
   auto* modifyLayout = new QGridLayout(modifyBox);
-  modifyLayout->addWidget(MakeLabel(IDS_SEARCH_LABEL, "searchLabel", m_searchEdit, modifyBox), 0, 0);
+  QLabel* searchLabel = MakeLabel(IDS_SEARCH_LABEL, "searchLabel", m_searchEdit, modifyBox);
+  QLabel* replaceLabel = MakeLabel(IDS_REPLACE_LABEL, "replaceLabel", m_replaceEdit, modifyBox);
+  modifyLayout->addWidget(searchLabel, 0, 0);
   modifyLayout->addWidget(m_searchEdit, 0, 1);
-  modifyLayout->addWidget(MakeLabel(IDS_REPLACE_LABEL, "replaceLabel", m_replaceEdit, modifyBox), 1, 0);
+  modifyLayout->addWidget(replaceLabel, 1, 0);
   modifyLayout->addWidget(m_replaceEdit, 1, 1);
   modifyLayout->addWidget(m_caseBox, 2, 0, 1, 2);
 
@@ -57,11 +62,19 @@ CModifyColumnDlg::CModifyColumnDlg(OutputItem* item, QWidget* owner) : QDialog(o
   m_preFillBox->setObjectName("preFillCheck");
   m_preFillBox->setAccessibleName(AccessibleText(m_preFillBox->text()));
   auto* fillLayout = new QGridLayout(fillBox);
-  fillLayout->addWidget(MakeLabel(IDS_FILL_WIDTH_LABEL, "fillWidthLabel", m_fillWidthEdit, fillBox), 0, 0);
+  QLabel* widthLabel = MakeLabel(IDS_FILL_WIDTH_LABEL, "fillWidthLabel", m_fillWidthEdit, fillBox);
+  QLabel* withLabel = MakeLabel(IDS_FILL_WITH_LABEL, "fillWithLabel", m_fillWithEdit, fillBox);
+  fillLayout->addWidget(widthLabel, 0, 0);
   fillLayout->addWidget(m_fillWidthEdit, 0, 1);
-  fillLayout->addWidget(MakeLabel(IDS_FILL_WITH_LABEL, "fillWithLabel", m_fillWithEdit, fillBox), 1, 0);
+  fillLayout->addWidget(withLabel, 1, 0);
   fillLayout->addWidget(m_fillWithEdit, 1, 1);
   fillLayout->addWidget(m_preFillBox, 2, 0, 1, 2);
+  // The edit boxes of the two frames line up: both label columns are as wide as the widest label.
+  int labelWidth = 0;
+  for (QLabel* label : {searchLabel, replaceLabel, widthLabel, withLabel})
+    labelWidth = std::max(labelWidth, label->sizeHint().width());
+  modifyLayout->setColumnMinimumWidth(0, labelWidth);
+  fillLayout->setColumnMinimumWidth(0, labelWidth);
 
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(Text(IDS_OK), QDialogButtonBox::AcceptRole);
@@ -96,13 +109,19 @@ CModifyColumnDlg::CModifyColumnDlg(OutputItem* item, QWidget* owner) : QDialog(o
 bool CModifyColumnDlg::DoDataExchange(bool save) {
   DataExchange dx(this, save);
   dx.Check(m_preFillBox, m_preFill);
-  dx.Number(m_fillWidthEdit, m_fillWidth, INT_MIN, INT_MAX);
+  // A negative width would be written as a fill on the left, which the notation cannot carry.
+  dx.Number(m_fillWidthEdit, m_fillWidth, 0, INT_MAX);
   dx.Text(m_searchEdit, m_search);
   dx.Text(m_replaceEdit, m_replace);
   dx.Check(m_caseBox, m_caseSensitive);
   dx.Text(m_fillWithEdit, m_fillWith);
   if (save && dx.ok() && m_fillWidth != 0 && m_fillWith.empty())
     dx.Fail(m_fillWithEdit, Text(IDS_FILL_TEXT_REQUIRED));
+  if (save && dx.ok() && !m_search.empty()) {
+    SearchExpression compiled(m_search, m_replace);
+    if (compiled.failed())
+      dx.Fail(m_searchEdit, ToQt(FormatString(IDS_SEARCH_NOT_COMPILED, compiled.compileError())));
+  }
   return dx.ok();
 }
 

@@ -34,6 +34,28 @@ int readNumber(const std::string& text) {
   long long n = std::strtoll(text.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
 }
+
+// A TAB in a text item shows as \t, the escape the Value field reads back: a TAB itself would look
+// like nothing at all in the list and the field.
+std::string showTabs(const std::string& text) {
+  std::string shown;
+  for (char c : text)
+    shown += c == '\t' ? std::string("\\t") : std::string(1, c);
+  return shown;
+}
+
+std::string readTabs(const std::string& text) {
+  std::string read;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\t") == 0) {
+      read += '\t';
+      ++i;
+    } else {
+      read += text[i];
+    }
+  }
+  return read;
+}
 } // namespace
 
 COutPage::COutPage(QWidget* parent) : CWizardPage(Text(IDS_OUT_PAGE_CAPTION), parent) {
@@ -142,6 +164,7 @@ void COutPage::OnSetActive() {
   if (job.m_outputFormat.empty()) {
     Refresh();
     job.m_outputFormat = GetOutputFormat(job.m_workEngine.m_outputItems);
+    job.m_defaultOutputFormat = job.m_outputFormat;
   }
   job.SetWizardButtons(CSortSheet::kBack | CSortSheet::kNext);
   SetUpPreviewGrid(m_grid, job.m_previewLines);
@@ -167,8 +190,10 @@ void COutPage::selectEntry(int index) {
 void COutPage::FillItemList() {
   QSignalBlocker block(m_itemList);
   m_itemList->clear();
-  for (const std::string& entry : ItemListEntries(sheet()->m_workEngine.m_outputItems))
-    m_itemList->addItem(ToQt(entry));
+  const OutputItems& items = sheet()->m_workEngine.m_outputItems;
+  std::vector<std::string> entries = ItemListEntries(items);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    m_itemList->addItem(ToQt(items[i]->isLiteral() ? showTabs(entries[i]) : entries[i]));
 }
 
 void COutPage::Refresh() {
@@ -179,6 +204,7 @@ void COutPage::Refresh() {
   if (job.m_outputFormat.empty()) {
     int columns = CountColumns(job.m_previewText, d, job.m_previewLines);
     job.m_outputFormat = DefaultOutputFormat(columns, d);
+    job.m_defaultOutputFormat = job.m_outputFormat;
     ParseOutputFormat(items, job.m_outputFormat);
   }
   m_previewOutput = FormatPreview(job.m_previewText, d, kQuote, items, job.m_previewLines);
@@ -198,7 +224,7 @@ void COutPage::ShowItem(int index) {
     const OutputItem& item = *items[static_cast<std::size_t>(index)];
     if (item.isLiteral()) {
       m_itemType = 1;
-      m_value = item.fillText;
+      m_value = showTabs(item.fillText);
     } else {
       m_itemType = 0;
       m_value = std::to_string(item.column + 1);
@@ -211,7 +237,7 @@ void COutPage::ShowItem(int index) {
 
 void COutPage::WriteItem(OutputItem& item) {
   if (m_itemType != 0) {
-    item.fillText = m_value;
+    item.fillText = readTabs(m_value);
     item.fillWidth = 0;
     item.column = -1;
     item.searchText.clear();
@@ -233,15 +259,17 @@ void COutPage::ApplyItem(int index) {
 }
 
 void COutPage::OnSelectItem() {
-  int chosen = selection();
+  // The entry the user chose: a press makes it current before the list selects it, and a refused
+  // value below must not leave the controls on the entry shown before.
+  int chosen = m_itemList->currentRow();
   if (m_shownItem >= 0 && m_shownItem != chosen) {
     OutputItems& items = sheet()->m_workEngine.m_outputItems;
     if (m_shownItem < static_cast<int>(items.size()) && DoDataExchange(true))
       WriteItem(*items[static_cast<std::size_t>(m_shownItem)]);
-    selectEntry(chosen);
   }
+  selectEntry(chosen);
   Refresh();
-  ShowItem(-1);
+  ShowItem(chosen);
   DoDataExchange(false);
 }
 

@@ -27,6 +27,8 @@ bool SetUpPreviewGrid(CGridCtrl* grid, int lines) {
     GridOptions& options = grid->Options();
     options.rowSelectMode = false;
     options.dragDrop = true;
+    // Tab leaves a read-only preview, as from any other control; the arrows move inside it.
+    options.wantTab = false;
     grid->SetTextBkColor(kPreviewCellColor);
     grid->SetRowCount(lines + 1);
     grid->SetFixedRowCount(1);
@@ -42,11 +44,15 @@ bool FillPreviewGrid(CGridCtrl* grid, std::string_view text, char delimiter, int
                      int lines) {
   try {
     grid->SetRedraw(false);
-    if (!grid->SetColumnCount(columns + 1)) {
+    // Nothing to show (an empty or a binary file): no columns at all, not a lone column of row
+    // numbers.
+    if (!grid->SetColumnCount(columns > 0 ? columns + 1 : 0)) {
       grid->SetRedraw(true);
       return false;
     }
-    int rows = grid->GetRowCount();
+    if (columns > 0 && grid->GetFixedColumnCount() == 0)
+      grid->SetFixedColumnCount(1);
+    int rows = columns > 0 ? grid->GetRowCount() : 0;
     for (int col = 1; col <= columns; ++col) {
       grid->SetItemText(0, col, ColumnLetterName(col));
       grid->SetItemFormat(0, col, kHeaderFormat);

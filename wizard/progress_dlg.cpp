@@ -61,7 +61,13 @@ CProgressDlg::CProgressDlg(const QString& text, int* closedFlag, QWidget* parent
 CProgressDlg::~CProgressDlg() = default;
 
 void CProgressDlg::SetPosition(int position) {
+  if (m_progress->maximum() == 0)
+    return;
   m_progress->setValue(std::clamp(position, 0, kSteps));
+}
+
+void CProgressDlg::SetBusyBar() {
+  m_progress->setRange(0, 0);
 }
 
 int CProgressDlg::position() const {
@@ -83,18 +89,29 @@ void CProgressDlg::CloseFromRun() {
   closeWindow();
 }
 
-void CProgressDlg::reject() {
-  if (m_closedFlag)
+void CProgressDlg::cancel() {
+  if (!m_closedFlag || closed_ || m_cancelling)
+    return;
+  if (!m_stopsOnCancel) {
     closeWindow();
+    Q_EMIT cancelClicked();
+    return;
+  }
+  m_cancelling = true;
+  m_message->setText(Text(IDS_CANCELLING));
+  m_cancel->setEnabled(false);
+  Q_EMIT cancelClicked();
+}
+
+void CProgressDlg::reject() {
+  cancel();
 }
 
 void CProgressDlg::closeEvent(QCloseEvent* event) {
-  if (!m_closedFlag) {
-    event->ignore();
-    return;
-  }
-  closeWindow();
-  event->accept();
+  event->ignore();
+  cancel();
+  if (closed_)
+    event->accept();
 }
 
 } // namespace trellion

@@ -1,9 +1,11 @@
 // The progress window of a run: "Processing", a bar of 200 steps, and Cancel.
 //
-// Cancel (the button, Escape or the close box) closes the window only; the run goes on without a
-// progress display. The run learns it through its closed flag, which the window sets to 1 the
-// moment it closes, whoever closes it. Without a flag the window cannot be closed by the user:
-// Cancel is disabled and the close box does nothing.
+// Cancel (the button, Escape or the close box) emits cancelClicked(). A window that stops its work
+// on Cancel (SetStopsOnCancel, as the GUI host's are) then stays open saying it is cancelling, with
+// Cancel greyed, until the work closes it. Otherwise Cancel closes the window only and the work goes
+// on without a progress display. The work learns that the window is gone through its closed flag,
+// which the window sets to 1 the moment it closes, whoever closes it. Without a flag the window
+// cannot be closed or cancelled by the user: Cancel is disabled and the close box does nothing.
 //
 // While it is open the window blocks its parent (window-modal), so the user can only watch or
 // close it; the parent takes input again as soon as it closes.
@@ -30,11 +32,21 @@ public:
   void SetPosition(int position);
   int position() const;
 
+  // Cancel asks the work to stop instead of closing the window.
+  void SetStopsOnCancel(bool stops) { m_stopsOnCancel = stops; }
+  // Shows a bar that moves without a known end (work of unknown length).
+  void SetBusyBar();
+  // True once the user has pressed Cancel in a window that stops its work.
+  bool cancelling() const { return m_cancelling; }
+
   // Closes the window from the run's side and sets the flag.
   void CloseFromRun();
 
   // True once closed by the user or the run.
   bool closed() const { return closed_; }
+
+Q_SIGNALS:
+  void cancelClicked();
 
 protected:
   void reject() override;
@@ -42,12 +54,15 @@ protected:
 
 private:
   void closeWindow();
+  void cancel();
 
   QLabel* m_message;
   QProgressBar* m_progress;
   QPushButton* m_cancel;
   int* m_closedFlag;
   bool closed_ = false;
+  bool m_stopsOnCancel = false;
+  bool m_cancelling = false;
 };
 
 } // namespace trellion

@@ -38,6 +38,9 @@ CSortPage::CSortPage(QWidget* parent) : CWizardPage(Text(IDS_SORT_PAGE_CAPTION),
   m_columnEdit->setObjectName("columnEdit");
   m_columnEdit->setMaxLength(20);
   m_columnEdit->setMaximumWidth(m_columnEdit->fontMetrics().horizontalAdvance(QString(10, '0')));
+  // At the wizard's smallest size the box still shows a column number of six digits.
+  m_columnEdit->setMinimumWidth(m_columnEdit->fontMetrics().horizontalAdvance(QString(6, '0')) +
+                                2 * m_columnEdit->fontMetrics().averageCharWidth());
   QLabel* columnLabel = MakeLabel(IDS_COLUMN_NUMBER_LABEL, "columnNumberLabel", m_columnEdit, this);
   m_ascendingBox = new QCheckBox(Text(IDS_ASCENDING), this);
   m_ascendingBox->setObjectName("ascendingCheck");
@@ -178,7 +181,9 @@ void CSortPage::ApplyKey(int index) {
 }
 
 void CSortPage::OnSelectKey() {
-  int chosen = selection();
+  // The entry the user chose: a press makes it current before the list selects it. After a
+  // refused value the controls show the chosen entry, and every button acts on it.
+  int chosen = m_keyList->currentRow();
   // The shown values belong to the key shown before; keep the new choice while applying them.
   if (m_shownKey >= 0 && m_shownKey != chosen) {
     int applied = m_shownKey;
@@ -188,9 +193,9 @@ void CSortPage::OnSelectKey() {
       sheet()->m_sortFormat = GetSortFormat(keys);
       FillKeyList();
     }
-    selectEntry(chosen);
   }
-  ShowKey(-1);
+  selectEntry(chosen);
+  ShowKey(chosen);
   DoDataExchange(false);
 }
 

@@ -12,9 +12,11 @@
 #include "wizard/ui_text.h"
 #include "wizard/wizard_page.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -173,38 +175,49 @@ void CSortSheet::SetActivePage(int index) {
 
 bool CSortSheet::leavePage() {
   CWizardPage* page = GetActivePage();
-  return !m_running && page && page->OnKillActive();
+  return !m_running && !m_listing && page && page->OnKillActive();
+}
+
+// Shows page `index`; when the page's listing of the input files is cancelled, the page that was
+// left comes back.
+bool CSortSheet::moveTo(int index) {
+  int from = m_active;
+  m_listingCancelled = false;
+  SetActivePage(index);
+  if (!m_listingCancelled)
+    return true;
+  m_listingCancelled = false;
+  SetActivePage(from);
+  return false;
 }
 
 bool CSortSheet::Back() {
-  if (m_running || m_active <= 0 || !leavePage())
+  if (m_running || m_listing || m_active <= 0 || !leavePage())
     return false;
-  SetActivePage(m_active - 1);
-  return true;
+  return moveTo(m_active - 1);
 }
 
 bool CSortSheet::Next() {
-  if (m_running || m_active + 1 >= GetPageCount() || !leavePage())
+  if (m_running || m_listing || m_active + 1 >= GetPageCount() || !leavePage())
     return false;
-  SetActivePage(m_active + 1);
-  return true;
+  return moveTo(m_active + 1);
 }
 
 bool CSortSheet::Finish() {
   CWizardPage* page = GetActivePage();
-  if (m_running || !page || !page->OnWizardFinish())
+  if (m_running || m_listing || !page || !page->OnWizardFinish())
     return false;
   accept();
   return true;
 }
 
 void CSortSheet::reject() {
-  if (!m_running)
+  if (!m_running && !m_listing)
     QDialog::reject();
 }
 
 void CSortSheet::closeEvent(QCloseEvent* event) {
-  if (m_running) {
+  if (m_running || m_listing) {
     event->ignore();
     return;
   }
@@ -235,6 +248,8 @@ ScriptLoadResult CSortSheet::LoadScript(const std::string& path) {
   ScriptLoadResult result = trellion::LoadScript(*this, path);
   if (result.fileSpecChanged)
     m_fileSet.clear();
+  if (result.ok())
+    m_defaultOutputFormat.clear();
   return result;
 }
 
@@ -260,7 +275,7 @@ char CSortSheet::SniffDelimiter(const std::string& fileName) {
   m_previewText = std::move(text);
   if (read == PreviewRead::Binary) {
     m_columnCount = 0;
-    ShowMessage(parent, Text(IDS_BINARY_FILE), QMessageBox::Warning);
+    ShowMessage(parent, Text(IDS_BINARY_FILE) + '\n' + ToQt(fileName), QMessageBox::Warning);
     return '\0';
   }
   char choice = GuessDelimiter(m_previewText);
@@ -274,23 +289,61 @@ void CSortSheet::setRunning(bool running) {
   m_buttonRow->setEnabled(!running);
 }
 
-bool CSortSheet::RunJob(RunSummary* out) {
-  if (m_running)
+bool CSortSheet::ListFiles(std::string& base) {
+  if (m_listing)
     return false;
+  m_listing = true;
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  bool enabled = m_buttonRow->isEnabled();
+  m_stack->setEnabled(false);
+  m_buttonRow->setEnabled(false);
   m_host.setOwner(isVisible() ? this : nullptr);
-  setRunning(true);
-  std::string base;
+  m_host.beginListing();
   m_host.setBusy(true);
-  int files = PrepareFileSet(base, &m_host);
+  PrepareFileSet(base, &m_host);
   m_host.setBusy(false);
-  if (files == 0) {
-    setRunning(false);
+  bool complete = m_host.endListing();
+  if (!complete) {
+    m_fileSet.clear();
+    m_listingCancelled = true;
+  }
+  m_stack->setEnabled(enabled);
+  m_buttonRow->setEnabled(enabled);
+  if (focus)
+    focus->setFocus(Qt::OtherFocusReason);
+  m_listing = false;
+  return complete;
+}
+
+bool CSortSheet::RunJob(RunSummary* out) {
+  if (m_running || m_listing)
+    return false;
+  RunSummary summary;
+  std::string base;
+  if (!ListFiles(base)) {
+    // Cancelled while the files were listed: a cancelled run that wrote nothing.
+    summary.cancelled = true;
+    return endRun(summary, out);
+  }
+  m_host.setOwner(isVisible() ? this : nullptr);
+  if (m_fileSet.fileCount() == 0) {
     ShowMessage(m_host.owner(), ToQt(FormatString(IDS_NO_FILES_MATCH_GUI, "'" + m_fileSpec + "'")),
                 QMessageBox::Warning);
     return false;
   }
-  RunSummary summary = Run(m_host, m_skipLines);
+  setRunning(true);
+  summary = Run(m_host, m_skipLines);
   setRunning(false);
+  return endRun(summary, out);
+}
+
+bool CSortSheet::endRun(RunSummary summary, RunSummary* out) {
+  // Cancel pressed while the last file was being finished still makes a cancelled run.
+  summary.cancelled = summary.cancelled || m_host.cancelRequested();
+  m_host.clearCancel();
+  if (summary.cancelled)
+    ShowMessage(m_host.owner(), ToQt(FormatString(IDS_RUN_CANCELLED, summary.written)),
+                QMessageBox::Information);
   bool clean = summary.skipped == 0 && summary.failed == 0 && !summary.cancelled && !summary.refused &&
                m_host.fileErrors() == 0;
   m_exitStatus = clean ? 0 : 1;

@@ -15,8 +15,8 @@
 // Moves: Back and Next both store and validate the current page (OnKillActive) and stay on it
 // when that fails; Finish asks the current page (OnWizardFinish), which stores, saves the settings
 // and runs the job, then closes the wizard. Cancel, Escape and the close box close it without
-// running or saving. While a run is in progress the buttons and the page are disabled, and
-// neither Finish nor closing the window does anything.
+// running or saving. While a run is in progress or the input files are listed, the buttons and
+// the page are disabled, and no move, Finish or closing the window does anything.
 //
 // Settings: QSettings("Brisbel", "Trellion"), group "Settings": "Last Script", "File Processed",
 // "File Processed1".. (the recent names, most recent first) and "Num Files Saved". They are read
@@ -93,8 +93,17 @@ public:
   // Runs the job through the GUI host: the progress window over the sheet when it is shown, the
   // sheet's controls disabled meanwhile. When no file matches, says so and returns false without
   // running; otherwise stores the summary and returns true. Refuses (false) while a run is going.
+  // Cancel in the progress window stops the run (the file in progress leaves nothing behind); a
+  // cancelled run, and a listing of the input files cancelled by the user, end with one message
+  // saying how many files were written, the wizard enabled again, and exit status 1.
   bool RunJob(RunSummary* summary = nullptr);
   bool isRunning() const { return m_running; }
+
+  // Lists the input files into m_fileSet when it is empty (PrepareFileSet) with the wizard busy:
+  // busy cursor, buttons and page disabled, a progress window with Cancel for a long listing.
+  // Returns false when the user cancelled; the file set is then left empty, never half listed.
+  bool ListFiles(std::string& base);
+  bool isListing() const { return m_listing; }
 
   // Settings (group "Settings"). LoadRecentFiles fills `combo` from "<entry>1".."<entry>5" and
   // "<entry>", and sets `fileSpec` to the most recent name when it is empty; SaveRecentFiles writes
@@ -118,9 +127,12 @@ public:
   int m_previewLines = kDefaultPreviewLines; // lines shown in the preview grids, 5 to 50
   int m_columnCount = 0;                     // columns found in m_previewText
   std::string m_previewText;                 // the start of the first input file, for previews
-  int m_recentCount = kDefaultRecentCount;   // recent input names kept ("Num Files Saved")
-  CGuiHost m_host;                           // what runs started from the sheet talk to
-  CSortEngine m_workEngine;                  // the parsed sort keys and output items being edited
+  // The default output definition the output page last built for the input; a new input rebuilds
+  // the format only while it is still this default (a script's or an edited format stays).
+  std::string m_defaultOutputFormat;
+  int m_recentCount = kDefaultRecentCount; // recent input names kept ("Num Files Saved")
+  CGuiHost m_host;                         // what runs started from the sheet talk to
+  CSortEngine m_workEngine;                // the parsed sort keys and output items being edited
 
   void reject() override;
 
@@ -132,12 +144,16 @@ private:
   void addPages();
   void OnInitDialog();
   bool leavePage();
+  bool moveTo(int index);
   void setRunning(bool running);
+  bool endRun(RunSummary summary, RunSummary* out);
 
   std::vector<CWizardPage*> m_pages;
   int m_active = -1;
   bool m_initialised = false;
   bool m_running = false;
+  bool m_listing = false;
+  bool m_listingCancelled = false; // a page's listing was cancelled while it became active
   int m_exitStatus = 0;
 
   CStartPage* m_startPage;

@@ -116,7 +116,8 @@ void CStartPage::changeFileSpec(const std::string& spec) {
     return;
   job.m_fileSpec = spec;
   job.m_fileSet.clear();
-  job.m_outputFormat.clear();
+  if (job.m_outputFormat == job.m_defaultOutputFormat)
+    job.m_outputFormat.clear();
 }
 
 void CStartPage::exchangeFileSpec(bool save) {
@@ -163,6 +164,7 @@ void CStartPage::OnBrowse() {
   dialog.setObjectName("browseDialog");
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  FitFileDialog(dialog);
   if (!name.isEmpty())
     dialog.selectFile(name);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -178,6 +180,7 @@ void CStartPage::OnLoadScript() {
   dialog.setObjectName("loadScriptDialog");
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  FitFileDialog(dialog);
   dialog.setNameFilters(NameFilters(LoadString(IDS_SCRIPT_FILTER)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;

@@ -3,10 +3,13 @@
 #include "res/strings.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace trellion {
 
@@ -128,6 +131,12 @@ QPushButton* MakeButton(int textId, const char* name, QWidget* parent) {
   button->setAccessibleName(AccessibleText(button->text()));
   button->setAutoDefault(false);
   return button;
+}
+
+void FitFileDialog(QFileDialog& dialog) {
+  QFontMetrics metrics(dialog.font());
+  dialog.resize(std::max(dialog.width(), metrics.averageCharWidth() * 130),
+                std::max(dialog.height(), metrics.height() * 30));
 }
 
 } // namespace trellion

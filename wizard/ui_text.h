@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+class QFileDialog;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -59,5 +60,8 @@ QLabel* MakeLabel(int textId, const char* name, QWidget* field, QWidget* parent)
 // A push button with the text of `textId`, named `name`, that is not a default button (Return
 // belongs to the wizard's Next and Finish).
 QPushButton* MakeButton(int textId, const char* name, QWidget* parent);
+
+// Makes a file dialog wide and tall enough to show its Size, Type and Date columns whole.
+void FitFileDialog(QFileDialog& dialog);
 
 } // namespace trellion

@@ -87,10 +87,13 @@ private Q_SLOTS:
     QVERIFY(blueOrPurple);
   }
 
-  // A target that cannot be opened leaves the link unvisited.
+  // A target that cannot be opened leaves the link unvisited, and a message says so.
   void aFailedOpenKeepsTheColour() {
     auto shown = show("", "Nowhere");
+    ModalAnswerer answerer;
     shown->link->OnOpen();
+    QCOMPARE(answerer.texts(), QStringList{"The link could not be opened:\n"});
+    QCOMPARE(answerer.boxes[0].title, QString("Trellion"));
     QCOMPARE(shown->link->state(), int(CHyperlinkEdit::kNotVisited));
     QCOMPARE(shown->link->textColor(), QColor(0, 0, 238));
   }

@@ -2,6 +2,8 @@
 #include "engine/recording_host.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <random>
 
 using namespace trellion;
@@ -35,8 +37,10 @@ Split split(const std::string& buffer, char delimiter = ',') {
 } // namespace
 
 TEST(ColumnLetterName, Table) {
-  const std::pair<int, const char*> cases[] = {{0, ""},    {-5, ""},   {1, "A"},    {26, "Z"}, {27, "AA"},
-                                               {52, "AZ"}, {53, "BA"}, {677, "ZA"}, {678, ""}, {702, ""}};
+  const std::pair<int, const char*> cases[] = {
+      {0, ""},      {-5, ""},     {1, "A"},      {26, "Z"},      {27, "AA"},      {52, "AZ"},
+      {53, "BA"},   {677, "ZA"},  {678, "ZB"},   {702, "ZZ"},    {703, "AAA"},    {704, "AAB"},
+      {728, "AAZ"}, {729, "ABA"}, {2000, "BXX"}, {18278, "ZZZ"}, {18279, "AAAA"}, {INT_MAX, "FXSHRXW"}};
   for (auto [n, name] : cases)
     EXPECT_EQ(ColumnLetterName(n), name) << n;
 }

@@ -7,6 +7,7 @@
 #include "gui/gui_test_support.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStandardPaths>
@@ -259,6 +260,33 @@ private Q_SLOTS:
     Click(grid, 2, 2);
     QVERIFY(!tip->isVisible());
     QCOMPARE(grid.GetCurrentCell(), GridCellPos(2, 2));
+  }
+
+  // Mapping the tip under the pointer makes the window system tell the grid that the pointer
+  // left it (into the tip); the tip stays until the pointer really leaves the cell.
+  void theTipStaysWhileThePointerIsOverTheCell() {
+    CGridCtrl grid;
+    Fill(grid, 5, 5);
+    grid.SetItemText(2, 2, "a text far wider than its cell");
+    Show(grid, QSize(300, 200));
+    CGridTitleTip* tip = grid.GetTitleTip();
+    QPoint inCell = At(grid, 2, 2);
+    QTest::mouseMove(grid.viewport(), At(grid, 1, 1));
+    QTest::mouseMove(grid.viewport(), inCell);
+    QTRY_VERIFY(tip->isVisible());
+    QCursor::setPos(grid.viewport()->mapToGlobal(inCell));
+    QVERIFY(tip->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(grid.viewport(), &leave);
+    QVERIFY(tip->isVisible());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(tip, &enter);
+    QTest::mouseMove(tip, tip->mapFromGlobal(grid.viewport()->mapToGlobal(inCell + QPoint(3, 0))));
+    QVERIFY(tip->isVisible());
+    // Out of the cell and out of the grid: gone.
+    QCursor::setPos(grid.mapToGlobal(QPoint(-20, -20)));
+    QApplication::sendEvent(tip, &leave);
+    QVERIFY(!tip->isVisible());
   }
 
   // Pointer events that land on the tip go on to the grid under it.

@@ -108,7 +108,7 @@ private Q_SLOTS:
     QTest::newRow("commas over semicolons")
         << QByteArray("name,age;x,city\nbo,3,paris\n") << "," << QStringList{"name", "age;x", "city"};
     QTest::newRow("tab") << QByteArray("a\tb\tc\n1\t2\t3\n") << "\\t" << QStringList{"a", "b", "c"};
-    QTest::newRow("few blanks") << QByteArray("averyveryverylongword anotherveryverylongword\n") << " "
+    QTest::newRow("few blanks") << QByteArray("averyveryverylongword anotherveryverylongword\n") << "\\32"
                                 << QStringList{"averyveryverylongword"};
     QTest::newRow("quoted field") << QByteArray("\"a,b\",c\n") << "," << QStringList{"\"a,b\"", "c"};
     QTest::newRow("utf-8 and other bytes")
@@ -131,7 +131,7 @@ private Q_SLOTS:
     QCOMPARE(ToQt(grid->GetItemText(0, 1)), QString("A"));
   }
 
-  // ";" typed and previewed splits on ';'; coming back guesses ',' again.
+  // ";" typed and previewed splits on ';'; coming back keeps it.
   void typedDelimiterAndTheGuessOnReturn() {
     auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b;c\nd,e;f\n"));
     auto* edit = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
@@ -142,9 +142,9 @@ private Q_SLOTS:
     next(sheet.get());
     QCOMPARE(sheet->m_delimiter, std::string(";"));
     back(sheet.get());
-    QCOMPARE(edit->text(), QString(","));
-    QCOMPARE(sheet->m_delimiter, std::string(","));
-    QCOMPARE(gridRow(sheet->delimPage()->grid(), 1), (QStringList{"a", "b;c"}));
+    QCOMPARE(edit->text(), QString(";"));
+    QCOMPARE(sheet->m_delimiter, std::string(";"));
+    QCOMPARE(gridRow(sheet->delimPage()->grid(), 1), (QStringList{"a,b", "c"}));
   }
 
   void columnHeadings() {
@@ -156,7 +156,7 @@ private Q_SLOTS:
     QCOMPARE(grid->GetColumnCount(), 681);
     QCOMPARE(ToQt(grid->GetItemText(0, 27)), QString("AA"));
     QCOMPARE(ToQt(grid->GetItemText(0, 677)), QString("ZA"));
-    QCOMPARE(ToQt(grid->GetItemText(0, 678)), QString());
+    QCOMPARE(ToQt(grid->GetItemText(0, 678)), QString("ZB"));
   }
 
   // Inputs that must not stall or break the page: each gives its message or an empty preview.
@@ -193,6 +193,7 @@ private Q_SLOTS:
       edit->setText(typed);
       click(sheet->delimPage(), "previewButton");
     }
+    edit->setText(";"); // the two-byte delimiter was refused
     next(sheet.get());
     next(sheet.get());
     QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->outPage()));
@@ -308,6 +309,9 @@ private Q_SLOTS:
     QTest::newRow("width and fill") << "6"
                                     << "*"
                                     << "";
+    QTest::newRow("negative width") << "-5"
+                                    << "F."
+                                    << "Please enter an integer between 0 and 2147483647.";
   }
   void modifyColumnChecks() {
     QFETCH(QString, width);
@@ -402,7 +406,7 @@ private Q_SLOTS:
     QCOMPARE(previewLines, runLines);
   }
 
-  // A script loaded on the first page reaches the later pages; a new input empties the output.
+  // A script loaded on the first page reaches the later pages; its format stays for a new input.
   void scriptAndNewInput() {
     QString input = WriteFile(dataPath("in/a.csv"), "x;y\n");
     QString script = WriteFile(dataPath("job.tsc"),
@@ -423,10 +427,10 @@ private Q_SLOTS:
     Child<CFileNameCombo>(sheet.get(), "fileNameCombo")
         ->setEditText(WriteFile(dataPath("in/b.csv"), "p;q;r\n"));
     next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string());
+    QCOMPARE(sheet->m_outputFormat, std::string("<<2>>-<<1>>"));
     next(sheet.get());
     next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>;<<2>>;<<3>>"));
+    QCOMPARE(sheet->outPage()->previewText(), std::string("q-p\n"));
   }
 
   // Every control of the three pages has a name, an accessible name and a label leading to it.

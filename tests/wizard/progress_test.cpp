@@ -124,23 +124,29 @@ private Q_SLOTS:
     QCOMPARE(host.strayProgressCalls(), 0);
   }
 
-  // Cancel during a long sort closes the window at once; the run still writes every file and
-  // reports each one, and no later file brings the window back or reaches it.
-  void cancelDuringALongSort() {
+  // Cancel during a long sort asks the run to stop: the window stays, saying it is cancelling,
+  // until the run closes it; no later file brings a window back or reaches it. Whatever the run
+  // wrote before it stopped is complete.
+  void cancelDuringALongSortAsksTheRunToStop() {
     WriteFile(dataPath("in/a.csv"), scrambled(60000, 1));
     WriteFile(dataPath("in/b.csv"), scrambled(30000, 2));
     QWidget owner;
     owner.show();
     CGuiHost host(&owner);
     ModalAnswerer answerer;
-    bool cancelled = false, ownerFreeAfterCancel = false;
+    bool cancelled = false, asked = false, stillShown = false, cancelGreyed = false;
+    QString shown;
     answerer.onWindow = [&](QWidget* window) {
       auto* progress = qobject_cast<CProgressDlg*>(window);
       if (!progress || cancelled)
         return false;
       cancelled = true;
-      QTest::mouseClick(progress->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
-      ownerFreeAfterCancel = QApplication::activeModalWidget() == nullptr;
+      auto* cancel = progress->findChild<QPushButton*>("cancelButton");
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      asked = host.cancelRequested();
+      stillShown = progress->isVisible() && host.progressWindow() == progress;
+      cancelGreyed = !cancel->isEnabled();
+      shown = progress->findChild<QLabel*>("progressText")->text();
       return true;
     };
     SortJob job;
@@ -151,14 +157,23 @@ private Q_SLOTS:
     job.m_outputFormat = "<<1>>";
     RunSummary summary = job.Run(host, 0);
     QVERIFY(cancelled);
-    QVERIFY(ownerFreeAfterCancel);
-    QCOMPARE(summary.written, 2);
-    QCOMPARE(answerer.texts(), (QStringList{"Sorted file was written to :\n" + dataPath("output/a.csv"),
-                                            "Sorted file was written to :\n" + dataPath("output/b.csv")}));
+    QVERIFY(asked);
+    QVERIFY(stillShown);
+    QVERIFY(cancelGreyed);
+    QCOMPARE(shown, QString("Cancelling..."));
+    QVERIFY(!host.progressWindow());
     QCOMPARE(host.progressWindowsOpened(), 1);
     QCOMPARE(host.strayProgressCalls(), 0);
-    QCOMPARE(ReadFile(dataPath("output/a.csv")), sortedKeys(60000));
-    QCOMPARE(ReadFile(dataPath("output/b.csv")), sortedKeys(30000));
+    int written = 0;
+    if (QFileInfo::exists(dataPath("output/a.csv"))) {
+      ++written;
+      QCOMPARE(ReadFile(dataPath("output/a.csv")), sortedKeys(60000));
+    }
+    if (QFileInfo::exists(dataPath("output/b.csv"))) {
+      ++written;
+      QCOMPARE(ReadFile(dataPath("output/b.csv")), sortedKeys(30000));
+    }
+    QCOMPARE(summary.written, written);
   }
 
   // The wait cursor shows while busy and gives way to the arrow while a message is open.

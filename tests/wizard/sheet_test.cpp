@@ -431,7 +431,8 @@ private Q_SLOTS:
     QCOMPARE(combo.count(), 2);
   }
 
-  // A new file specification empties the output definition and the file set; the same one keeps them.
+  // A new file specification empties a default output definition and the file set; the same one
+  // keeps them.
   void changedSpecificationClearsWhatDependsOnIt() {
     WriteFile(dataPath("in/a.txt"), "x\n");
     WriteFile(dataPath("in/b.csv"), "y\n");
@@ -439,7 +440,7 @@ private Q_SLOTS:
     setStartFields(sheet.get(), dataPath("in/*.txt"));
     click(sheet.get(), "nextButton");
     QCOMPARE(sheet->m_fileSet.fileCount(), 1);
-    sheet->m_outputFormat = "<<1>>";
+    sheet->m_outputFormat = sheet->m_defaultOutputFormat = "<<1>>";
     click(sheet.get(), "backButton");
     click(sheet.get(), "nextButton");
     QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
@@ -509,7 +510,7 @@ private Q_SLOTS:
   }
 
   // "..." picks the input file: the same file as typed changes nothing; another one replaces the
-  // specification, goes on top of the recent names and empties the output definition.
+  // specification, goes on top of the recent names and empties a default output definition.
   void browseForTheInput() {
     QString first = WriteFile(dataPath("in/first.csv"), "x\n");
     QString second = WriteFile(dataPath("in/second.csv"), "y\n");
@@ -527,7 +528,7 @@ private Q_SLOTS:
     };
     setStartFields(sheet.get(), first);
     click(sheet.get(), "nextButton");
-    sheet->m_outputFormat = "<<1>>";
+    sheet->m_outputFormat = sheet->m_defaultOutputFormat = "<<1>>";
     click(sheet.get(), "backButton");
     pick = first;
     click(sheet.get(), "browseButton");

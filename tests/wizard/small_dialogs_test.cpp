@@ -9,8 +9,11 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QProcess>
 #include <QStyle>
 #include <QtTest>
+
+#include <sys/statvfs.h>
 
 using namespace trellion;
 using namespace trellion::test;
@@ -156,6 +159,26 @@ private Q_SLOTS:
     QVERIFY(AvailableMemory().has_value());
     QVERIFY(FreeDiskSpace(QDir::currentPath()).has_value());
     QVERIFY(!FreeDiskSpace("/no/such/folder").has_value());
+  }
+
+  // The free space is what the user may write (df's "Avail"), not the file system's total free
+  // space, which counts the blocks kept back for the superuser.
+  void freeSpaceIsTheUsersShare() {
+    QProcess df;
+    df.start("df", {"--output=avail", "-B1", "/"});
+    if (!df.waitForFinished(10000) || df.exitCode() != 0)
+      QSKIP("df not available");
+    QStringList lines = QString::fromLocal8Bit(df.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    unsigned long long avail = lines[1].trimmed().toULongLong();
+    struct statvfs fs {};
+    QCOMPARE(::statvfs("/", &fs), 0);
+    unsigned long long slack = 64ULL << 20; // the disk may change a little between the two looks
+    unsigned long long shown = FreeDiskSpace("/").value();
+    QVERIFY2(shown + slack >= avail && shown <= avail + slack,
+             qPrintable(QString("%1 vs df %2").arg(shown).arg(avail)));
+    if (fs.f_bfree - fs.f_bavail > 2 * (slack / fs.f_frsize))
+      QVERIFY(shown + slack < static_cast<unsigned long long>(fs.f_bfree) * fs.f_frsize);
   }
 
   void aboutBox() {
