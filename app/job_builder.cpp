@@ -1,6 +1,7 @@
 #include "app/job_builder.h"
 
 #include "engine/lines.h"
+#include "fileset/file_mask.h"
 #include "match/escape.h"
 #include "res/strings.h"
 #include "script/job_script.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace trellion {
@@ -24,9 +26,33 @@ static std::pair<std::string, std::string> splitInput(const std::string& input) 
   return {slash == 0 ? std::string("/") : input.substr(0, slash), input.substr(slash + 1)};
 }
 
-std::vector<std::string> FileSpecsOfInputs(const std::vector<std::string>& inputs) {
+// The directory part of a group's specification: "dir/", or "/" for the root.
+static std::string directoryPart(const std::string& dir) {
+  return dir == "/" ? dir : dir + "/";
+}
+
+std::string InputGroup::spec() const {
+  std::string text = fileSpec;
+  bool first = text.back() == '/';
+  for (const std::string& file : files) {
+    if (!first)
+      text += ';';
+    first = false;
+    text += ExactNameMask(file.substr(file.rfind('/') + 1));
+  }
+  return text;
+}
+
+// True when something that is not a directory exists at `input`, a dangling link included, so that
+// it is reported by its name rather than read as a mask.
+static bool namesFile(const std::string& input) {
+  struct stat st {};
+  return ::lstat(input.c_str(), &st) == 0;
+}
+
+std::vector<InputGroup> GroupInputs(const std::vector<std::string>& inputs) {
   std::vector<std::string> directories; // the groups' directories, in order of first appearance
-  std::vector<std::string> specs;
+  std::vector<InputGroup> groups;
   for (const std::string& input : inputs) {
     std::error_code ec;
     if (std::filesystem::is_directory(input, ec)) {
@@ -34,18 +60,34 @@ std::vector<std::string> FileSpecsOfInputs(const std::vector<std::string>& input
       while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
       directories.push_back({}); // a group of its own, never joined by a file
-      specs.push_back(dir + (dir == "/" ? "" : "/") + "*.*");
+      groups.push_back({directoryPart(dir) + "*.*", {}});
       continue;
     }
     auto [dir, name] = splitInput(input);
-    auto group = std::find(directories.begin(), directories.end(), dir);
-    if (group == directories.end()) {
+    auto found = std::find(directories.begin(), directories.end(), dir);
+    if (found == directories.end()) {
       directories.push_back(dir);
-      specs.push_back(dir + (dir == "/" ? "" : "/") + name);
-    } else {
-      specs[static_cast<std::size_t>(group - directories.begin())] += ";" + name;
+      groups.push_back({directoryPart(dir), {}});
+      found = directories.end() - 1;
     }
+    InputGroup& group = groups[static_cast<std::size_t>(found - directories.begin())];
+    if (namesFile(input)) {
+      std::string path = directoryPart(dir) + name;
+      if (std::find(group.files.begin(), group.files.end(), path) == group.files.end())
+        group.files.push_back(path);
+      continue;
+    }
+    if (group.fileSpec.back() != '/')
+      group.fileSpec += ';';
+    group.fileSpec += name;
   }
+  return groups;
+}
+
+std::vector<std::string> FileSpecsOfInputs(const std::vector<std::string>& inputs) {
+  std::vector<std::string> specs;
+  for (const InputGroup& group : GroupInputs(inputs))
+    specs.push_back(group.spec());
   return specs;
 }
 
@@ -86,19 +128,18 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
   }
   takeOver(o.files, job.m_fileSpec);
   if (!o.inputs.empty() && !build.filter) {
-    build.fileSpecs = FileSpecsOfInputs(o.inputs);
+    build.groups = GroupInputs(o.inputs);
     // A script holds one "File Name": FILES in several directories cannot be saved as one job.
-    if (o.saveScript && build.fileSpecs.size() > 1) {
-      const std::string& other = build.fileSpecs[1];
-      build.error = FormatString(IDS_SAVE_ONE_DIRECTORY, quoted(other));
+    if (o.saveScript && build.groups.size() > 1) {
+      build.error = FormatString(IDS_SAVE_ONE_DIRECTORY, quoted(build.groups[1].spec()));
       return build;
     }
-    job.m_fileSpec = build.fileSpecs.front();
+    job.m_fileSpec = build.groups.front().spec();
   }
   if (!build.filter && !job.m_fileSpec.empty() && job.m_fileSpec.find('/') == std::string::npos)
     job.m_fileSpec = "./" + job.m_fileSpec;
-  if (build.fileSpecs.empty() && !job.m_fileSpec.empty())
-    build.fileSpecs.push_back(job.m_fileSpec);
+  if (build.groups.empty() && !job.m_fileSpec.empty())
+    build.groups.push_back({job.m_fileSpec, {}});
   takeOver(o.output, job.m_outputPath);
   takeOver(o.sortFormat, job.m_sortFormat);
   takeOver(o.outputFormat, job.m_outputFormat);

@@ -51,11 +51,15 @@ static std::optional<int> parseSkip(const std::string& text) {
   return value;
 }
 
-static const char* kFooter = R"(FILES are files or masks; the files of one directory become one ';' list of
-masks below it, as --files takes it (a directory alone means every file in it).
-FILES in several directories run the job once per directory, with one exit
-status. "-" alone reads standard input and writes the result to standard output.
-Masks match file names case-sensitively.
+static const char* kFooter =
+    R"(A FILES argument that names an existing file is exactly that file, whatever its
+name holds (~a.csv, x;y.csv and log are files, not masks); only an argument
+that names nothing is a mask, and the masks of one directory become one ';'
+list below it, as --files takes it: 'data/*.csv' 'data/~old*' is
+data/*.csv;~old*. A directory alone means every file in it. --files and
+scripts always read masks. FILES in several directories run the job once per
+directory, with one exit status. "-" alone reads standard input and writes the
+result to standard output. Masks match file names case-sensitively.
 
 Each input file is written under the same name below the output directory,
 by default "output/" beside the input directory; the output directory is never

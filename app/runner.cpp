@@ -9,10 +9,12 @@
 #include "res/strings.h"
 #include "script/job_script.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -58,18 +60,45 @@ struct Group {
   std::string base;
 };
 
-// Runs the job once per file specification (one per directory of FILES), with one exit status.
-// Every group is enumerated first, so that a specification that matches nothing, or two inputs
-// that would be written to the same output, stop the run before any file is written.
-static int runFiles(const SortJob& job, const std::vector<std::string>& fileSpecs, ConsoleHost& host) {
+// Adds the files that `group` names to the file set of `job`, after the masks' files and without
+// repeating one of them. A named file that is not a regular file is reported by its name.
+static void addNamedFiles(const InputGroup& group, SortJob& job, ConsoleHost& host, RunSummary& summary) {
+  std::set<std::string> taken;
+  job.m_fileSet.rewind();
+  for (std::string input = job.m_fileSet.nextFile(); !input.empty(); input = job.m_fileSet.nextFile())
+    taken.insert(input);
+  for (const std::string& file : group.files) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      host.fileError(FileError(file, errno, "stat"));
+      ++summary.failed;
+    } else if (!S_ISREG(st.st_mode)) {
+      host.fileError(FileError(file, "open", std::string(LoadString(IDS_NOT_REGULAR_INPUT))));
+      ++summary.failed;
+    } else if (taken.insert(file).second) {
+      job.m_fileSet.add(file, static_cast<std::uint64_t>(st.st_size));
+    }
+  }
+}
+
+// Runs the job once per group (one per directory of FILES), with one exit status. Every group is
+// enumerated first, so that a group that matches nothing, or two inputs that would be written to
+// the same output, stop the run before any file is written.
+static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGroups, ConsoleHost& host) {
   std::vector<std::unique_ptr<Group>> groups;
   std::map<std::string, std::string> outputs; // output path (normalised) -> the input written there
-  for (const std::string& spec : fileSpecs) {
+  RunSummary total;
+  for (const InputGroup& inputGroup : inputGroups) {
     auto group = std::make_unique<Group>();
     static_cast<JobFields&>(group->job) = job;
-    group->job.m_fileSpec = spec;
-    if (group->job.PrepareFileSet(group->base, &host) == 0)
-      return usageError(host, FormatString(IDS_NO_FILES_MATCH, quoted(spec)));
+    group->job.m_fileSpec = inputGroup.fileSpec;
+    group->job.PrepareFileSet(group->base, &host);
+    addNamedFiles(inputGroup, group->job, host, total);
+    if (group->job.m_fileSet.fileCount() == 0) {
+      if (!inputGroup.files.empty())
+        continue; // every file it named was reported
+      return usageError(host, FormatString(IDS_NO_FILES_MATCH, quoted(inputGroup.spec())));
+    }
     group->job.m_fileSet.rewind();
     for (std::string input = group->job.m_fileSet.nextFile(); !input.empty();
          input = group->job.m_fileSet.nextFile()) {
@@ -81,7 +110,6 @@ static int runFiles(const SortJob& job, const std::vector<std::string>& fileSpec
     }
     groups.push_back(std::move(group));
   }
-  RunSummary total;
   for (const std::unique_ptr<Group>& group : groups) {
     RunSummary summary = group->job.Run(host, group->job.m_skipLines);
     total.written += summary.written;
@@ -169,7 +197,7 @@ int RunHeadless(const RunnerOptions& options) {
     return saveScript(job, host, *options.saveScript, options.quiet);
   if (build.filter)
     return runFilter(job, host);
-  return runFiles(job, build.fileSpecs, host);
+  return runFiles(job, build.groups, host);
 }
 
 int RunOptions(const std::vector<std::string>& args) {

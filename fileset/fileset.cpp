@@ -199,6 +199,11 @@ int FileSet::find(const std::string& directory, const std::string& maskText, boo
   return files_.count();
 }
 
+void FileSet::add(std::string_view path, std::uint64_t size) {
+  files_.append(path);
+  totalSize_ += size;
+}
+
 void FileSet::rewind() {
   files_.rewind();
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace trellion {
 
@@ -37,6 +38,9 @@ public:
   // output directory, so that outputs are never read back as inputs). Only a subdirectory of the
   // walk is kept out, matched by identity (device and inode) when find() starts; empty: none.
   void excludeDirectory(std::string directory) { excluded_ = std::move(directory); }
+  // Appends `path` as a selected file of `size` bytes, as if a walk had found it (a file named
+  // on the command line, which no mask stands for).
+  void add(std::string_view path, std::uint64_t size);
   // Sets the read position back to the first path.
   void rewind();
   // The next path, or an empty text after the last one.

@@ -1,0 +1,97 @@
+// FILES on the command line: a file named is read exactly, whatever its name holds, and each output
+// lands where it is said to, once.
+#include "run_trellion.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct NamedInputsTest : ::testing::Test {
+  TempDir dir;
+  Outcome run(std::vector<std::string> args) { return RunTrellion({std::move(args), dir.path(), {}}); }
+  bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  // Every file below `folder`, relative to it, sorted.
+  std::vector<std::string> files(const std::string& folder) {
+    std::vector<std::string> found;
+    if (!fs::exists(dir.file(folder)))
+      return found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.file(folder)))
+      if (!entry.is_directory())
+        found.push_back(fs::relative(entry.path(), dir.file(folder)).string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+};
+
+// Two lines that name the file they came from, in reverse order.
+std::string linesOf(const std::string& name) {
+  return "2 " + name + "\n1 " + name + "\n";
+}
+std::string sortedLinesOf(const std::string& name) {
+  return "1 " + name + "\n2 " + name + "\n";
+}
+} // namespace
+
+TEST_F(NamedInputsTest, ANamedFileIsThatFileWhateverItsNameHolds) {
+  // Names that the mask language reads otherwise: an exclusion, a list, an extension, a wildcard.
+  const std::vector<std::string> names = {"a.csv", "~a.csv", "b.csv", "x;b.csv",    "x",
+                                          ".csv",  "*.csv",  "q?",    "back\\slash"};
+  std::vector<std::string> args = {"-k", "1", "-q"};
+  for (const std::string& name : names) {
+    dir.write("d/" + name, linesOf(name));
+    args.push_back("d/" + name);
+  }
+  dir.write("d/other.csv", linesOf("other.csv")); // named by no argument, matched by several as masks
+  Outcome r = run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files("output"), expected);
+  for (const std::string& name : names)
+    EXPECT_EQ(TempDir::read(dir.file("output/" + name)), sortedLinesOf(name)) << name;
+
+  dir.write("e/log", linesOf("log"));
+  dir.write("e/app.log", linesOf("app.log"));
+  Outcome log = run({"-k", "1", "-q", "-o", "logs", "e/log"});
+  EXPECT_EQ(log.status, 0) << log.err;
+  EXPECT_EQ(files("logs"), std::vector<std::string>{"log"}) << "not *.log";
+}
+
+TEST_F(NamedInputsTest, NamedFilesJoinTheMasksOfTheirDirectory) {
+  dir.write("d/a.csv", linesOf("a.csv"));
+  dir.write("d/b.txt", linesOf("b.txt"));
+  dir.write("d/c.txt", linesOf("c.txt"));
+  dir.write("d/sub/a.csv", linesOf("sub/a.csv"));
+  // A mask is still a mask; an exclusion among the masks does not drop a file that is named; a
+  // named file is taken once however often it is named or matched; and -r walks the masks' way
+  // only: the named d/a.csv does not bring d/sub/a.csv along.
+  Outcome r = run({"-k", "1", "-q", "-r", "d/*.txt", "d/a.csv", "d/~*.csv", "d/~c.txt", "d/a.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(files("output"), (std::vector<std::string>{"a.csv", "b.txt"}));
+
+  // A named file that is not a regular file is reported by its name; the others are written.
+  ASSERT_EQ(::mkfifo(dir.file("d/pipe").c_str(), 0600), 0);
+  fs::create_symlink("nowhere", dir.file("d/dangling"));
+  Outcome special = run({"-k", "1", "-q", "-o", "out", "d/pipe", "d/dangling", "d/a.csv"});
+  EXPECT_EQ(special.status, 1);
+  EXPECT_TRUE(has(special.err, "trellion: d/pipe: not a regular file")) << special.err;
+  EXPECT_TRUE(has(special.err, "trellion: d/dangling: No such file or directory")) << special.err;
+  EXPECT_EQ(files("out"), std::vector<std::string>{"a.csv"});
+}
+
+TEST_F(NamedInputsTest, ASavedScriptTakesExactlyTheNamedFiles) {
+  for (const std::string& name : {"x", "~a.csv", "x;b.csv", "a.csv", "b.csv", "x.x"})
+    dir.write("d/" + name, linesOf(name));
+  Outcome saved =
+      run({"-k", "1", "-F", "<<1>>", "-q", "--save-script", "job.tsc", "d/x", "d/~a.csv", "d/x;b.csv"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  Outcome again = run({"--script", "job.tsc", "-q"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(files("output"), (std::vector<std::string>{"x", "x;b.csv", "~a.csv"}));
+}
