@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -81,12 +82,40 @@ static void addNamedFiles(const InputGroup& group, SortJob& job, ConsoleHost& ho
   }
 }
 
+// Where a file lands: the deepest directory of its path that exists, by identity (so that no
+// spelling, link or mount point can hide that two paths meet), and the rest of the path below it.
+struct Place {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string rest;
+  bool operator<(const Place& other) const {
+    return std::tie(device, inode, rest) < std::tie(other.device, other.inode, other.rest);
+  }
+};
+
+static Place placeOf(const std::string& path) {
+  std::string at = path;
+  std::string rest;
+  for (;;) {
+    auto slash = at.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
+    std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
+    rest = rest.empty() ? name : name + "/" + rest;
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return {st.st_dev, st.st_ino, NormalPath(rest)};
+    if (parent == "." || parent == "/")
+      return {0, 0, NormalPath(path)};
+    at = parent;
+  }
+}
+
 // Runs the job once per group (one per directory of FILES), with one exit status. Every group is
 // enumerated first, so that a group that matches nothing, or two inputs that would be written to
 // the same output, stop the run before any file is written.
 static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGroups, ConsoleHost& host) {
   std::vector<std::unique_ptr<Group>> groups;
-  std::map<std::string, std::string> outputs; // output path (normalised) -> the input written there
+  std::map<Place, std::pair<std::string, std::string>> outputs; // where an output lands -> input, output
   RunSummary total;
   for (const InputGroup& inputGroup : inputGroups) {
     auto group = std::make_unique<Group>();
@@ -103,10 +132,11 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
     for (std::string input = group->job.m_fileSet.nextFile(); !input.empty();
          input = group->job.m_fileSet.nextFile()) {
       const std::string output = group->job.OutputPathOf(input, group->base);
-      const std::string& first = outputs.emplace(NormalPath(output), input).first->second;
-      if (first != input)
-        return usageError(host, FormatString(IDS_SAME_OUTPUT, quoted(output)) + " (" + quoted(first) + ", " +
-                                    quoted(std::as_const(input)) + ")");
+      auto [first, added] = outputs.emplace(placeOf(output), std::pair{input, output});
+      if (!added)
+        return usageError(host, FormatString(IDS_SAME_OUTPUT, quoted(first->second.second)) + " (" +
+                                    quoted(first->second.first) + ", " + quoted(input) + " to " +
+                                    quoted(output) + ")");
     }
     groups.push_back(std::move(group));
   }

@@ -95,3 +95,31 @@ TEST_F(NamedInputsTest, ASavedScriptTakesExactlyTheNamedFiles) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(files("output"), (std::vector<std::string>{"x", "x;b.csv", "~a.csv"}));
 }
+
+TEST_F(NamedInputsTest, OutputsThatLandOnOneFileAreRefusedHoweverTheyAreSpelled) {
+  dir.write("a/x.csv", linesOf("a"));
+  dir.write("b/x.csv", linesOf("b"));
+  dir.write("p/in/x.csv", linesOf("p"));
+  fs::create_directories(dir.file("output"));
+  fs::create_directory_symlink("../output", dir.file("p/output")); // p/in's default output is output/
+  struct Case {
+    std::vector<std::string> inputs;
+  } cases[] = {
+      {{"a/x.csv", dir.file("b/x.csv")}}, // output/x.csv and /tmp/.../output/x.csv
+      {{"a/x.csv", "p/in/x.csv"}},        // output/x.csv and p/output/x.csv, a link to it
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-k", "1", "--overwrite"};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 2) << c.inputs[1] << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, "would be written from two inputs")) << r.err;
+    EXPECT_EQ(files("output"), std::vector<std::string>{}) << "refused before anything runs";
+  }
+  // One name in two output folders is no clash.
+  dir.write("a/sub/x.csv", linesOf("a/sub"));
+  Outcome apart = run({"-k", "1", "-q", "a/x.csv", "a/sub/x.csv"});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/x.csv")), sortedLinesOf("a"));
+  EXPECT_EQ(TempDir::read(dir.file("a/output/x.csv")), sortedLinesOf("a/sub"));
+}
