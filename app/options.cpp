@@ -64,10 +64,11 @@ result to standard output. Masks match file names case-sensitively.
 Each input file is written under the same name below the output directory,
 by default "output/" beside the input directory; the output directory is never
 read as input, and two inputs that would be written to one output path are
-refused before anything runs. Without --format and without a script's format,
-every line is written exactly as it was read, trailing delimiters included;
-only the line end may change. --save-script needs a format, which the script
-keeps.
+refused before anything runs. Only a regular file is ever replaced: a device, a
+pipe or a directory where an output or a script would go is refused and kept.
+Without --format and without a script's format, every line is written exactly
+as it was read, trailing delimiters included; only the line end may change.
+--save-script needs a format, which the script keeps.
 
 Worth knowing:
   Blank lines are dropped.

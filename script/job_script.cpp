@@ -42,6 +42,8 @@ std::string ScriptLoadResult::message() const {
 }
 
 std::string ScriptSaveResult::message() const {
+  if (error == ScriptError::CannotWrite && !reason.empty())
+    return "cannot be written: " + reason;
   return describe(error, osError, key);
 }
 
@@ -148,6 +150,7 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path) {
   if (!file.Write()) {
     result.error = ScriptError::CannotWrite;
     result.osError = file.lastError();
+    result.reason = file.lastReason();
   }
   return result;
 }

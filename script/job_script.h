@@ -53,8 +53,9 @@ struct ScriptLoadResult {
 // The outcome of SaveScript.
 struct ScriptSaveResult {
   ScriptError error = ScriptError::None;
-  int osError = 0; // errno for CannotWrite
-  std::string key; // the key that ValueTooLong or LineBreakInValue names
+  int osError = 0;    // errno for CannotWrite
+  std::string reason; // why CannotWrite, in words (what no errno says: "not a regular file ...")
+  std::string key;    // the key that ValueTooLong or LineBreakInValue names
 
   bool ok() const { return error == ScriptError::None; }
   // One line saying what went wrong, without the path.
