@@ -194,13 +194,22 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
   static_cast<JobFields&>(inputs) = job;
   if (isInputOf(inputs, path))
     return usageError(host, FormatString(IDS_SCRIPT_IS_INPUT, quoted(path)));
+  auto mayReplace = [&host, &path] {
+    // The host says why under its policy; an answer No or Cancel needs no message.
+    return host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, path)) == Host::Answer::Yes;
+  };
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, path));
-    if (answer != Host::Answer::Yes)
-      return 1; // the host has said why under its policy; an answer No or Cancel needs no message
+  bool existed = ::lstat(path.c_str(), &st) == 0;
+  if (existed && !mayReplace())
+    return 1;
+  // A script that appears while this one is written (another run saving the same new file) is
+  // asked about in turn, never replaced unasked.
+  ScriptSaveResult saved = SaveScript(job, path, existed);
+  if (saved.error == ScriptError::Exists) {
+    if (!mayReplace())
+      return 1;
+    saved = SaveScript(job, path);
   }
-  ScriptSaveResult saved = SaveScript(job, path);
   if (!saved.ok()) {
     host.error(FormatString(IDS_CANNOT_SAVE_SCRIPT, quoted(path)) + ": " + saved.message());
     return 1;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -200,18 +201,23 @@ static std::string serialise(const std::vector<std::unique_ptr<ProfileSection>>&
   return out;
 }
 
-bool ProfileFile::Write() {
+bool ProfileFile::Write(bool replace) {
   // Written as a run's outputs are: beside the file, then renamed over it once complete.
   try {
     ReplacingOutput out(m_fileName);
     out.file().write(serialise(m_sections));
-    out.commit();
     m_lastError = 0;
     m_lastReason.clear();
+    if (replace)
+      out.commit();
+    else if (!out.commitIfAbsent())
+      m_lastError = EEXIST;
   } catch (const FileError& e) {
     m_lastError = e.error ? e.error : EIO;
     m_lastReason = e.reason();
   }
+  if (m_lastError == EEXIST && m_lastReason.empty())
+    m_lastReason = std::strerror(EEXIST);
   m_ok = m_lastError == 0;
   return m_ok;
 }

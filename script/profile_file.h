@@ -70,9 +70,10 @@ public:
   bool Read(const std::string& path);
   // Writes all sections to the remembered path, as a run writes its outputs: the old file is
   // replaced only once the new content is completely on disk (so a failure leaves it as it was),
-  // and only when it is a regular file (or a link to one). On failure lastError() gives errno
-  // (EIO when none applies) and lastReason() the reason in words.
-  bool Write();
+  // and only when it is a regular file (or a link to one). Unless `replace`, a file found at the
+  // path by then is never replaced, atomically: Write fails with EEXIST. On failure lastError()
+  // gives errno (EIO when none applies) and lastReason() the reason in words.
+  bool Write(bool replace = true);
 
   // The first section whose name equals `name` ignoring case; when none and `create` is set,
   // appends a new empty section with that name. Null otherwise.
