@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +160,11 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
     job.m_skipLines = *o.skipLines;
   if (o.headerLines)
     job.m_headerLines = *o.headerLines;
+  // The leading lines of a file are counted in an int: skipped and kept ones together must fit.
+  if (job.m_headerLines > 0 && job.m_skipLines > INT_MAX - job.m_headerLines) {
+    build.error = FormatString(IDS_LEADING_LINES_OVERFLOW, std::to_string(INT_MAX));
+    return build;
+  }
   if (o.unique)
     job.m_deleteDuplicates = *o.unique;
   if (o.bufferSize)

@@ -271,3 +271,33 @@ TEST_F(ChecksTest, TheExampleJobKeepsItsData) {
     EXPECT_TRUE(has(out, ";" + phone + "\n")) << line << "\n" << out;
   }
 }
+
+TEST_F(ChecksTest, SkippedAndHeaderLinesTogetherFitTheCount) {
+  std::string input = dir.write("in/hba.txt", "h\nb\na\n");
+  dir.write("skip.tsc", "[Action]\r\nOutput format=<<1>>\r\nSkip Lines=2147483647\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+  } cases[] = {
+      {{"--skip", "2147483647", "--header", "1"}, 2, ""},
+      {{"--skip", "1", "--header", "2147483647"}, 2, ""},
+      {{"-s", "skip.tsc", "--header", "1"}, 2, ""},
+      {{"--skip", "2147483646", "--header", "1"}, 0, ""},
+      {{"--skip", "1", "--header", "2147483646"}, 0, "b\na\n"},
+      {{"--skip", "2147483647"}, 0, ""},
+      {{"--header", "2147483647"}, 0, "h\nb\na\n"},
+      {{"--skip", "1", "--header", "1"}, 0, "b\na\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-k", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-");
+    Outcome r = RunTrellion({args, dir.path(), input});
+    std::string named = c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[3] : "");
+    EXPECT_EQ(r.status, c.status) << named << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << named;
+    if (c.status == 2)
+      EXPECT_TRUE(has(r.err, "--skip and --header together come to more than 2147483647 lines")) << r.err;
+  }
+}
