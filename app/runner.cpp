@@ -117,10 +117,24 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
   std::vector<std::unique_ptr<Group>> groups;
   std::map<Place, std::pair<std::string, std::string>> outputs; // where an output lands -> input, output
   RunSummary total;
+  // No group's walk reads what another group writes (a recursive walk of data/ would read the
+  // data/output/ of data/sub/ from an earlier run).
+  std::vector<std::string> outputDirectories;
+  for (const InputGroup& inputGroup : inputGroups) {
+    if (inputGroups.size() == 1)
+      break;
+    SortJob probe; // the directory part alone: its output directory, without a walk
+    static_cast<JobFields&>(probe) = job;
+    probe.m_fileSpec = inputGroup.fileSpec.substr(0, inputGroup.fileSpec.rfind('/') + 1);
+    std::string base;
+    probe.PrepareFileSet(base, nullptr);
+    outputDirectories.push_back(probe.m_outputPath);
+  }
   for (const InputGroup& inputGroup : inputGroups) {
     auto group = std::make_unique<Group>();
     static_cast<JobFields&>(group->job) = job;
     group->job.m_fileSpec = inputGroup.fileSpec;
+    group->job.m_fileSet.excludeDirectories(outputDirectories);
     group->job.PrepareFileSet(group->base, &host);
     addNamedFiles(inputGroup, group->job, host, total);
     if (group->job.m_fileSet.fileCount() == 0) {

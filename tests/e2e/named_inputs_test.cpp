@@ -123,3 +123,16 @@ TEST_F(NamedInputsTest, OutputsThatLandOnOneFileAreRefusedHoweverTheyAreSpelled)
   EXPECT_EQ(TempDir::read(dir.file("output/x.csv")), sortedLinesOf("a"));
   EXPECT_EQ(TempDir::read(dir.file("a/output/x.csv")), sortedLinesOf("a/sub"));
 }
+
+TEST_F(NamedInputsTest, NoGroupReadsTheOutputOfAnother) {
+  dir.write("data/a.csv", linesOf("a"));
+  dir.write("data/sub/b.csv", linesOf("b"));
+  // data/ (recursive) writes output/; data/sub/ writes data/output/, inside the first one's walk.
+  std::vector<std::string> job = {"-r", "-k", "1", "-q", "--overwrite", "data/*.csv", "data/sub/*.csv"};
+  for (int round = 1; round <= 2; ++round) {
+    Outcome r = run(job);
+    EXPECT_EQ(r.status, 0) << "round " << round << "\n" << r.err;
+    EXPECT_EQ(files("output"), (std::vector<std::string>{"a.csv", "sub/b.csv"})) << "round " << round;
+    EXPECT_EQ(files("data/output"), std::vector<std::string>{"b.csv"}) << "round " << round;
+  }
+}
