@@ -146,11 +146,17 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
   takeOver(o.outputFormat, job.m_outputFormat);
   if (o.delimiter) {
     job.m_delimiterText = *o.delimiter;
+    // A backslash at the end escapes nothing, and the expansion would drop it: -d '\' means the
+    // backslash itself, as it does to cut and sort. Doubled, it stays one in a saved script too.
+    std::size_t lastOther = job.m_delimiterText.find_last_not_of('\\');
+    std::size_t trailing = job.m_delimiterText.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
+    if (trailing % 2 == 1)
+      job.m_delimiterText += '\\';
     job.m_delimiter = ExpandEscapes(job.m_delimiterText);
   }
   // The engine splits at one byte: a longer delimiter ("é" is two) would split inside characters.
   if (job.m_delimiter.size() > 1) {
-    const std::string& typed = job.m_delimiterText;
+    const std::string& typed = o.delimiter ? *o.delimiter : job.m_delimiterText;
     build.error = FormatString(IDS_BAD_DELIMITER, quoted(typed));
     return build;
   }

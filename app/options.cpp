@@ -107,7 +107,8 @@ struct Parser {
     oFormat = app.add_option("-F,--format", format, "Output line, e.g. '<<2>>,<<1>>' (default: see below)")
                   ->type_name("FORMAT");
     oDelimiter =
-        app.add_option("-d,--delimiter", delimiter, "Column delimiter, one byte; escapes such as \\t allowed")
+        app.add_option("-d,--delimiter", delimiter,
+                       "Column delimiter, one byte; escapes such as \\t allowed, a lone \\ is itself")
             ->type_name("TEXT");
     oSkip =
         app.add_option("--skip", skip, "Leading lines dropped from each file (default 0)")->type_name("N");

@@ -301,3 +301,23 @@ TEST_F(ChecksTest, SkippedAndHeaderLinesTogetherFitTheCount) {
       EXPECT_TRUE(has(r.err, "--skip and --header together come to more than 2147483647 lines")) << r.err;
   }
 }
+
+TEST_F(ChecksTest, ALoneBackslashDelimiterIsTheBackslash) {
+  dir.write("in/slashed.txt", "b\\2\na\\1\n");
+  Outcome r = run({"-d", "\\", "-k", "2", "-F", "<<2>>", "-q", "in/slashed.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/slashed.txt")), "1\n2\n");
+  // Saved, it reads back as the same delimiter.
+  Outcome saved =
+      run({"-d", "\\", "-k", "2", "-F", "<<2>>", "-q", "--save-script", "job.tsc", "in/slashed.txt"});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  Outcome again = run({"-s", "job.tsc", "-q", "-o", "again"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(TempDir::read(dir.file("again/slashed.txt")), "1\n2\n");
+  // An escaped backslash is one too; a backslash after another character makes two bytes.
+  Outcome escaped = run({"-d", "\\\\", "-k", "2", "-F", "<<2>>", "-q", "-o", "escaped", "in/slashed.txt"});
+  EXPECT_EQ(TempDir::read(dir.file("escaped/slashed.txt")), "1\n2\n") << escaped.err;
+  Outcome two = run({"-d", ",\\", "-k", "1", "in/slashed.txt"});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_TRUE(has(two.err, "invalid delimiter ',\\'")) << two.err;
+}
