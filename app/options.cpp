@@ -69,6 +69,7 @@ pipe or a directory where an output or a script would go is refused and kept.
 Without --format and without a script's format, every line is written exactly
 as it was read, trailing delimiters included; only the line end may change.
 --save-script needs a format, which the script keeps.
+A flag may be repeated; an option that takes a value may be given once.
 
 Worth knowing:
   Blank lines are dropped.
@@ -107,8 +108,7 @@ struct Parser {
     oFormat = app.add_option("-F,--format", format, "Output line, e.g. '<<2>>,<<1>>' (default: see below)")
                   ->type_name("FORMAT");
     oDelimiter =
-        app.add_option("-d,--delimiter", delimiter,
-                       "Column delimiter, one byte; escapes such as \\t allowed, a lone \\ is itself")
+        app.add_option("-d,--delimiter", delimiter, "Column delimiter, one byte; \\t and other escapes")
             ->type_name("TEXT");
     oSkip =
         app.add_option("--skip", skip, "Leading lines dropped from each file (default 0)")->type_name("N");

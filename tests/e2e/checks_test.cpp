@@ -297,8 +297,9 @@ TEST_F(ChecksTest, SkippedAndHeaderLinesTogetherFitTheCount) {
     std::string named = c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[3] : "");
     EXPECT_EQ(r.status, c.status) << named << "\n" << r.err;
     EXPECT_EQ(r.out, c.out) << named;
-    if (c.status == 2)
+    if (c.status == 2) {
       EXPECT_TRUE(has(r.err, "--skip and --header together come to more than 2147483647 lines")) << r.err;
+    }
   }
 }
 
@@ -320,4 +321,39 @@ TEST_F(ChecksTest, ALoneBackslashDelimiterIsTheBackslash) {
   Outcome two = run({"-d", ",\\", "-k", "1", "in/slashed.txt"});
   EXPECT_EQ(two.status, 2);
   EXPECT_TRUE(has(two.err, "invalid delimiter ',\\'")) << two.err;
+}
+
+TEST_F(ChecksTest, AFlagMayRepeatAnOptionWithAValueMayNot) {
+  const std::string rule = "A flag may be repeated; an option that takes a value may be given once.";
+  EXPECT_TRUE(has(run({"--help"}).out, rule));
+  for (const char* doc : {"/README.md", "/docs/trellion.1.in"}) {
+    std::string text = TempDir::read(std::string(TRELLION_SOURCE_DIR) + doc);
+    std::string flat;
+    for (char c : text)
+      if (c != '\n' && !(c == ' ' && !flat.empty() && flat.back() == ' '))
+        flat += c;
+      else if (c == '\n' && !flat.empty() && flat.back() != ' ')
+        flat += ' ';
+    EXPECT_TRUE(has(flat, "A flag may be repeated; an option that takes a value may be given once")) << doc;
+  }
+  std::vector<std::string> job = {"-d", ",", "-k", "1AS", "--overwrite", "in/people.csv"};
+  for (std::vector<std::string> flags : {std::vector<std::string>{"-u", "-u"},
+                                         {"-q", "--quiet"},
+                                         {"-q", "-q"},
+                                         {"-r", "--recursive"},
+                                         {"--overwrite"},
+                                         {"--no-unique", "--no-unique"}}) {
+    flags.insert(flags.end(), job.begin(), job.end());
+    Outcome r = run(flags);
+    EXPECT_EQ(r.status, 0) << flags[0] << " " << flags[1] << "\n" << r.err;
+  }
+  for (std::vector<std::string> twice : {std::vector<std::string>{"--skip", "1", "--skip", "1"},
+                                         {"-o", "a", "--output", "a"},
+                                         {"-S", "1M", "-S", "1M"},
+                                         {"-d", ","}}) {
+    twice.insert(twice.end(), job.begin(), job.end());
+    Outcome r = run(twice);
+    EXPECT_EQ(r.status, 2) << twice[0];
+    EXPECT_TRUE(has(r.err, "was given more than once")) << r.err;
+  }
 }
