@@ -5,6 +5,7 @@
 #include "cli/console_host.h"
 #include "engine/file_error.h"
 #include "engine/fileio.h"
+#include "engine/output_dirs.h"
 #include "engine/sort_job.h"
 #include "res/strings.h"
 #include "script/job_script.h"
@@ -165,6 +166,7 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
       break;
     }
   }
+  RemoveEmptyOutputDirectories();
   return ExitStatusOf(total, host.errorsReported());
 }
 
@@ -285,6 +287,7 @@ int RunCommandLine(std::string_view commandLine) {
   if (job.PrepareFileSet(base, &host) == 0)
     return commandLineError(host, FormatString(IDS_NO_FILES_MATCH, quoted(job.m_fileSpec)));
   RunSummary summary = job.Run(host, job.m_skipLines);
+  RemoveEmptyOutputDirectories();
   return ExitStatusOf(summary, host.errorsReported());
 }
 

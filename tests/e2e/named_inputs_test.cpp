@@ -136,3 +136,25 @@ TEST_F(NamedInputsTest, NoGroupReadsTheOutputOfAnother) {
     EXPECT_EQ(files("data/output"), std::vector<std::string>{"b.csv"}) << "round " << round;
   }
 }
+
+TEST_F(NamedInputsTest, AFileThatFailsLeavesNoEmptyOutputFolder) {
+  dir.write("in/ok.csv", linesOf("ok"));
+  dir.write("in/sub/deeper/binary.dat", std::string("a\x01\n", 3));
+  fs::create_directories(dir.file("out/kept")); // empty, but not made by the run
+  Outcome r = run({"-r", "-k", "1", "-q", "-o", "out", "in/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.err, "in/sub/deeper/binary.dat: Cannot process binary files")) << r.err;
+  EXPECT_TRUE(fs::exists(dir.file("out/kept")));
+  EXPECT_FALSE(fs::exists(dir.file("out/sub"))) << "out/sub/deeper/ was made for nothing";
+  EXPECT_EQ(TempDir::read(dir.file("out/ok.csv")), sortedLinesOf("ok"));
+
+  Outcome only = run({"-r", "-k", "1", "-q", "-o", "new/out", "in/sub/"});
+  EXPECT_EQ(only.status, 1);
+  EXPECT_FALSE(fs::exists(dir.file("new"))) << "no output at all: no folder either";
+  // /C runs clean up as well.
+  dir.write("job.tsc",
+            "[Action]\r\nOutput format=<<1>>\r\nFile Name=in/sub/*.dat\r\nSearch Subdirectories=1\r\n");
+  Outcome switches = run({"/Cjob.tsc"});
+  EXPECT_EQ(switches.status, 1);
+  EXPECT_FALSE(fs::exists(dir.file("in/output"))) << switches.err;
+}
