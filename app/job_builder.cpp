@@ -27,6 +27,35 @@ static std::pair<std::string, std::string> splitInput(const std::string& input) 
   return {slash == 0 ? std::string("/") : input.substr(0, slash), input.substr(slash + 1)};
 }
 
+// `dir` without repeated '/' and without "." steps ("a//b/." is "a/b"), so that the default output
+// directory, "output/" beside it, is not taken to be inside it. A leading "./" is kept as typed;
+// ".." steps are kept, since a link may stand before them.
+static std::string normalDirectory(const std::string& dir) {
+  bool absolute = !dir.empty() && dir[0] == '/';
+  bool dotted = dir.rfind("./", 0) == 0;
+  std::string parts;
+  std::size_t at = 0;
+  while (at <= dir.size()) {
+    std::size_t slash = std::min(dir.find('/', at), dir.size());
+    std::string_view part(dir.data() + at, slash - at);
+    if (!part.empty() && part != ".")
+      parts.append(parts.empty() ? "" : "/").append(part);
+    at = slash + 1;
+  }
+  if (parts.empty())
+    return absolute ? "/" : ".";
+  return (absolute ? "/" : dotted ? "./" : "") + parts;
+}
+
+std::string NormalSpecDirectory(const std::string& spec) {
+  auto cut = spec.rfind('/');
+  auto semicolon = spec.find(';');
+  if (cut == std::string::npos || (semicolon != std::string::npos && semicolon < cut))
+    return spec; // no directory, or masks with directories of their own: taken as written
+  std::string dir = normalDirectory(cut == 0 ? "/" : spec.substr(0, cut));
+  return (dir == "/" ? dir : dir + "/") + spec.substr(cut + 1);
+}
+
 // The directory part of a group's specification: "dir/", or "/" for the root.
 static std::string directoryPart(const std::string& dir) {
   return dir == "/" ? dir : dir + "/";
@@ -57,14 +86,13 @@ std::vector<InputGroup> GroupInputs(const std::vector<std::string>& inputs) {
   for (const std::string& input : inputs) {
     std::error_code ec;
     if (std::filesystem::is_directory(input, ec)) {
-      std::string dir = input;
-      while (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
+      std::string dir = normalDirectory(input);
       directories.push_back({}); // a group of its own, never joined by a file
       groups.push_back({directoryPart(dir) + "*.*", {}});
       continue;
     }
-    auto [dir, name] = splitInput(input);
+    auto [typedDir, name] = splitInput(input);
+    std::string dir = normalDirectory(typedDir);
     auto found = std::find(directories.begin(), directories.end(), dir);
     if (found == directories.end()) {
       directories.push_back(dir);
@@ -139,6 +167,8 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
   }
   if (!build.filter && !job.m_fileSpec.empty() && job.m_fileSpec.find('/') == std::string::npos)
     job.m_fileSpec = "./" + job.m_fileSpec;
+  if (!build.filter)
+    job.m_fileSpec = NormalSpecDirectory(job.m_fileSpec);
   if (build.groups.empty() && !job.m_fileSpec.empty())
     build.groups.push_back({job.m_fileSpec, {}});
   takeOver(o.output, job.m_outputPath);

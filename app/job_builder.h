@@ -51,6 +51,11 @@ std::vector<InputGroup> GroupInputs(const std::vector<std::string>& inputs);
 // The spec() of each of GroupInputs(inputs).
 std::vector<std::string> FileSpecsOfInputs(const std::vector<std::string>& inputs);
 
+// `spec` with its directory part (up to its last '/') rid of repeated '/' and "." steps, so that
+// "a//*.csv" and "a/./*.csv" are "a/*.csv", whose default output is "output/" beside a/, not in it.
+// A specification whose masks carry directories of their own (a ';' before the last '/') is kept.
+std::string NormalSpecDirectory(const std::string& spec);
+
 // `path` with "." and "dir/.." steps and repeated '/' taken out, for telling whether two output
 // paths name the same file.
 std::string NormalPath(const std::string& path);

@@ -281,6 +281,7 @@ int RunCommandLine(std::string_view commandLine) {
                                       loaded.message() + noWizard);
   if (loaded.fileSpecChanged)
     job.m_fileSet.clear();
+  job.m_fileSpec = NormalSpecDirectory(job.m_fileSpec);
   if (job.m_fileSpec.empty())
     return commandLineError(host, std::string(LoadString(IDS_NO_FILE_SPEC)) + noWizard);
   std::string base;

@@ -158,3 +158,34 @@ TEST_F(NamedInputsTest, AFileThatFailsLeavesNoEmptyOutputFolder) {
   EXPECT_EQ(switches.status, 1);
   EXPECT_FALSE(fs::exists(dir.file("in/output"))) << switches.err;
 }
+
+TEST_F(NamedInputsTest, TheDefaultOutputIsBesideTheInputFolderHoweverItIsSpelled) {
+  dir.write("a/x.csv", linesOf("x"));
+  dir.write("a/y.csv", linesOf("y"));
+  dir.write("b/x.csv", linesOf("b"));
+  struct Case {
+    std::vector<std::string> args;
+    const char* written; // the output, relative to the test's folder
+  } cases[] = {
+      {{"a//x.csv"}, "output/x.csv"},
+      {{"a/./x.csv"}, "output/x.csv"},
+      {{"./a/./y.csv"}, "output/y.csv"},
+      {{"a//"}, "output/x.csv"},
+      {{"a/."}, "output/x.csv"},
+      {{"--files", "a//*.csv"}, "output/y.csv"},
+      {{"--files", "a/./x.csv"}, "output/x.csv"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir.file("output"));
+    std::vector<std::string> args = {"-k", "1", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 0) << c.args.back() << "\n" << r.err;
+    EXPECT_TRUE(fs::exists(dir.file(c.written))) << c.args.back();
+    EXPECT_FALSE(fs::exists(dir.file("a/output"))) << c.args.back() << ": inside the input folder";
+  }
+  // Spelled either way, a/x.csv and b/x.csv both write output/x.csv.
+  Outcome clash = run({"-k", "1", "a//x.csv", "./b/x.csv"});
+  EXPECT_EQ(clash.status, 2) << clash.err;
+  EXPECT_TRUE(has(clash.err, "would be written from two inputs")) << clash.err;
+}
