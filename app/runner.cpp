@@ -121,15 +121,15 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
   // No group's walk reads what another group writes (a recursive walk of data/ would read the
   // data/output/ of data/sub/ from an earlier run).
   std::vector<std::string> outputDirectories;
-  for (const InputGroup& inputGroup : inputGroups) {
-    if (inputGroups.size() == 1)
-      break;
-    SortJob probe; // the directory part alone: its output directory, without a walk
-    static_cast<JobFields&>(probe) = job;
-    probe.m_fileSpec = inputGroup.fileSpec.substr(0, inputGroup.fileSpec.rfind('/') + 1);
-    std::string base;
-    probe.PrepareFileSet(base, nullptr);
-    outputDirectories.push_back(probe.m_outputPath);
+  if (inputGroups.size() > 1) {
+    for (const InputGroup& inputGroup : inputGroups) {
+      SortJob probe; // the directory part alone: its output directory, without a walk
+      static_cast<JobFields&>(probe) = job;
+      probe.m_fileSpec = inputGroup.fileSpec.substr(0, inputGroup.fileSpec.rfind('/') + 1);
+      std::string base;
+      probe.PrepareFileSet(base, nullptr);
+      outputDirectories.push_back(probe.m_outputPath);
+    }
   }
   for (const InputGroup& inputGroup : inputGroups) {
     auto group = std::make_unique<Group>();
