@@ -52,19 +52,25 @@ static std::optional<int> parseSkip(const std::string& text) {
   return value;
 }
 
-static const char* kFooter = R"(FILES are files or masks; the files of one directory become one ';' list of
-masks below it, as --files takes it (a directory alone means every file in it).
-FILES in several directories run the job once per directory, with one exit
-status. "-" alone reads standard input and writes the result to standard output.
-Masks match file names case-sensitively.
+static const char* kFooter =
+    R"(A FILES argument that names an existing file is exactly that file, whatever its
+name holds (~a.csv, x;y.csv and log are files, not masks); only an argument
+that names nothing is a mask, and the masks of one directory become one ';'
+list below it, as --files takes it: 'data/*.csv' 'data/~old*' is
+data/*.csv;~old*. A directory alone means every file in it. --files and
+scripts always read masks. FILES in several directories run the job once per
+directory, with one exit status. "-" alone reads standard input and writes the
+result to standard output. Masks match file names case-sensitively.
 
 Each input file is written under the same name below the output directory,
 by default "output/" beside the input directory; the output directory is never
 read as input, and two inputs that would be written to one output path are
-refused before anything runs. Without --format and without a script's format,
-every line is written exactly as it was read, trailing delimiters included;
-only the line end may change. --save-script needs a format, which the script
-keeps.
+refused before anything runs. Only a regular file is ever replaced: a device, a
+pipe or a directory where an output or a script would go is refused and kept.
+Without --format and without a script's format, every line is written exactly
+as it was read, trailing delimiters included; only the line end may change.
+--save-script needs a format, which the script keeps.
+A flag may be repeated; an option that takes a value may be given once.
 
 Worth knowing:
   Blank lines are dropped.
@@ -121,7 +127,7 @@ struct Parser {
         app.add_option("-F,--format", format, help("Output line, e.g. '<<2>>,<<1>>' (default: see below)"))
             ->type_name("FORMAT");
     oDelimiter = app.add_option("-d,--delimiter", delimiter,
-                                help("Column delimiter, one byte; escapes such as \\t allowed"))
+                                help("Column delimiter, one byte; \\t and other escapes"))
                      ->type_name("TEXT");
     oSkip = app.add_option("--skip", skip, help("Leading lines dropped from each file (default 0)"))
                 ->type_name("N");

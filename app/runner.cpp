@@ -5,16 +5,20 @@
 #include "cli/console_host.h"
 #include "engine/file_error.h"
 #include "engine/fileio.h"
+#include "engine/output_dirs.h"
 #include "engine/sort_job.h"
 #include "res/strings.h"
 #include "res/translations.h"
 #include "script/job_script.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -63,30 +67,99 @@ struct Group {
   std::string base;
 };
 
-// Runs the job once per file specification (one per directory of FILES), with one exit status.
-// Every group is enumerated first, so that a specification that matches nothing, or two inputs
-// that would be written to the same output, stop the run before any file is written.
-static int runFiles(const SortJob& job, const std::vector<std::string>& fileSpecs, ConsoleHost& host) {
+// Adds the files that `group` names to the file set of `job`, after the masks' files and without
+// repeating one of them. A named file that is not a regular file is reported by its name.
+static void addNamedFiles(const InputGroup& group, SortJob& job, ConsoleHost& host, RunSummary& summary) {
+  std::set<std::string> taken;
+  job.m_fileSet.rewind();
+  for (std::string input = job.m_fileSet.nextFile(); !input.empty(); input = job.m_fileSet.nextFile())
+    taken.insert(input);
+  for (const std::string& file : group.files) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      host.fileError(FileError(file, errno, "stat"));
+      ++summary.failed;
+    } else if (!S_ISREG(st.st_mode)) {
+      host.fileError(FileError(file, "open", std::string(LoadString(IDS_NOT_REGULAR_INPUT))));
+      ++summary.failed;
+    } else if (taken.insert(file).second) {
+      job.m_fileSet.add(file, static_cast<std::uint64_t>(st.st_size));
+    }
+  }
+}
+
+// Where a file lands: the deepest directory of its path that exists, by identity (so that no
+// spelling, link or mount point can hide that two paths meet), and the rest of the path below it.
+struct Place {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string rest;
+  bool operator<(const Place& other) const {
+    return std::tie(device, inode, rest) < std::tie(other.device, other.inode, other.rest);
+  }
+};
+
+static Place placeOf(const std::string& path) {
+  std::string at = path;
+  std::string rest;
+  for (;;) {
+    auto slash = at.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
+    std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
+    rest = rest.empty() ? name : name + "/" + rest;
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return {st.st_dev, st.st_ino, NormalPath(rest)};
+    if (parent == "." || parent == "/")
+      return {0, 0, NormalPath(path)};
+    at = parent;
+  }
+}
+
+// Runs the job once per group (one per directory of FILES), with one exit status. Every group is
+// enumerated first, so that a group that matches nothing, or two inputs that would be written to
+// the same output, stop the run before any file is written.
+static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGroups, ConsoleHost& host) {
   std::vector<std::unique_ptr<Group>> groups;
-  std::map<std::string, std::string> outputs; // output path (normalised) -> the input written there
-  for (const std::string& spec : fileSpecs) {
+  std::map<Place, std::pair<std::string, std::string>> outputs; // where an output lands -> input, output
+  RunSummary total;
+  // No group's walk reads what another group writes (a recursive walk of data/ would read the
+  // data/output/ of data/sub/ from an earlier run).
+  std::vector<std::string> outputDirectories;
+  if (inputGroups.size() > 1) {
+    for (const InputGroup& inputGroup : inputGroups) {
+      SortJob probe; // the directory part alone: its output directory, without a walk
+      static_cast<JobFields&>(probe) = job;
+      probe.m_fileSpec = inputGroup.fileSpec.substr(0, inputGroup.fileSpec.rfind('/') + 1);
+      std::string base;
+      probe.PrepareFileSet(base, nullptr);
+      outputDirectories.push_back(probe.m_outputPath);
+    }
+  }
+  for (const InputGroup& inputGroup : inputGroups) {
     auto group = std::make_unique<Group>();
     static_cast<JobFields&>(group->job) = job;
-    group->job.m_fileSpec = spec;
-    if (group->job.PrepareFileSet(group->base, &host) == 0)
-      return usageError(host, FormatString(IDS_NO_FILES_MATCH, quoted(spec)));
+    group->job.m_fileSpec = inputGroup.fileSpec;
+    group->job.m_fileSet.excludeDirectories(outputDirectories);
+    group->job.PrepareFileSet(group->base, &host);
+    addNamedFiles(inputGroup, group->job, host, total);
+    if (group->job.m_fileSet.fileCount() == 0) {
+      if (!inputGroup.files.empty())
+        continue; // every file it named was reported
+      return usageError(host, FormatString(IDS_NO_FILES_MATCH, quoted(inputGroup.spec())));
+    }
     group->job.m_fileSet.rewind();
     for (std::string input = group->job.m_fileSet.nextFile(); !input.empty();
          input = group->job.m_fileSet.nextFile()) {
       const std::string output = group->job.OutputPathOf(input, group->base);
-      const std::string& first = outputs.emplace(NormalPath(output), input).first->second;
-      if (first != input)
-        return usageError(host, FormatString(IDS_SAME_OUTPUT, quoted(output)) + " (" + quoted(first) + ", " +
-                                    quoted(std::as_const(input)) + ")");
+      auto [first, added] = outputs.emplace(placeOf(output), std::pair{input, output});
+      if (!added)
+        return usageError(host, FormatString(IDS_SAME_OUTPUT, quoted(first->second.second)) + " (" +
+                                    quoted(first->second.first) + ", " + quoted(input) + " to " +
+                                    quoted(output) + ")");
     }
     groups.push_back(std::move(group));
   }
-  RunSummary total;
   for (const std::unique_ptr<Group>& group : groups) {
     RunSummary summary = group->job.Run(host, group->job.m_skipLines);
     total.written += summary.written;
@@ -98,6 +171,7 @@ static int runFiles(const SortJob& job, const std::vector<std::string>& fileSpec
       break;
     }
   }
+  RemoveEmptyOutputDirectories();
   return ExitStatusOf(total, host.errorsReported());
 }
 
@@ -141,13 +215,22 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
   static_cast<JobFields&>(inputs) = job;
   if (isInputOf(inputs, path))
     return usageError(host, FormatString(IDS_SCRIPT_IS_INPUT, quoted(path)));
+  auto mayReplace = [&host, &path] {
+    // The host says why under its policy; an answer No or Cancel needs no message.
+    return host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, path)) == Host::Answer::Yes;
+  };
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, path));
-    if (answer != Host::Answer::Yes)
-      return 1; // the host has said why under its policy; an answer No or Cancel needs no message
+  bool existed = ::lstat(path.c_str(), &st) == 0;
+  if (existed && !mayReplace())
+    return 1;
+  // A script that appears while this one is written (another run saving the same new file) is
+  // asked about in turn, never replaced unasked.
+  ScriptSaveResult saved = SaveScript(job, path, existed);
+  if (saved.error == ScriptError::Exists) {
+    if (!mayReplace())
+      return 1;
+    saved = SaveScript(job, path);
   }
-  ScriptSaveResult saved = SaveScript(job, path);
   if (!saved.ok()) {
     host.error(FormatString(IDS_CANNOT_SAVE_SCRIPT, quoted(path)) + ": " + saved.message());
     return 1;
@@ -178,7 +261,7 @@ int RunHeadless(const RunnerOptions& options) {
     return saveScript(job, host, *options.saveScript, options.quiet);
   if (build.filter)
     return runFilter(job, host);
-  return runFiles(job, build.fileSpecs, host);
+  return runFiles(job, build.groups, host);
 }
 
 int RunOptions(const std::vector<std::string>& args) {
@@ -207,12 +290,14 @@ int RunCommandLine(std::string_view commandLine) {
                                       loaded.message() + noWizard);
   if (loaded.fileSpecChanged)
     job.m_fileSet.clear();
+  job.m_fileSpec = NormalSpecDirectory(job.m_fileSpec);
   if (job.m_fileSpec.empty())
     return commandLineError(host, std::string(LoadString(IDS_NO_FILE_SPEC)) + noWizard);
   std::string base;
   if (job.PrepareFileSet(base, &host) == 0)
     return commandLineError(host, FormatString(IDS_NO_FILES_MATCH, quoted(job.m_fileSpec)));
   RunSummary summary = job.Run(host, job.m_skipLines);
+  RemoveEmptyOutputDirectories();
   return ExitStatusOf(summary, host.errorsReported());
 }
 

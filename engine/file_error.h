@@ -11,12 +11,15 @@ namespace trellion {
 
 struct FileError : std::runtime_error {
   FileError(std::string path, int error, std::string operation = {});
+  // A failure that no OS error describes ("not a regular file"): `reasonText` is the reason.
+  FileError(std::string path, std::string operation, std::string reasonText);
 
-  std::string path;      // the file the operation was about
-  int error;             // errno value (0 when the failure has no OS error, e.g. a short write)
-  std::string operation; // "open", "read", "write", "rename", ... (may be empty)
+  std::string path;       // the file the operation was about
+  int error;              // errno value (0 when the failure has no OS error, e.g. a short write)
+  std::string operation;  // "open", "read", "write", "rename", ... (may be empty)
+  std::string reasonText; // the reason when no OS error gives it; empty otherwise
 
-  // "<reason>" from strerror, or a fixed text when error is 0.
+  // reasonText when set, else "<reason>" from strerror, or a fixed text when error is 0.
   std::string reason() const;
   // The standard one-line message: "<path>: <reason>".
   std::string text() const;

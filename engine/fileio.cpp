@@ -2,6 +2,7 @@
 
 #include "engine/file_error.h"
 #include "engine/temp_registry.h"
+#include "res/strings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -217,8 +218,17 @@ static std::string throughLinks(const std::string& path) {
   return resolved;
 }
 
+// Only a regular file is ever replaced: a device, a pipe or a directory at the target is left
+// as it is and the target refused.
+static void refuseSpecialFile(const std::string& destination, const std::string& target) {
+  struct stat st {};
+  if (::lstat(destination.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    throw FileError(target, "rename", std::string(LoadString(IDS_NOT_REGULAR_OUTPUT)));
+}
+
 ReplacingOutput::ReplacingOutput(std::string target)
     : target_(std::move(target)), destination_(throughLinks(target_)) {
+  refuseSpecialFile(destination_, target_);
   auto slash = destination_.rfind('/');
   std::string dir = slash == std::string::npos ? "" : destination_.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
@@ -265,7 +275,8 @@ void ReplacingOutput::finishWriting() {
   if (written_)
     return;
   struct stat st {};
-  mode_t mode = (::stat(target_.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+  bool replaces = ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  mode_t mode = replaces ? (st.st_mode & 07777) : (0666 & ~currentUmask());
   file_.flush();
   if (::fchmod(file_.fd(), mode) != 0)
     throw FileError(target_, errno, "chmod");
@@ -275,6 +286,7 @@ void ReplacingOutput::finishWriting() {
 
 void ReplacingOutput::commit() {
   finishWriting();
+  refuseSpecialFile(destination_, target_);
   if (::rename(temp_.c_str(), destination_.c_str()) != 0)
     throw FileError(target_, errno, "rename");
   UntrackTemporaryFile(temp_.c_str());

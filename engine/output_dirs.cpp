@@ -1,9 +1,18 @@
+#include "engine/output_dirs.h"
 #include "engine/sort_job.h"
 
 #include <cerrno>
+#include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace trellion {
+
+namespace {
+std::mutex createdLock;
+std::vector<std::string> created; // directories made for outputs, in the order made
+} // namespace
 
 static bool exists(const std::string& path) {
   struct stat st {};
@@ -32,17 +41,30 @@ int CreateOutputDirectories(const std::string& path, std::string& failedDirector
     if (next == std::string::npos)
       next = dir.size();
     built.append(dir, at, next - at);
-    if (!built.empty() && built.back() != '/' && !exists(built) && ::mkdir(built.c_str(), 0777) != 0 &&
-        errno != EEXIST) {
-      error = errno;
-      failedDirectory = built;
-      return 0;
+    if (!built.empty() && built.back() != '/' && !exists(built)) {
+      if (::mkdir(built.c_str(), 0777) == 0) {
+        std::lock_guard<std::mutex> lock(createdLock);
+        created.push_back(built);
+      } else if (errno != EEXIST) {
+        error = errno;
+        failedDirectory = built;
+        return 0;
+      }
     }
     if (next < dir.size() || built.empty())
       built += '/';
     at = next + 1;
   }
   return 1;
+}
+
+void RemoveEmptyOutputDirectories() {
+  std::lock_guard<std::mutex> lock(createdLock);
+  // Deepest first; rmdir() leaves any directory that holds something (an output, or a file put
+  // there meanwhile) as it is.
+  for (auto dir = created.rbegin(); dir != created.rend(); ++dir)
+    ::rmdir(dir->c_str());
+  created.clear();
 }
 
 } // namespace trellion

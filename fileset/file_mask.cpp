@@ -1,5 +1,7 @@
 #include "fileset/file_mask.h"
 
+#include <cstdio>
+
 namespace trellion {
 
 static bool StartsWith(std::string_view text, std::string_view front) {
@@ -140,6 +142,34 @@ MaskList CompileMaskList(std::string_view maskText) {
   for (const MaskPiece& piece : SplitMaskList(maskText))
     masks.push_back(std::make_unique<FileMask>(piece.text, piece.include));
   return masks;
+}
+
+// A byte as a numeric escape, which neither the list's split nor its abbreviations see through.
+static std::string byteEscape(char c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "\\0x%02x", static_cast<unsigned char>(c));
+  return text;
+}
+
+static std::string escapeOne(char c) {
+  if (c == ';')
+    return byteEscape(c);
+  if (c == '\\' || c == '?' || c == '*')
+    return std::string{'\\', c};
+  return std::string(1, c);
+}
+
+std::string ExactNameMask(std::string_view name) {
+  if (name.empty())
+    return {};
+  std::string rest;
+  for (char c : name.substr(1))
+    rest += escapeOne(c);
+  std::string plain = escapeOne(name[0]) + rest;
+  bool abbreviated = plain.size() < 4 && plain.find_first_of(".*") == std::string::npos;
+  if (name[0] == '~' || name[0] == '.' || abbreviated)
+    return byteEscape(name[0]) + rest;
+  return plain;
 }
 
 bool SelectFile(MaskList& masks, std::string_view directory, std::string_view name) {

@@ -99,6 +99,12 @@ using MaskList = std::vector<std::unique_ptr<FileMask>>;
 // Compiles a mask list (see SplitMaskList).
 MaskList CompileMaskList(std::string_view maskText);
 
+// A mask that selects exactly the file `name` and nothing else, whatever characters the name
+// holds: '?', '*', '\' and ';' are escaped, and so is a first character that would make the mask
+// an exclusion ('~') or an abbreviation (".txt", "x"). Like any mask without a '/', it matches
+// the name in every directory a recursive walk enters.
+std::string ExactNameMask(std::string_view name);
+
 // True when the mask list selects the file `name` in `directory` (relative, as for matchesEntry()).
 bool SelectFile(MaskList& masks, std::string_view directory, std::string_view name);
 

@@ -33,11 +33,12 @@ public:
       : masks_(masks), files_(files), totalSize_(totalSize), host_(host), recurse_(recurse),
         path_(std::move(root)), rootLength_(path_.size()) {}
 
-  // Runs the walk; a subdirectory that is `excluded` (when it exists) is never entered.
-  void run(const std::string& excluded) {
+  // Runs the walk; a subdirectory that is one of `excluded` (when it exists) is never entered.
+  void run(const std::vector<std::string>& excluded) {
     struct stat st {};
-    if (!excluded.empty() && ::stat(excluded.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      excluded_ = {st.st_dev, st.st_ino};
+    for (const std::string& directory : excluded)
+      if (!directory.empty() && ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        excluded_.insert({st.st_dev, st.st_ino});
     int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
       return;
@@ -64,9 +65,9 @@ private:
   bool recurse_;
   std::string path_; // the root followed by the directory being listed, ending in '/'
   std::size_t rootLength_;
-  std::set<std::pair<dev_t, ino_t>> visited_; // directories walked, so links cannot loop
-  std::pair<dev_t, ino_t> excluded_{0, 0};    // the directory never entered ({0, 0}: none)
-  bool stopped_ = false;                      // the user cancelled: the walk ends
+  std::set<std::pair<dev_t, ino_t>> visited_;  // directories walked, so links cannot loop
+  std::set<std::pair<dev_t, ino_t>> excluded_; // directories never entered
+  bool stopped_ = false;                       // the user cancelled: the walk ends
 };
 
 // Reads the entries of the directory open on `fd` ("." and ".." left out), sorted by name in
@@ -129,7 +130,7 @@ void Walk::takeFile(int fd, const char* name, std::string_view nameView, struct 
 // Walks the directory open on `fd` (which it closes) unless it was walked already or is excluded.
 void Walk::visit(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || std::pair{st.st_dev, st.st_ino} == excluded_ ||
+  if (::fstat(fd, &st) != 0 || excluded_.count({st.st_dev, st.st_ino}) != 0 ||
       !visited_.insert({st.st_dev, st.st_ino}).second) {
     ::close(fd);
     return;
@@ -204,8 +205,10 @@ int FileSet::find(const std::string& directory, const std::string& maskText, boo
     std::string root = directory.empty() ? std::string("./") : directory;
     if (root.back() != '/')
       root += '/';
+    std::vector<std::string> excluded = alsoExcluded_;
+    excluded.push_back(excluded_);
     Walk walk(masks_, files_, totalSize_, host, recurse, std::move(root));
-    walk.run(excluded_);
+    walk.run(excluded);
     // A half-listed set must never be taken for the whole.
     if (walk.stopped()) {
       files_.clear();
@@ -214,6 +217,11 @@ int FileSet::find(const std::string& directory, const std::string& maskText, boo
   }
   files_.shrink();
   return files_.count();
+}
+
+void FileSet::add(std::string_view path, std::uint64_t size) {
+  files_.append(path);
+  totalSize_ += size;
 }
 
 void FileSet::rewind() {

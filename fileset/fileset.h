@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace trellion {
 
@@ -38,6 +40,12 @@ public:
   // output directory, so that outputs are never read back as inputs). Only a subdirectory of the
   // walk is kept out, matched by identity (device and inode) when find() starts; empty: none.
   void excludeDirectory(std::string directory) { excluded_ = std::move(directory); }
+  // Keeps the walks of later find() calls out of these directories too, by the same rule (the
+  // output directories of other jobs run together with this one).
+  void excludeDirectories(std::vector<std::string> directories) { alsoExcluded_ = std::move(directories); }
+  // Appends `path` as a selected file of `size` bytes, as if a walk had found it (a file named
+  // on the command line, which no mask stands for).
+  void add(std::string_view path, std::uint64_t size);
   // Sets the read position back to the first path.
   void rewind();
   // The next path, or an empty text after the last one.
@@ -55,6 +63,7 @@ public:
 private:
   MaskList masks_;
   std::string excluded_;
+  std::vector<std::string> alsoExcluded_;
   std::uint64_t totalSize_ = 0;
   PathList files_;
 };

@@ -31,6 +31,8 @@ static std::string describe(ScriptError error, int osError, const std::string& k
            " characters";
   case ScriptError::LineBreakInValue:
     return "the value of \"" + key + "\" holds a line break";
+  case ScriptError::Exists:
+    return std::strerror(EEXIST);
   case ScriptError::CannotWrite:
     return std::string("cannot be written: ") + std::strerror(osError ? osError : EIO);
   }
@@ -42,6 +44,8 @@ std::string ScriptLoadResult::message() const {
 }
 
 std::string ScriptSaveResult::message() const {
+  if (error == ScriptError::CannotWrite && !reason.empty())
+    return "cannot be written: " + reason;
   return describe(error, osError, key);
 }
 
@@ -114,7 +118,7 @@ ScriptLoadResult LoadScript(JobFields& job, const std::string& path) {
   return result;
 }
 
-ScriptSaveResult SaveScript(const JobFields& job, const std::string& path) {
+ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool replace) {
   ScriptSaveResult result;
   struct Text {
     const char* key;
@@ -145,9 +149,10 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path) {
   action->SetString(kKeyDelimiter, job.m_delimiterText);
   action->SetInt(kKeySkipLines, job.m_skipLines);
   action->SetInt(kKeyDeleteDuplicates, job.m_deleteDuplicates);
-  if (!file.Write()) {
-    result.error = ScriptError::CannotWrite;
+  if (!file.Write(replace)) {
+    result.error = !replace && file.lastError() == EEXIST ? ScriptError::Exists : ScriptError::CannotWrite;
     result.osError = file.lastError();
+    result.reason = file.lastReason();
   }
   return result;
 }

@@ -31,6 +31,7 @@ enum class ScriptError {
   ValueTooLong,     // the value of `key` is longer than 1023 characters
   LineBreakInValue, // the value of `key` holds a line break, which a script line cannot carry
   CannotWrite,      // the file cannot be written (osError); an existing file is left as it was
+  Exists,           // saving without replacing, and a file appeared at the path meanwhile
 };
 
 // The outcome of LoadScript.
@@ -53,8 +54,9 @@ struct ScriptLoadResult {
 // The outcome of SaveScript.
 struct ScriptSaveResult {
   ScriptError error = ScriptError::None;
-  int osError = 0; // errno for CannotWrite
-  std::string key; // the key that ValueTooLong or LineBreakInValue names
+  int osError = 0;    // errno for CannotWrite
+  std::string reason; // why CannotWrite, in words (what no errno says: "not a regular file ...")
+  std::string key;    // the key that ValueTooLong or LineBreakInValue names
 
   bool ok() const { return error == ScriptError::None; }
   // One line saying what went wrong, without the path.
@@ -76,8 +78,10 @@ inline constexpr const char* kKeyDeleteDuplicates = "Delete Duplicates";
 // not empty; m_delimiter is always recomputed from m_delimiterText.
 ScriptLoadResult LoadScript(JobFields& job, const std::string& path);
 
-// Saves `job` as a script at `path`, replacing any file there (an existing file is not read).
-// Repeated saves of the same job give identical bytes.
-ScriptSaveResult SaveScript(const JobFields& job, const std::string& path);
+// Saves `job` as a script at `path`, replacing any file there (an existing file is not read), or,
+// unless `replace`, failing with Exists when a file is there by the time the script is complete
+// (two saves of one new script cannot both succeed). Repeated saves of the same job give
+// identical bytes.
+ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool replace = true);
 
 } // namespace trellion

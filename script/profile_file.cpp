@@ -1,9 +1,12 @@
 #include "script/profile_file.h"
 
-#include <atomic>
+#include "engine/file_error.h"
+#include "engine/fileio.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -198,71 +201,24 @@ static std::string serialise(const std::vector<std::unique_ptr<ProfileSection>>&
   return out;
 }
 
-// The file a write should replace: the final target when `path` is a symbolic link, so that
-// saving through a link updates what it points to instead of replacing the link.
-static std::filesystem::path replacementTarget(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p(path);
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec)))
-    return p;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(p, ec);
-  return ec ? p : resolved;
-}
-
-// Creates a new, exclusive temporary file beside `target`. Created with mode 0666 so that the
-// umask applies as it would to a plainly created file. Returns the descriptor or -1 (errno set).
-static int createSibling(const std::filesystem::path& target, std::string& tempPath) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path dir = target.parent_path();
-  std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = (dir / (stem + std::to_string(counter++) + ".tmp")).string();
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST)
-      return fd;
+bool ProfileFile::Write(bool replace) {
+  // Written as a run's outputs are: beside the file, then renamed over it once complete.
+  try {
+    ReplacingOutput out(m_fileName);
+    out.file().write(serialise(m_sections));
+    m_lastError = 0;
+    m_lastReason.clear();
+    if (replace)
+      out.commit();
+    else if (!out.commitIfAbsent())
+      m_lastError = EEXIST;
+  } catch (const FileError& e) {
+    m_lastError = e.error ? e.error : EIO;
+    m_lastReason = e.reason();
   }
-  errno = EEXIST;
-  return -1;
-}
-
-static int writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t put = ::write(fd, data.data(), data.size());
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put < 0)
-      return errno;
-    if (put == 0)
-      return EIO;
-    data.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return 0;
-}
-
-bool ProfileFile::Write() {
-  std::filesystem::path target = replacementTarget(m_fileName);
-  std::string tempPath;
-  int fd = createSibling(target, tempPath);
-  if (fd < 0) {
-    m_lastError = errno;
-    m_ok = false;
-    return false;
-  }
-  // A replaced script keeps its permissions.
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    ::fchmod(fd, old.st_mode & 07777);
-  int error = writeAll(fd, serialise(m_sections));
-  if (!error && ::fsync(fd) != 0)
-    error = errno;
-  if (::close(fd) != 0 && !error)
-    error = errno;
-  if (!error && ::rename(tempPath.c_str(), target.c_str()) != 0)
-    error = errno;
-  if (error)
-    ::unlink(tempPath.c_str());
-  m_lastError = error;
-  m_ok = error == 0;
+  if (m_lastError == EEXIST && m_lastReason.empty())
+    m_lastReason = std::strerror(EEXIST);
+  m_ok = m_lastError == 0;
   return m_ok;
 }
 

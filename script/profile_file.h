@@ -68,10 +68,12 @@ public:
   // opened or read (lastError() gives errno), is larger than kMaxFileSize (EFBIG) or is empty
   // (lastError() is 0).
   bool Read(const std::string& path);
-  // Writes all sections to the remembered path. The old file is replaced only once the new
-  // content is completely on disk, so a failure leaves it as it was. On failure lastError() gives
-  // errno (EIO for a short write without one).
-  bool Write();
+  // Writes all sections to the remembered path, as a run writes its outputs: the old file is
+  // replaced only once the new content is completely on disk (so a failure leaves it as it was),
+  // and only when it is a regular file (or a link to one). Unless `replace`, a file found at the
+  // path by then is never replaced, atomically: Write fails with EEXIST. On failure lastError()
+  // gives errno (EIO when none applies) and lastReason() the reason in words.
+  bool Write(bool replace = true);
 
   // The first section whose name equals `name` ignoring case; when none and `create` is set,
   // appends a new empty section with that name. Null otherwise.
@@ -85,6 +87,8 @@ public:
   const std::vector<std::unique_ptr<ProfileSection>>& sections() const { return m_sections; }
   // errno of the last failed Read or Write; 0 after success or for an empty file.
   int lastError() const { return m_lastError; }
+  // Why the last Write failed, in words ("Permission denied"); empty after success.
+  const std::string& lastReason() const { return m_lastReason; }
   // True when the last Read or Write succeeded (a fresh container counts as success).
   bool ok() const { return m_ok; }
 
@@ -94,6 +98,7 @@ private:
   std::string m_fileName;
   std::vector<std::unique_ptr<ProfileSection>> m_sections;
   int m_lastError = 0;
+  std::string m_lastReason;
   bool m_ok = true;
 };
 

@@ -271,3 +271,89 @@ TEST_F(ChecksTest, TheExampleJobKeepsItsData) {
     EXPECT_TRUE(has(out, ";" + phone + "\n")) << line << "\n" << out;
   }
 }
+
+TEST_F(ChecksTest, SkippedAndHeaderLinesTogetherFitTheCount) {
+  std::string input = dir.write("in/hba.txt", "h\nb\na\n");
+  dir.write("skip.tsc", "[Action]\r\nOutput format=<<1>>\r\nSkip Lines=2147483647\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+  } cases[] = {
+      {{"--skip", "2147483647", "--header", "1"}, 2, ""},
+      {{"--skip", "1", "--header", "2147483647"}, 2, ""},
+      {{"-s", "skip.tsc", "--header", "1"}, 2, ""},
+      {{"--skip", "2147483646", "--header", "1"}, 0, ""},
+      {{"--skip", "1", "--header", "2147483646"}, 0, "b\na\n"},
+      {{"--skip", "2147483647"}, 0, ""},
+      {{"--header", "2147483647"}, 0, "h\nb\na\n"},
+      {{"--skip", "1", "--header", "1"}, 0, "b\na\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-k", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-");
+    Outcome r = RunTrellion({args, dir.path(), input});
+    std::string named = c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[3] : "");
+    EXPECT_EQ(r.status, c.status) << named << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << named;
+    if (c.status == 2) {
+      EXPECT_TRUE(has(r.err, "--skip and --header together come to more than 2147483647 lines")) << r.err;
+    }
+  }
+}
+
+TEST_F(ChecksTest, ALoneBackslashDelimiterIsTheBackslash) {
+  dir.write("in/slashed.txt", "b\\2\na\\1\n");
+  Outcome r = run({"-d", "\\", "-k", "2", "-F", "<<2>>", "-q", "in/slashed.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/slashed.txt")), "1\n2\n");
+  // Saved, it reads back as the same delimiter.
+  Outcome saved =
+      run({"-d", "\\", "-k", "2", "-F", "<<2>>", "-q", "--save-script", "job.tsc", "in/slashed.txt"});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  Outcome again = run({"-s", "job.tsc", "-q", "-o", "again"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(TempDir::read(dir.file("again/slashed.txt")), "1\n2\n");
+  // An escaped backslash is one too; a backslash after another character makes two bytes.
+  Outcome escaped = run({"-d", "\\\\", "-k", "2", "-F", "<<2>>", "-q", "-o", "escaped", "in/slashed.txt"});
+  EXPECT_EQ(TempDir::read(dir.file("escaped/slashed.txt")), "1\n2\n") << escaped.err;
+  Outcome two = run({"-d", ",\\", "-k", "1", "in/slashed.txt"});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_TRUE(has(two.err, "invalid delimiter ',\\'")) << two.err;
+}
+
+TEST_F(ChecksTest, AFlagMayRepeatAnOptionWithAValueMayNot) {
+  const std::string rule = "A flag may be repeated; an option that takes a value may be given once.";
+  EXPECT_TRUE(has(run({"--help"}).out, rule));
+  for (const char* doc : {"/README.md", "/docs/trellion.1.in"}) {
+    std::string text = TempDir::read(std::string(TRELLION_SOURCE_DIR) + doc);
+    std::string flat;
+    for (char c : text)
+      if (c != '\n' && !(c == ' ' && !flat.empty() && flat.back() == ' '))
+        flat += c;
+      else if (c == '\n' && !flat.empty() && flat.back() != ' ')
+        flat += ' ';
+    EXPECT_TRUE(has(flat, "A flag may be repeated; an option that takes a value may be given once")) << doc;
+  }
+  std::vector<std::string> job = {"-d", ",", "-k", "1AS", "--overwrite", "in/people.csv"};
+  for (std::vector<std::string> flags : {std::vector<std::string>{"-u", "-u"},
+                                         {"-q", "--quiet"},
+                                         {"-q", "-q"},
+                                         {"-r", "--recursive"},
+                                         {"--overwrite"},
+                                         {"--no-unique", "--no-unique"}}) {
+    flags.insert(flags.end(), job.begin(), job.end());
+    Outcome r = run(flags);
+    EXPECT_EQ(r.status, 0) << flags[0] << " " << flags[1] << "\n" << r.err;
+  }
+  for (std::vector<std::string> twice : {std::vector<std::string>{"--skip", "1", "--skip", "1"},
+                                         {"-o", "a", "--output", "a"},
+                                         {"-S", "1M", "-S", "1M"},
+                                         {"-d", ","}}) {
+    twice.insert(twice.end(), job.begin(), job.end());
+    Outcome r = run(twice);
+    EXPECT_EQ(r.status, 2) << twice[0];
+    EXPECT_TRUE(has(r.err, "was given more than once")) << r.err;
+  }
+}

@@ -183,3 +183,17 @@ TEST(FileMask, LongNamesAndDirectoriesDoNotBlowUp) {
 }
 
 } // namespace
+
+TEST(ExactNameMask, SelectsItsNameAndNoOther) {
+  const std::vector<std::string> names = {
+      "a.csv", "~a.csv",      "x;b.csv", "x", "ab", ".csv",         ".txt",   "*.csv",
+      "q?",    "back\\slash", "12",      "~", ";",  "a.csv;~a.csv", "README", "\xc3\xa9t\xc3\xa9"};
+  for (const std::string& name : names) {
+    std::string mask = trellion::ExactNameMask(name);
+    // Two exact masks in one list, as a script saves the files of one directory.
+    trellion::MaskList masks = CompileMaskList(mask + ";" + trellion::ExactNameMask("zz.zz"));
+    for (const std::string& other : names)
+      EXPECT_EQ(SelectFile(masks, "/", other), other == name) << "mask " << mask << " on " << other;
+    EXPECT_TRUE(SelectFile(masks, "/", "zz.zz")) << mask;
+  }
+}
