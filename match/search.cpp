@@ -47,11 +47,126 @@ int SearchExpression::occurrenceRightToLeft(const PatternItem* item, int q, int 
   return -1;
 }
 
+SearchExpression::ItemMemo& SearchExpression::memo(const PatternItem* item) {
+  ItemMemo& m = memos_[static_cast<std::size_t>(item->position)];
+  if (m.generation != generation_) {
+    m = ItemMemo{};
+    m.generation = generation_;
+  }
+  return m;
+}
+
+// The first index from `from` on where some alternative of the literal item occurs (limits
+// aside), or length_.
+int SearchExpression::nextLiteralStart(const PatternItem* item, int from) {
+  ItemMemo& m = memo(item);
+  if (m.scanAt >= 0 && from >= m.scanFrom && from <= m.scanAt)
+    return m.scanAt;
+  int p = from;
+  for (; p < length_; ++p) {
+    if (m.scanAt >= 0 && p == m.scanFrom) {
+      p = m.scanAt; // the rest is known
+      break;
+    }
+    if (occurrenceLeftToRight(item, p, length_) >= 0)
+      break;
+  }
+  m.scanFrom = from;
+  m.scanAt = p;
+  return p;
+}
+
+bool SearchExpression::isMemberAt(const PatternItem* item, int p) const {
+  return item->isMember(FoldUpper(static_cast<unsigned char>(text_[p])));
+}
+
+// Makes the memo's run the run of members containing `at`; false when `at` is not a member.
+bool SearchExpression::runAt(const PatternItem* item, ItemMemo& m, int at) {
+  if (at >= m.runStart && at < m.runEnd)
+    return true;
+  if (at < 0 || at >= length_ || !isMemberAt(item, at))
+    return false;
+  if (at == m.runEnd && !m.runStoppedRight && m.runEnd > m.runStart) {
+    ++m.runEnd;
+    return true;
+  }
+  m.runStart = at;
+  m.runEnd = at + 1;
+  m.runStoppedLeft = at == 0;
+  m.runStoppedRight = false;
+  return true;
+}
+
+// Extends the memo's run to the right until it reaches `to` or its end.
+void SearchExpression::extendRunRight(const PatternItem* item, ItemMemo& m, int to) {
+  while (!m.runStoppedRight && m.runEnd < to) {
+    if (m.runEnd >= length_ || !isMemberAt(item, m.runEnd))
+      m.runStoppedRight = true;
+    else
+      ++m.runEnd;
+  }
+}
+
+// Extends the memo's run to the left until it reaches `floor` or its start.
+void SearchExpression::extendRunLeft(const PatternItem* item, ItemMemo& m, int floor) {
+  while (!m.runStoppedLeft && m.runStart > floor) {
+    if (!isMemberAt(item, m.runStart - 1))
+      m.runStoppedLeft = true;
+    else if (--m.runStart == 0)
+      m.runStoppedLeft = true;
+  }
+}
+
+// The first index from `from` on where `minimum` members of the set item follow one another
+// (limits aside), or length_.
+int SearchExpression::nextRunStart(const PatternItem* item, int from, int minimum) {
+  ItemMemo& m = memo(item);
+  if (m.scanAt >= 0 && from >= m.scanFrom && from <= m.scanAt)
+    return m.scanAt;
+  int b = from;
+  while (b < length_) {
+    if (m.scanAt >= 0 && b >= m.scanFrom && b <= m.scanAt) {
+      b = m.scanAt; // the rest is known
+      break;
+    }
+    if (!runAt(item, m, b)) {
+      ++b;
+      continue;
+    }
+    extendRunRight(item, m, b + minimum);
+    if (m.runEnd - b >= minimum)
+      break;
+    // Every start inside this run has fewer members after it; the run ends at a non-member.
+    b = m.runStoppedRight && m.runEnd < length_ ? m.runEnd + 1 : length_;
+  }
+  b = std::min(b, length_);
+  m.scanFrom = from;
+  m.scanAt = b;
+  return b;
+}
+
+// The last LF before index `before`, or -1.
+int SearchExpression::previousLineFeed(int before) {
+  if (lineFeedLimit_ >= 0 && before > lineFeedBefore_ && before <= lineFeedLimit_)
+    return lineFeedBefore_;
+  int stop = lineFeedLimit_ >= 0 && before > lineFeedLimit_ ? lineFeedLimit_ : 0;
+  int found = stop == 0 ? -1 : lineFeedBefore_;
+  for (int i = before - 1; i >= stop; --i)
+    if (text_[i] == '\n') {
+      found = i;
+      break;
+    }
+  lineFeedBefore_ = found;
+  lineFeedLimit_ = before;
+  return found;
+}
+
 void SearchExpression::placeAt(PatternItem* item, int from, int to, int count) {
+  // `matched` is filled in only for the match found (materializeMatched): a failed attempt must
+  // not pay for copying what it covered.
   item->start = from;
   item->end = to - 1;
   item->count = count;
-  item->matched.assign(text_ + from, static_cast<std::size_t>(to - from));
   auto p = static_cast<std::size_t>(item->position);
   placed_[p / 64] |= std::uint64_t{1} << (p % 64);
   placedSummary_[p / 4096] |= std::uint64_t{1} << (p / 64 % 64);
@@ -125,10 +240,13 @@ bool SearchExpression::placeRightToLeft(PatternItem* item, const PatternItem* le
   int q = hi - 1;
   int count = 0;
   if (item->isSet) {
-    while (q >= first && count < item->maxCount &&
-           item->isMember(FoldUpper(static_cast<unsigned char>(text_[q])))) {
-      --q;
-      ++count;
+    ItemMemo& m = memo(item);
+    if (q >= first && runAt(item, m, q)) {
+      int floor = static_cast<int>(std::max<std::int64_t>(first, std::int64_t{q} - item->maxCount + 1));
+      extendRunLeft(item, m, floor);
+      int lowest = std::max(m.runStart, floor);
+      count = q - lowest + 1;
+      q = lowest - 1;
     }
   } else {
     for (;;) {
@@ -154,33 +272,26 @@ bool SearchExpression::placeLeftToRight(PatternItem* item, const PatternItem* ri
   int limit = std::min(right ? right->start : hi, length_);
   bool onlyFirst = item == head_.get() && item->symbol == '^' && item->quantifier == '*';
   if (item->isSet) {
-    // [b, scanned) are known members; stopped marks a non-member at `scanned`. Sliding b keeps
-    // this linear however long the runs are.
-    int scanned = lo;
-    bool stopped = false;
-    for (int b = lo; b < hi; ++b) {
-      if (scanned < b) {
-        scanned = b;
-        stopped = false;
-      }
-      auto end = static_cast<int>(std::min<std::int64_t>(limit, std::int64_t{b} + item->maxCount));
-      while (!stopped && scanned < end) {
-        if (item->isMember(FoldUpper(static_cast<unsigned char>(text_[scanned]))))
-          ++scanned;
-        else
-          stopped = true;
-      }
-      int take = std::max(0, std::min(scanned, end) - b);
-      if (take > 0 && take >= item->minCount) {
-        placeAt(item, b, b + take, take);
-        return true;
-      }
-      if (onlyFirst)
-        break;
-    }
-    return false;
+    // The leftmost start with enough members after it; from one that runs into the limit
+    // before having enough, every later start does too.
+    const int minimum = std::max(1, item->minCount);
+    int b = nextRunStart(item, lo, minimum);
+    if (b >= hi || (onlyFirst && b != lo))
+      return false;
+    auto end = static_cast<int>(std::min<std::int64_t>(limit, std::int64_t{b} + item->maxCount));
+    if (end - b < minimum)
+      return false;
+    ItemMemo& m = memo(item);
+    runAt(item, m, b);
+    extendRunRight(item, m, end);
+    int take = std::min(m.runEnd, end) - b;
+    placeAt(item, b, b + take, take);
+    return true;
   }
-  for (int b = lo; b < hi; ++b) {
+  // Only starts where the literal occurs at all are tried.
+  for (int b = nextLiteralStart(item, lo); b < hi; b = nextLiteralStart(item, b + 1)) {
+    if (onlyFirst && b != lo)
+      break;
     int p = b;
     int count = 0;
     for (;;) {
@@ -218,11 +329,9 @@ bool SearchExpression::place(PatternItem* item, int h, int k) {
     // A leading line break starts at the last line break before what follows it.
     if (lo == lowBound_ && h >= 0 && h < lo)
       lo = h;
-    for (int i = hi - 1; i > lo; --i)
-      if (text_[i] == '\n') {
-        lo = (i - 1 > lo && text_[i - 1] == '\r') ? i - 1 : i;
-        break;
-      }
+    int i = previousLineFeed(hi);
+    if (i > lo)
+      lo = (i - 1 > lo && text_[i - 1] == '\r') ? i - 1 : i;
   }
   bool rightAnchored = item->next && item->next->start >= 0 && (!item->prev || item->prev->start < 0);
   bool placed = rightAnchored ? placeRightToLeft(item, left, hi) : placeLeftToRight(item, right, lo, hi);
@@ -272,14 +381,15 @@ int SearchExpression::verify() {
       continue; // zero width: covers nothing (occurrences are never dropped, so matched is empty)
     if (x != -2 && item->start != x)
       return -1;
-    if (!item->matched.empty()) {
+    int covered = coveredLength(item);
+    if (covered > 0) {
       x = item->end + 1;
       if (item->symbol == '!') {
-        item->matched.clear();
+        covered = 0; // what an exclusion covers is not part of any match
         excluded = true;
       }
     }
-    total += static_cast<std::int64_t>(item->matched.size());
+    total += covered;
   }
   if (head_->start >= x)
     return -1;
@@ -334,8 +444,18 @@ void SearchExpression::countLines(int from, int to, int& lineStart, int& lineCou
     }
 }
 
+void SearchExpression::materializeMatched() {
+  for (PatternItem* item : items_) {
+    if (item->start >= 0)
+      item->matched.assign(text_ + item->start, static_cast<std::size_t>(coveredLength(item)));
+    else
+      item->matched.clear();
+  }
+}
+
 // Takes leading and trailing line breaks out of the match; returns the match's end.
 int SearchExpression::finishMatch(int r) {
+  materializeMatched();
   if (isLineBreak(head_.get())) {
     matchStart_ += static_cast<int>(head_->matched.size());
     head_->matched.clear();
@@ -368,6 +488,8 @@ int SearchExpression::search(std::string_view text, int totalLength, int offset,
     setLeadingForm(offset > 0);
   text_ = text.data();
   textLength_ = length_ = static_cast<int>(text.size());
+  ++generation_; // what the last search learnt was about another text
+  lineFeedLimit_ = -1;
   if (totalLength < kTrailingBreakLimit && tail_->symbol == '$') {
     // Search as if an LF followed the value, so a trailing `$` matches at its end.
     extended_.assign(text);
@@ -390,7 +512,8 @@ int SearchExpression::search(std::string_view text, int totalLength, int offset,
         first = first->next;
       int start = first ? first->start : 0;
       // At the value's start a leading `^` in its zero-or-more form needs a line break or index 0.
-      bool counts = !(leadingCaret && head_->quantifier == '*') || !head_->matched.empty() || start == 0;
+      bool counts =
+          !(leadingCaret && head_->quantifier == '*') || coveredLength(head_.get()) > 0 || start == 0;
       if (counts) {
         matchStart_ = start;
         countLines(lowBound_, start, lineStart, lineCount);

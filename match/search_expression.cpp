@@ -58,6 +58,7 @@ SearchExpression::SearchExpression(std::string_view searchText, std::string_view
   placed_.assign((items_.size() + 63) / 64, 0);
   placedSummary_.assign((placed_.size() + 63) / 64, 0);
   touched_.reserve(items_.size());
+  memos_.resize(items_.size());
   if (head_->symbol == '$' || head_->symbol == '^')
     head_->maxCount = kMaxRepeat; // a leading line break takes every line break before the text
   computeLengthBounds();

@@ -101,6 +101,31 @@ private:
   int finishMatch(int r);
   bool literalAt(const std::string& lit, int p) const;
 
+  // What earlier attempts of the same search learnt about the text, per item, so that the window
+  // sliding one index at a time does not rescan what it has already seen: a search costs
+  // O(length x pattern length) however often it retries.
+  struct ItemMemo {
+    std::uint32_t generation = 0; // valid when equal to generation_
+    int scanFrom = 0;             // no start for the item in [scanFrom, scanAt); scanAt is one
+    int scanAt = -1;              // (length_ when there is none up to the text's end)
+    int runStart = 0;             // set item: [runStart, runEnd) are members
+    int runEnd = 0;
+    bool runStoppedLeft = false;  // the byte before runStart is not a member (or runStart is 0)
+    bool runStoppedRight = false; // the byte at runEnd is not a member (or runEnd is length_)
+  };
+  ItemMemo& memo(const PatternItem* item);
+  int nextLiteralStart(const PatternItem* item, int from);
+  int nextRunStart(const PatternItem* item, int from, int minimum);
+  bool isMemberAt(const PatternItem* item, int p) const;
+  bool runAt(const PatternItem* item, ItemMemo& m, int at);
+  void extendRunRight(const PatternItem* item, ItemMemo& m, int to);
+  void extendRunLeft(const PatternItem* item, ItemMemo& m, int floor);
+  int previousLineFeed(int before);
+  static int coveredLength(const PatternItem* item) {
+    return item->start >= 0 ? item->end + 1 - item->start : 0;
+  }
+  void materializeMatched();
+
   std::unique_ptr<PatternItem> head_;
   PatternItem* tail_ = nullptr;
   PatternItem* firstEval_ = nullptr;
@@ -116,6 +141,10 @@ private:
   std::vector<std::uint64_t> placed_;
   std::vector<std::uint64_t> placedSummary_;
   std::vector<PatternItem*> touched_; // items whose match state the current search changed
+  std::vector<ItemMemo> memos_;       // by position in the chain
+  std::uint32_t generation_ = 0;      // advanced by every search: older memos are stale
+  int lineFeedBefore_ = -1;           // the last LF before lineFeedLimit_ (-1: none); nothing between
+  int lineFeedLimit_ = -1;
 
   // Search state.
   std::string extended_; // the text plus an LF, for a trailing `$`
