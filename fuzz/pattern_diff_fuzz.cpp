@@ -4,6 +4,7 @@
 // Input: search text LF replacement text LF value (the rest).
 #include "fuzz/fuzz_input.h"
 #include "match/search_replace.h"
+#include "match/unicode.h"
 #include "support/reference_match/search_replace.h"
 
 #include <memory>
@@ -16,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzInput in(data, size);
   std::string_view search = in.field(), replace = in.field();
   std::string_view value = in.rest();
+  std::u32string characters;
+  std::vector<int> offsets;
+  if (trellion::DecodeNonAsciiUtf8(value, characters, offsets))
+    return 0; // searched by character: the reference has nothing to say (see fuzz_pattern)
 
   trellion::SearchReplace sr;
   sr.searchText = std::string(search);
@@ -42,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ref::SearchExpression r(search, replace, static_cast<ref::SearchExpression::Syntax>(syntax));
     int lineStart = -1, lineCount = 0, refLineStart = -1, refLineCount = 0;
     for (int pos = 0; pos < length;) {
+      if (trellion::DecodeNonAsciiUtf8(value.substr(pos), characters, offsets))
+        break; // a suffix that is UTF-8 is searched by character
       int got = e.search(value.substr(pos), length, pos, lineStart, lineCount);
       int want = r.search(value.substr(pos), length, pos, refLineStart, refLineCount);
       FUZZ_CHECK(got == want);

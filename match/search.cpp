@@ -1,6 +1,7 @@
 // The search of SearchExpression: placement of items, verification and advance of the window.
 #include "match/case_fold.h"
 #include "match/search_expression.h"
+#include "match/unicode.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,7 +18,18 @@ static bool isLineBreak(const PatternItem* item) {
   return item->symbol == '$' || item->symbol == '^';
 }
 
-bool SearchExpression::literalAt(const std::string& lit, int p) const {
+// Whether the literal (one alternative) occurs at p; the caller checks that it fits the text.
+bool SearchExpression::literalFits(const PatternItem* c, int p) const {
+  if (characters_) {
+    const std::u32string& lit = c->characters;
+    for (std::size_t j = 0; j < lit.size(); ++j) {
+      char32_t t = chars_[p + static_cast<int>(j)];
+      if ((foldCase_ ? FoldCase(t) : t) != lit[j])
+        return false;
+    }
+    return true;
+  }
+  const std::string& lit = c->text;
   if (!foldCase_)
     return std::memcmp(text_ + p, lit.data(), lit.size()) == 0;
   for (std::size_t j = 0; j < lit.size(); ++j)
@@ -30,8 +42,8 @@ bool SearchExpression::literalAt(const std::string& lit, int p) const {
 // `limit`. Returns its length, or -1.
 int SearchExpression::occurrenceLeftToRight(const PatternItem* item, int p, int limit) const {
   for (const PatternItem* c = item; c; c = c->alternative.get()) {
-    auto n = static_cast<std::int64_t>(c->text.size());
-    if (p + n <= limit && literalAt(c->text, p))
+    auto n = static_cast<std::int64_t>(literalLength(c));
+    if (p + n <= limit && literalFits(c, p))
       return static_cast<int>(n);
   }
   return -1;
@@ -40,9 +52,9 @@ int SearchExpression::occurrenceLeftToRight(const PatternItem* item, int p, int 
 // One occurrence of a literal item ending at q and starting at `first` or later.
 int SearchExpression::occurrenceRightToLeft(const PatternItem* item, int q, int first) const {
   for (const PatternItem* c = item; c; c = c->alternative.get()) {
-    auto s = q + 1 - static_cast<std::int64_t>(c->text.size());
-    if (s >= first && s >= 0 && literalAt(c->text, static_cast<int>(s)))
-      return static_cast<int>(c->text.size());
+    auto s = q + 1 - static_cast<std::int64_t>(literalLength(c));
+    if (s >= first && s >= 0 && literalFits(c, static_cast<int>(s)))
+      return literalLength(c);
   }
   return -1;
 }
@@ -76,8 +88,26 @@ int SearchExpression::nextLiteralStart(const PatternItem* item, int from) {
   return p;
 }
 
+static bool inRanges(const std::vector<std::pair<char32_t, char32_t>>& ranges, char32_t c) {
+  for (const auto& [from, to] : ranges)
+    if (c >= from && c <= to)
+      return true;
+  return false;
+}
+
 bool SearchExpression::isMemberAt(const PatternItem* item, int p) const {
-  return item->isMember(FoldUpper(static_cast<unsigned char>(text_[p])));
+  if (!characters_)
+    return item->isMember(FoldUpper(static_cast<unsigned char>(text_[p])));
+  char32_t c = chars_[p];
+  if (!foldCase_ || item->foldedMembers.empty())
+    if (inRanges(item->ranges, c))
+      return true;
+  if (!foldCase_ || item->anyCharacter || item->classText.empty())
+    return false; // these sets hold every case form of their members already
+  // A member whose case folding equals the character's.
+  char32_t folded = FoldCase(c);
+  return inRanges(item->ranges, folded) ||
+         std::binary_search(item->foldedMembers.begin(), item->foldedMembers.end(), folded);
 }
 
 // Makes the memo's run the run of members containing `at`; false when `at` is not a member.
@@ -152,7 +182,7 @@ int SearchExpression::previousLineFeed(int before) {
   int stop = lineFeedLimit_ >= 0 && before > lineFeedLimit_ ? lineFeedLimit_ : 0;
   int found = stop == 0 ? -1 : lineFeedBefore_;
   for (int i = before - 1; i >= stop; --i)
-    if (text_[i] == '\n') {
+    if (at(i) == '\n') {
       found = i;
       break;
     }
@@ -331,7 +361,7 @@ bool SearchExpression::place(PatternItem* item, int h, int k) {
       lo = h;
     int i = previousLineFeed(hi);
     if (i > lo)
-      lo = (i - 1 > lo && text_[i - 1] == '\r') ? i - 1 : i;
+      lo = (i - 1 > lo && at(i - 1) == '\r') ? i - 1 : i;
   }
   bool rightAnchored = item->next && item->next->start >= 0 && (!item->prev || item->prev->start < 0);
   bool placed = rightAnchored ? placeRightToLeft(item, left, hi) : placeLeftToRight(item, right, lo, hi);
@@ -438,8 +468,8 @@ int SearchExpression::advance(int r) const {
 
 void SearchExpression::countLines(int from, int to, int& lineStart, int& lineCount) const {
   for (int i = std::max(from, 0); i < std::min(to, textLength_); ++i)
-    if (text_[i] == '\n' && i + offset_ > lineStart) {
-      lineStart = i + offset_;
+    if (at(i) == '\n' && byteOffset(i) + offset_ > lineStart) {
+      lineStart = byteOffset(i) + offset_;
       ++lineCount;
     }
 }
@@ -447,7 +477,8 @@ void SearchExpression::countLines(int from, int to, int& lineStart, int& lineCou
 void SearchExpression::materializeMatched() {
   for (PatternItem* item : items_) {
     if (item->start >= 0)
-      item->matched.assign(text_ + item->start, static_cast<std::size_t>(coveredLength(item)));
+      item->matched.assign(text_ + byteOffset(item->start),
+                           static_cast<std::size_t>(byteOffset(item->end + 1) - byteOffset(item->start)));
     else
       item->matched.clear();
   }
@@ -456,6 +487,8 @@ void SearchExpression::materializeMatched() {
 // Takes leading and trailing line breaks out of the match; returns the match's end.
 int SearchExpression::finishMatch(int r) {
   materializeMatched();
+  r = byteOffset(r);
+  matchStart_ = byteOffset(matchStart_);
   if (isLineBreak(head_.get())) {
     matchStart_ += static_cast<int>(head_->matched.size());
     head_->matched.clear();
@@ -466,7 +499,7 @@ int SearchExpression::finishMatch(int r) {
     tail_->matched.clear();
     tail_->start = tail_->end = -2;
   }
-  return std::min(r, textLength_);
+  return std::min(r, byteOffset(textLength_));
 }
 
 int SearchExpression::search(std::string_view text, int totalLength, int offset) {
@@ -479,25 +512,64 @@ int SearchExpression::search(std::string_view text, int totalLength, int offset,
                              int& lineCount) {
   if (failed())
     return -1;
-  text = text.substr(0, kMaxSearchLength);
+  prepareValue(text.substr(0, kMaxSearchLength), totalLength);
+  return searchPrepared(0, offset, lineStart, lineCount);
+}
+
+void SearchExpression::beginValue(std::string_view value) {
+  value = value.substr(0, kMaxSearchLength);
+  prepareValue(value, static_cast<int>(value.size()));
+}
+
+int SearchExpression::searchValue(int pos, int& lineStart, int& lineCount) {
+  if (failed() || pos < 0 || pos >= valueLength_)
+    return -1;
+  int base = pos;
+  if (characters_)
+    base = static_cast<int>(std::lower_bound(offsets_.begin(), offsets_.end(), pos) - offsets_.begin());
+  int start = characters_ ? offsets_[static_cast<std::size_t>(base)] : pos;
+  if (start >= valueLength_)
+    return -1;
+  int r = searchPrepared(base, start, lineStart, lineCount);
+  return r < 0 ? r : start + r;
+}
+
+void SearchExpression::prepareValue(std::string_view value, int totalLength) {
+  characters_ = characterMode_ && DecodeNonAsciiUtf8(value, decoded_, offsets_);
+  value_ = value.data();
+  valueLength_ = static_cast<int>(value.size());
+  valueUnits_ = characters_ ? static_cast<int>(decoded_.size()) : valueLength_;
+  valueTextUnits_ = valueUnits_;
+  if (totalLength < kTrailingBreakLimit && tail_->symbol == '$') {
+    // Search as if an LF followed the value, so a trailing `$` matches at its end.
+    extended_.assign(value);
+    extended_.push_back('\n');
+    value_ = extended_.data();
+    if (characters_) {
+      decoded_.push_back(U'\n');
+      offsets_.push_back(valueLength_ + 1);
+    }
+    ++valueUnits_;
+  }
+  if (boundsInCharacters_ != characters_)
+    computeLengthBounds(characters_);
+}
+
+int SearchExpression::searchPrepared(int base, int offset, int& lineStart, int& lineCount) {
   resetChain();
   matchStart_ = 0;
   offset_ = offset;
+  base_ = base;
   bool leadingCaret = head_->symbol == '^';
   if (leadingCaret)
     setLeadingForm(offset > 0);
-  text_ = text.data();
-  textLength_ = length_ = static_cast<int>(text.size());
+  text_ = value_ + (characters_ ? offsets_[static_cast<std::size_t>(base)] : base);
+  chars_ = characters_ ? decoded_.data() + base : nullptr;
+  length_ = valueUnits_ - base;
+  textLength_ = valueTextUnits_ - base;
   ++generation_; // what the last search learnt was about another text
   lineFeedLimit_ = -1;
-  if (totalLength < kTrailingBreakLimit && tail_->symbol == '$') {
-    // Search as if an LF followed the value, so a trailing `$` matches at its end.
-    extended_.assign(text);
-    extended_.push_back('\n');
-    text_ = extended_.data();
-    ++length_;
-  }
-  if (minLengthAfterHead_ + minimumLength(*head_) > length_) {
+  if (minLengthAfterHead_ + minimumLength(*head_, characters_) > length_) {
     // No attempt can fit; a search that fails passes over every line break of the text.
     countLines(0, length_, lineStart, lineCount);
     return -1;

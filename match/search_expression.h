@@ -9,7 +9,14 @@
 //
 // Patterns match case-insensitively: pattern items are upper-cased when compiled and each text
 // byte is upper-cased before comparison (case_fold.h). Wildcards (file-name masks) match
-// case-sensitively, as file names compare on Linux.
+// case-sensitively, as file names compare on Linux. Whether case is ignored is decided in one
+// place, the constructor's `foldCase_`; every comparison follows it.
+//
+// Characters: a value that is valid UTF-8 with non-ASCII characters is searched character by
+// character (unicode.h): `?` and a class take one character, counts count characters, literals
+// and classes compare by Unicode simple case folding, and `%n>`/`%n<` map case by Unicode's simple
+// mappings. Positions, lengths and results stay byte offsets. ASCII values and values that are not
+// valid UTF-8 are searched byte by byte, exactly as before. File-name masks are always bytes.
 //
 // Users:
 //  - SearchReplace (search_replace.h) owns one expression built from its search and
@@ -63,6 +70,13 @@ public:
   // search() without line counting.
   int search(std::string_view text, int totalLength, int offset);
 
+  // Searches a whole value from byte `pos` on, as search(value.substr(pos), value.size(), pos)
+  // would, but the value is prepared (decoded) once by beginValue(), not at every search. A
+  // `pos` inside a UTF-8 character moves on to the next character. The value must stay alive
+  // and unchanged until the next beginValue() or search().
+  void beginValue(std::string_view value);
+  int searchValue(int pos, int& lineStart, int& lineCount);
+
   // The text of the last match (leading and trailing line-break items excluded).
   std::string matchedText() const;
   // Length of matchedText(); the match starts at the returned end minus this.
@@ -82,7 +96,15 @@ public:
 
 private:
   void buildEvaluationOrder();
-  void computeLengthBounds();
+  void computeLengthBounds(bool characters);
+  void prepareValue(std::string_view value, int totalLength);
+  int searchPrepared(int base, int offset, int& lineStart, int& lineCount);
+  char32_t at(int i) const { return characters_ ? chars_[i] : static_cast<unsigned char>(text_[i]); }
+  int byteOffset(int i) const { return characters_ ? offsets_[base_ + i] - offsets_[base_] : i; }
+  bool literalFits(const PatternItem* c, int p) const;
+  int literalLength(const PatternItem* c) const {
+    return static_cast<int>(characters_ ? c->characters.size() : c->text.size());
+  }
   void resetChain();
   void setLeadingForm(bool oneOrMore);
   bool placeAll();
@@ -99,7 +121,6 @@ private:
   int advance(int r) const;
   void countLines(int from, int to, int& lineStart, int& lineCount) const;
   int finishMatch(int r);
-  bool literalAt(const std::string& lit, int p) const;
 
   // What earlier attempts of the same search learnt about the text, per item, so that the window
   // sliding one index at a time does not rescan what it has already seen: a search costs
@@ -131,7 +152,10 @@ private:
   PatternItem* firstEval_ = nullptr;
   std::unique_ptr<ReplaceItem> replaceHead_;
   std::string compileError_;
-  bool foldCase_ = true;                // false for Wildcard
+  bool foldCase_ = true;                // false for Wildcard: the one place case is decided
+  bool characterMode_ = false;          // UTF-8 values may be searched by character (not Wildcard)
+  bool characters_ = false;             // the current value is searched by character
+  bool boundsInCharacters_ = false;     // the length figures count characters
   std::int64_t window_ = 0;             // the pattern's length estimate (doubled when small)
   std::int64_t minLengthAfterHead_ = 0; // fewest characters the items after the head cover
   std::vector<PatternItem*> items_;     // the chain by position
@@ -146,8 +170,16 @@ private:
   int lineFeedBefore_ = -1;           // the last LF before lineFeedLimit_ (-1: none); nothing between
   int lineFeedLimit_ = -1;
 
-  // Search state.
-  std::string extended_; // the text plus an LF, for a trailing `$`
+  // Search state. Indices inside a search count bytes, or characters in character mode.
+  std::string extended_;        // the text plus an LF, for a trailing `$`
+  std::u32string decoded_;      // character mode: the value's characters (plus that LF)
+  std::vector<int> offsets_;    // character mode: each character's byte offset, then the end(s)
+  const char* value_ = nullptr; // the prepared value's bytes (extended_ when it has the LF)
+  int valueLength_ = 0;         // its length in bytes, without the LF
+  int valueUnits_ = 0;          // its length in search units, with the LF
+  int valueTextUnits_ = 0;      // its length in search units, without the LF
+  int base_ = 0;                // the unit where the current search's text starts
+  const char32_t* chars_ = nullptr;
   const char* text_ = nullptr;
   int length_ = 0;     // length searched (text plus the LF for a trailing `$`)
   int textLength_ = 0; // the caller's text length

@@ -1,7 +1,9 @@
 // The matcher against the reference matcher (tests/support/reference_match): on random patterns,
 // replacements and texts both must report the same matches, matched texts, line counts and
-// replacements, counters running on across values included.
+// replacements, counters running on across values included, whenever the text is ASCII or not
+// valid UTF-8 (valid UTF-8 with other characters is searched by character: unicode_test.cpp).
 #include "match/search_replace.h"
+#include "match/unicode.h"
 #include "support/reference_match/search_replace.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,13 @@
 namespace {
 
 namespace ref = trellion::reference;
+
+// Text that the matcher searches by character, where the reference has nothing to say.
+bool searchedByCharacter(std::string_view text) {
+  std::u32string characters;
+  std::vector<int> offsets;
+  return trellion::DecodeNonAsciiUtf8(text, characters, offsets);
+}
 
 std::string randomText(std::mt19937& rng, std::string_view alphabet, int maxLength) {
   std::uniform_int_distribution<int> length(0, maxLength);
@@ -57,6 +66,8 @@ void compareSearches(trellion::SearchExpression& e, ref::SearchExpression& r, co
   const int length = static_cast<int>(text.size());
   for (int pos = 0; pos < length;) {
     std::string_view rest = std::string_view(text).substr(pos);
+    if (searchedByCharacter(rest))
+      return;
     int got = e.search(rest, length, pos, lineStart, lineCount);
     int want = r.search(rest, length, pos, refLineStart, refLineCount);
     ASSERT_EQ(got, want) << "search from " << pos;
@@ -85,6 +96,8 @@ void compareReplaceAll(const std::string& pattern, const std::string& replacemen
   if (rr.expression->failed())
     return;
   for (const std::string& value : values) {
+    if (searchedByCharacter(value))
+      continue;
     std::string got, want;
     int n = sr.replaceAll(value, got);
     int m = rr.replaceAll(value, want);
