@@ -20,8 +20,8 @@
 //
 // Users:
 //  - SearchReplace (search_replace.h) owns one expression built from its search and
-//    replacement texts and calls SearchReplace::replaceAll, which drives search(),
-//    matchedLength() and appendReplacement() over one column value.
+//    replacement texts and calls SearchReplace::replaceAll, which drives beginValue(),
+//    searchValue(), matchedLength() and appendReplacement() over one column value.
 //  - A file mask derives from (or holds) an expression built with Syntax::Wildcard from the
 //    name part (only `?` and `*` are special; escape its backslashes first to make them
 //    literal) and owns a second Syntax::Wildcard expression for the directory part. A name
