@@ -14,13 +14,16 @@ static constexpr std::size_t kMaxSearchLength = INT_MAX / 2;
 // Below this total length a trailing `$` also matches at the end of the value.
 static constexpr int kTrailingBreakLimit = 32760;
 
+// Windows up to this many units are scanned directly: the memos pay off only on long ones.
+static constexpr int kShortScan = 64;
+
 static bool isLineBreak(const PatternItem* item) {
   return item->symbol == '$' || item->symbol == '^';
 }
 
 // Whether the literal (one alternative) occurs at p; the caller checks that it fits the text.
 bool SearchExpression::literalFits(const PatternItem* c, int p) const {
-  if (characters_) {
+  if (characters_) [[unlikely]] {
     const std::u32string& lit = c->characters;
     for (std::size_t j = 0; j < lit.size(); ++j) {
       char32_t t = chars_[p + static_cast<int>(j)];
@@ -269,7 +272,12 @@ bool SearchExpression::placeRightToLeft(PatternItem* item, const PatternItem* le
   int first = limit + 1;
   int q = hi - 1;
   int count = 0;
-  if (item->isSet) {
+  if (item->isSet && q - first < kShortScan) {
+    while (q >= first && count < item->maxCount && isMemberAt(item, q)) {
+      --q;
+      ++count;
+    }
+  } else if (item->isSet) {
     ItemMemo& m = memo(item);
     if (q >= first && runAt(item, m, q)) {
       int floor = static_cast<int>(std::max<std::int64_t>(first, std::int64_t{q} - item->maxCount + 1));
@@ -301,6 +309,33 @@ bool SearchExpression::placeLeftToRight(PatternItem* item, const PatternItem* ri
   // Occurrences end before the nearest placed item on the right, else before hi.
   int limit = std::min(right ? right->start : hi, length_);
   bool onlyFirst = item == head_.get() && item->symbol == '^' && item->quantifier == '*';
+  const bool shortScan = hi - lo <= kShortScan;
+  if (item->isSet && shortScan) {
+    // [b, scanned) are known members; stopped marks a non-member at `scanned`.
+    int scanned = lo;
+    bool stopped = false;
+    for (int b = lo; b < hi; ++b) {
+      if (scanned < b) {
+        scanned = b;
+        stopped = false;
+      }
+      auto end = static_cast<int>(std::min<std::int64_t>(limit, std::int64_t{b} + item->maxCount));
+      while (!stopped && scanned < end) {
+        if (isMemberAt(item, scanned))
+          ++scanned;
+        else
+          stopped = true;
+      }
+      int take = std::max(0, std::min(scanned, end) - b);
+      if (take > 0 && take >= item->minCount) {
+        placeAt(item, b, b + take, take);
+        return true;
+      }
+      if (onlyFirst)
+        break;
+    }
+    return false;
+  }
   if (item->isSet) {
     // The leftmost start with enough members after it; from one that runs into the limit
     // before having enough, every later start does too.
@@ -319,7 +354,8 @@ bool SearchExpression::placeLeftToRight(PatternItem* item, const PatternItem* ri
     return true;
   }
   // Only starts where the literal occurs at all are tried.
-  for (int b = nextLiteralStart(item, lo); b < hi; b = nextLiteralStart(item, b + 1)) {
+  for (int b = shortScan ? lo : nextLiteralStart(item, lo); b < hi;
+       b = shortScan ? b + 1 : nextLiteralStart(item, b + 1)) {
     if (onlyFirst && b != lo)
       break;
     int p = b;
@@ -467,7 +503,21 @@ int SearchExpression::advance(int r) const {
 }
 
 void SearchExpression::countLines(int from, int to, int& lineStart, int& lineCount) const {
-  for (int i = std::max(from, 0); i < std::min(to, textLength_); ++i)
+  from = std::max(from, 0);
+  to = std::min(to, textLength_);
+  if (!characters_) {
+    for (const char* lf = nullptr; from < to; from = static_cast<int>(lf - text_) + 1) {
+      lf = static_cast<const char*>(std::memchr(text_ + from, '\n', static_cast<std::size_t>(to - from)));
+      if (!lf)
+        return;
+      if (lf - text_ + offset_ > lineStart) {
+        lineStart = static_cast<int>(lf - text_) + offset_;
+        ++lineCount;
+      }
+    }
+    return;
+  }
+  for (int i = from; i < to; ++i)
     if (at(i) == '\n' && byteOffset(i) + offset_ > lineStart) {
       lineStart = byteOffset(i) + offset_;
       ++lineCount;

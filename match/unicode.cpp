@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace trellion {
 
 // The length of the valid UTF-8 sequence at text[i], or 0.
@@ -36,6 +39,12 @@ bool DecodeNonAsciiUtf8(std::string_view text, std::u32string& characters, std::
   characters.clear();
   offsets.clear();
   std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) { // eight bytes at a time: most values are ASCII
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080u)
+      break;
+  }
   while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
     ++i;
   if (i == text.size())
