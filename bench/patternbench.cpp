@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> utf8 = ShortValues(200000, true);
   const std::vector<std::string> longRun = {std::string(200000, 'a')};
   const std::vector<std::string> longRunEnd = {std::string(200000, 'a') + "b"};
+  const std::vector<std::string> longGap = {std::string(100000, 'x') + std::string(100000, 'a') + "y"};
   const Case cases[] = {
       {"ascii digits (%1)", "+[0-9]", "(%1)", &ascii},
       {"ascii group", "(cat|dog)", "pet", &ascii},
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
       {"long a*b found at end", "a*b", "X", &longRunEnd},
       {"long +[a]b", "+[a]b", "X", &longRun},
       {"long a+3[b]", "a+3[b]", "X", &longRun},
+      {"long x*(a)y", "x*(a)y", "X", &longGap},
   };
   for (const Case& c : cases) {
     double best = 1e300;

@@ -287,15 +287,28 @@ bool SearchExpression::placeRightToLeft(PatternItem* item, const PatternItem* le
       q = lowest - 1;
     }
   } else {
-    for (;;) {
-      int n = q < 0 ? -1 : occurrenceRightToLeft(item, q, first);
-      if (n < 0)
-        break;
-      ++count;
-      q -= n;
-      // An empty occurrence makes no progress; a count past maxCount can no longer be placed.
-      if (n == 0 || count > item->maxCount || (item->quantifier != '+' && count >= item->maxCount))
-        break;
+    // The same occurrences are often counted again by the next attempt: remember the last count.
+    ItemMemo& m = memo(item);
+    if (m.chainLeftwards && m.chainFrom == q && m.chainLimit == first) {
+      count = m.chainCount;
+      q = m.chainTo;
+    } else {
+      const int from = q;
+      for (;;) {
+        int n = q < 0 ? -1 : occurrenceRightToLeft(item, q, first);
+        if (n < 0)
+          break;
+        ++count;
+        q -= n;
+        // An empty occurrence makes no progress; a count past maxCount can no longer be placed.
+        if (n == 0 || count > item->maxCount || (item->quantifier != '+' && count >= item->maxCount))
+          break;
+      }
+      m.chainLeftwards = true;
+      m.chainFrom = from;
+      m.chainLimit = first;
+      m.chainTo = q;
+      m.chainCount = count;
     }
   }
   if (count == 0 || count < item->minCount || count > item->maxCount)
@@ -360,14 +373,28 @@ bool SearchExpression::placeLeftToRight(PatternItem* item, const PatternItem* ri
       break;
     int p = b;
     int count = 0;
-    for (;;) {
-      int n = occurrenceLeftToRight(item, p, limit);
-      if (n < 0)
-        break;
-      ++count;
-      p += n;
-      if (n == 0 || count > item->maxCount || (item->quantifier != '+' && count >= item->maxCount))
-        break;
+    ItemMemo* m = shortScan ? nullptr : &memo(item);
+    if (m && !m->chainLeftwards && m->chainFrom == b && m->chainLimit == limit) {
+      // The same occurrences as the last count (an earlier attempt's, typically).
+      p = m->chainTo;
+      count = m->chainCount;
+    } else {
+      for (;;) {
+        int n = occurrenceLeftToRight(item, p, limit);
+        if (n < 0)
+          break;
+        ++count;
+        p += n;
+        if (n == 0 || count > item->maxCount || (item->quantifier != '+' && count >= item->maxCount))
+          break;
+      }
+      if (m) {
+        m->chainLeftwards = false;
+        m->chainFrom = b;
+        m->chainLimit = limit;
+        m->chainTo = p;
+        m->chainCount = count;
+      }
     }
     if (count > 0 && count >= item->minCount && count <= item->maxCount) {
       placeAt(item, b, p, count);

@@ -133,6 +133,11 @@ private:
     int runEnd = 0;
     bool runStoppedLeft = false;  // the byte before runStart is not a member (or runStart is 0)
     bool runStoppedRight = false; // the byte at runEnd is not a member (or runEnd is length_)
+    int chainFrom = -1;           // literal item: the occurrences counted last, from chainFrom
+    int chainLimit = -1;          // (rightwards, ending before chainLimit; leftwards, ending at
+    int chainTo = -1;             // chainFrom and starting at chainLimit or later) reach chainTo
+    int chainCount = 0;           // in chainCount occurrences
+    bool chainLeftwards = false;
   };
   ItemMemo& memo(const PatternItem* item);
   int nextLiteralStart(const PatternItem* item, int from);
