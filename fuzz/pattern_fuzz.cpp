@@ -5,13 +5,24 @@
 #include "match/column_modify.h"
 #include "match/search_expression.h"
 #include "match/search_replace.h"
+#include "match/unicode.h"
 
 #include <charconv>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace trellion;
 using trellion::fuzz::FuzzInput;
+
+static bool validUtf8(std::string_view text) {
+  std::u32string characters;
+  std::vector<int> offsets;
+  for (unsigned char c : text)
+    if (c >= 0x80)
+      return DecodeNonAsciiUtf8(text, characters, offsets);
+  return true;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
@@ -32,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(out.empty());
   if (!sr.expression)
     FUZZ_CHECK(out == value);
+  // Valid UTF-8 in, valid UTF-8 out: a search never cuts a character.
+  const bool utf8 = validUtf8(search) && validUtf8(replace) && validUtf8(value);
+  if (utf8)
+    FUZZ_CHECK(validUtf8(out));
   // A second run over the same value gives the same count (counters aside, the search is pure).
   std::string again;
   FUZZ_CHECK(sr.replaceAll(value, again) == count);
@@ -47,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(item.prepare() == !failed);
   std::string line;
   item.apply(line, &value);
+  if (utf8 && validUtf8(item.fillText))
+    FUZZ_CHECK(validUtf8(line));
   if (item.fillWidth > 0 && !item.fillText.empty())
     FUZZ_CHECK(line.size() >= std::min<std::size_t>(item.fillWidth, OutputItem::kMaxFillWidth));
   OutputItem literal(-1, width, fillText);

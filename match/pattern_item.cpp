@@ -90,6 +90,7 @@ std::unique_ptr<PatternItem> PatternItem::makeSibling() const {
 
 void PatternItem::makeAnyCharacterSet() {
   isSet = 1;
+  anyCharacter = 1;
   for (int c = 0x09; c <= 0xFF; ++c)
     if (c != '\n' && c != '\r')
       addMember(static_cast<unsigned char>(c));
@@ -290,6 +291,7 @@ std::string_view PatternItem::parseContent(std::string_view text, std::string& e
   std::string_view content = text.substr(1, close - 1);
   std::string_view rest = text.substr(close + 1);
   if (isClass) {
+    classText = std::string(content);
     addClassMembers(*this, content);
     if (quantifier == 0) {
       quantifier = '?';

@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace trellion {
 
@@ -75,6 +77,13 @@ public:
   PatternItem* prev = nullptr;              // preceding item in written order (alternatives: the main item's)
   PatternItem* evalNext = nullptr;          // next item in evaluation order
 
+  // Character forms, used on values that are UTF-8 with non-ASCII characters (unicode.h):
+  std::string classText;     // a class's body as written (set items from `[...]`)
+  std::u32string characters; // literal: its characters, case-folded when the search ignores case
+  std::vector<std::pair<char32_t, char32_t>> ranges; // set: member characters, as inclusive ranges
+  std::vector<char32_t> foldedMembers;               // set: case folds of members that differ from the member
+  int anyCharacter = 0;                              // set made by a quantifier without a class
+
   // Length bounds kept by the owning expression for the search's placement hints.
   std::int64_t ownMaxLength = 0;    // most characters this item can cover
   std::int64_t maxLengthBefore = 0; // sum of ownMaxLength of the items before this one
@@ -121,8 +130,9 @@ protected:
 // an odd number of backslashes stands right before it), or npos.
 std::size_t FindUnescaped(std::string_view text, std::string_view specials);
 
-// Fewest characters `item` covers when placed (0 for an item that may be zero width).
-std::int64_t minimumLength(const PatternItem& item);
+// Fewest characters `item` covers when placed (0 for an item that may be zero width); counted
+// in bytes, or in characters when `characters`.
+std::int64_t minimumLength(const PatternItem& item, bool characters = false);
 
 // Sets each alternative's next and prev to those of its main item, along the whole chain.
 void LinkAlternatives(PatternItem* head);

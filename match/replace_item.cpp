@@ -2,6 +2,7 @@
 
 #include "match/case_fold.h"
 #include "match/escape.h"
+#include "match/unicode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,13 +81,17 @@ std::string_view ReplaceItem::compileOne(std::string_view text, std::string&) {
   return text.substr(i);
 }
 
-void ReplaceItem::appendContribution(std::string& out) {
+void ReplaceItem::appendContribution(std::string& out, bool characters) {
   if (!isReference) {
     out += text;
     return;
   }
   if (!reference)
     return;
+  if (counterMode == 0 && characters && (toUpper || toLower)) {
+    AppendCaseMapped(out, reference->matched, toUpper != 0);
+    return;
+  }
   if (counterMode == 0) {
     std::size_t from = out.size();
     out += reference->matched;

@@ -28,8 +28,10 @@ public:
   // A replacement item whose references resolve against the pattern chain starting at `head`.
   explicit ReplaceItem(const PatternItem* head) : patternHead(head) {}
 
-  // Appends this item's contribution for the last match to `out`; advances a counter.
-  void appendContribution(std::string& out);
+  // Appends this item's contribution for the last match to `out`; advances a counter. With
+  // `characters` (the value was UTF-8 with non-ASCII characters) case changes map characters by
+  // Unicode's simple mappings, otherwise bytes by ASCII rules.
+  void appendContribution(std::string& out, bool characters = false);
   // The next replacement item, or null.
   ReplaceItem* nextReplace() const { return static_cast<ReplaceItem*>(next); }
 

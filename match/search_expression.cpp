@@ -1,5 +1,8 @@
 #include "match/search_expression.h"
 
+#include "match/escape.h"
+#include "match/unicode.h"
+
 #include <algorithm>
 
 namespace trellion {
@@ -9,6 +12,11 @@ static constexpr std::int64_t kLengthCap = std::int64_t{1} << 40;
 
 static std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
   return std::min(a + b, kLengthCap);
+}
+
+// A literal's length in the unit the search counts: bytes, or characters.
+static std::size_t literalLength(const PatternItem& item, bool characters) {
+  return characters ? item.characters.size() : item.text.size();
 }
 
 static std::int64_t literalFigure(const PatternItem& item, std::size_t length, bool forWindow) {
@@ -21,26 +29,105 @@ static std::int64_t literalFigure(const PatternItem& item, std::size_t length, b
 
 // Most characters `item` can cover (forWindow: the window estimate's figure). Alternatives repeat
 // under their group's count, so they are measured with the group's maxCount.
-static std::int64_t itemFigure(const PatternItem& item, bool forWindow) {
+static std::int64_t itemFigure(const PatternItem& item, bool forWindow, bool characters) {
   if (item.isSet)
     return item.maxCount;
-  std::int64_t figure = literalFigure(item, item.text.size(), forWindow);
+  std::int64_t figure = literalFigure(item, literalLength(item, characters), forWindow);
   for (const PatternItem* alt = item.alternative.get(); alt; alt = alt->alternative.get())
-    figure = std::max(figure, literalFigure(item, alt->text.size(), forWindow));
+    figure = std::max(figure, literalFigure(item, literalLength(*alt, characters), forWindow));
   return figure;
 }
 
-std::int64_t minimumLength(const PatternItem& item) {
+std::int64_t minimumLength(const PatternItem& item, bool characters) {
   if (item.isSet)
     return item.minCount;
-  auto shortest = static_cast<std::int64_t>(item.text.size());
+  auto shortest = static_cast<std::int64_t>(literalLength(item, characters));
   for (const PatternItem* alt = item.alternative.get(); alt; alt = alt->alternative.get())
-    shortest = std::min(shortest, static_cast<std::int64_t>(alt->text.size()));
+    shortest = std::min(shortest, static_cast<std::int64_t>(literalLength(*alt, characters)));
   return std::min(item.minCount * shortest, kLengthCap);
 }
 
+// Reads one class character for the character forms: an escape gives the character of its
+// number, anything else one UTF-8 character (or one byte, read as the character of its number).
+static bool readClassCharacter(std::string_view content, std::size_t& i, char32_t& c) {
+  if (content[i] != '\\') {
+    c = DecodePatternCharacter(content, i);
+    return true;
+  }
+  std::string one;
+  i = ExpandEscapeAt(content, i, one);
+  if (one.empty())
+    return false;
+  c = static_cast<unsigned char>(one[0]);
+  return true;
+}
+
+// The members of a class body as character ranges, read as the byte compiler reads it.
+static void addClassRanges(PatternItem& item, std::string_view content) {
+  std::size_t i = 0;
+  while (i < content.size()) {
+    char32_t from = 0;
+    if (!readClassCharacter(content, i, from))
+      break;
+    if (i + 1 < content.size() && content[i] == '-') {
+      ++i;
+      char32_t to = 0;
+      if (!readClassCharacter(content, i, to)) {
+        item.ranges.emplace_back(from, from);
+        break;
+      }
+      if (from <= to)
+        item.ranges.emplace_back(from, to);
+      continue;
+    }
+    item.ranges.emplace_back(from, from);
+  }
+}
+
+// Case-folded characters only come from the planes below this.
+static constexpr char32_t kCaseMappedLimit = 0x20000;
+
+// Builds the character forms of `item` and its alternatives (pattern_item.h).
+static void buildCharacterForms(PatternItem& item, bool foldCase) {
+  for (PatternItem* c = &item; c; c = c->alternative.get()) {
+    if (c->isSet)
+      continue;
+    c->characters = DecodePatternText(c->text);
+    if (foldCase)
+      for (char32_t& ch : c->characters)
+        ch = FoldCase(ch);
+  }
+  if (!item.isSet)
+    return;
+  item.ranges.clear();
+  item.foldedMembers.clear();
+  if (item.symbol == '$' || item.symbol == '^') {
+    item.ranges = {{U'\n', U'\n'}, {U'\r', U'\r'}};
+    return;
+  }
+  if (item.anyCharacter) {
+    // Every character but 0x00 to 0x08, LF and CR: none of these is another's case form.
+    item.ranges = {{0x09, 0x09}, {0x0B, 0x0C}, {0x0E, 0x10FFFF}};
+    return;
+  }
+  if (item.classText.empty()) {
+    item.ranges = {{0, 0x10FFFF}};
+    return;
+  }
+  addClassRanges(item, item.classText);
+  if (!foldCase)
+    return;
+  for (const auto& [from, to] : item.ranges)
+    for (char32_t ch = from; ch <= to && ch < kCaseMappedLimit; ++ch)
+      if (char32_t folded = FoldCase(ch); folded != ch)
+        item.foldedMembers.push_back(folded);
+  std::sort(item.foldedMembers.begin(), item.foldedMembers.end());
+  item.foldedMembers.erase(std::unique(item.foldedMembers.begin(), item.foldedMembers.end()),
+                           item.foldedMembers.end());
+}
+
 SearchExpression::SearchExpression(std::string_view searchText, std::string_view replaceText, Syntax syntax)
-    : foldCase_(syntax == Syntax::Pattern) {
+    : foldCase_(syntax == Syntax::Pattern), characterMode_(syntax != Syntax::Wildcard) {
   if (syntax == Syntax::Wildcard)
     head_ = std::make_unique<WildcardItem>();
   else if (syntax == Syntax::CaseSensitivePattern)
@@ -60,26 +147,31 @@ SearchExpression::SearchExpression(std::string_view searchText, std::string_view
   placed_.assign((items_.size() + 63) / 64, 0);
   placedSummary_.assign((placed_.size() + 63) / 64, 0);
   touched_.reserve(items_.size());
+  memos_.resize(items_.size());
   if (head_->symbol == '$' || head_->symbol == '^')
     head_->maxCount = kMaxRepeat; // a leading line break takes every line break before the text
-  computeLengthBounds();
+  if (characterMode_)
+    for (PatternItem* item : items_)
+      buildCharacterForms(*item, foldCase_);
+  computeLengthBounds(false);
   buildEvaluationOrder();
 }
 
 SearchExpression::~SearchExpression() = default;
 
-void SearchExpression::computeLengthBounds() {
+void SearchExpression::computeLengthBounds(bool characters) {
+  boundsInCharacters_ = characters;
   std::int64_t before = 0;
   std::int64_t estimate = 0;
   for (PatternItem* item = head_.get(); item; item = item->next) {
-    item->ownMaxLength = itemFigure(*item, false);
+    item->ownMaxLength = itemFigure(*item, false, characters);
     item->maxLengthBefore = before;
     before = saturatingAdd(before, item->ownMaxLength);
-    estimate = saturatingAdd(estimate, itemFigure(*item, true));
+    estimate = saturatingAdd(estimate, itemFigure(*item, true, characters));
   }
   minLengthAfterHead_ = 0;
   for (PatternItem* item = head_->next; item; item = item->next)
-    minLengthAfterHead_ = saturatingAdd(minLengthAfterHead_, minimumLength(*item));
+    minLengthAfterHead_ = saturatingAdd(minLengthAfterHead_, minimumLength(*item, characters));
   std::int64_t from = 0;
   for (PatternItem* item = tail_; item; item = item->prev) {
     from = saturatingAdd(from, item->ownMaxLength);
@@ -154,7 +246,7 @@ std::string SearchExpression::replacement() {
 
 void SearchExpression::appendReplacement(std::string& out) {
   for (ReplaceItem* item = replaceHead_.get(); item; item = item->nextReplace())
-    item->appendContribution(out);
+    item->appendContribution(out, characters_);
 }
 
 } // namespace trellion

@@ -9,13 +9,20 @@
 //
 // Patterns match case-insensitively: pattern items are upper-cased when compiled and each text
 // byte is upper-cased before comparison (case_fold.h). A column's "Case Sensitive Search"
-// compiles with Syntax::CaseSensitivePattern, which compares bytes as they are. Wildcards
-// (file-name masks) match case-sensitively, as file names compare on Linux.
+// compiles with Syntax::CaseSensitivePattern, which compares bytes and characters as they are.
+// Wildcards (file-name masks) match case-sensitively, as file names compare on Linux. Whether case
+// is ignored is decided in one place, the constructor's `foldCase_`; every comparison follows it.
+//
+// Characters: a value that is valid UTF-8 with non-ASCII characters is searched character by
+// character (unicode.h): `?` and a class take one character, counts count characters, literals
+// and classes compare by Unicode simple case folding, and `%n>`/`%n<` map case by Unicode's simple
+// mappings. Positions, lengths and results stay byte offsets. ASCII values and values that are not
+// valid UTF-8 are searched byte by byte, exactly as before. File-name masks are always bytes.
 //
 // Users:
 //  - SearchReplace (search_replace.h) owns one expression built from its search and
-//    replacement texts and calls SearchReplace::replaceAll, which drives search(),
-//    matchedLength() and appendReplacement() over one column value.
+//    replacement texts and calls SearchReplace::replaceAll, which drives beginValue(),
+//    searchValue(), matchedLength() and appendReplacement() over one column value.
 //  - A file mask derives from (or holds) an expression built with Syntax::Wildcard from the
 //    name part (only `?` and `*` are special; escape its backslashes first to make them
 //    literal) and owns a second Syntax::Wildcard expression for the directory part. A name
@@ -66,6 +73,13 @@ public:
   // search() without line counting.
   int search(std::string_view text, int totalLength, int offset);
 
+  // Searches a whole value from byte `pos` on, as search(value.substr(pos), value.size(), pos)
+  // would, but the value is prepared (decoded) once by beginValue(), not at every search. A
+  // `pos` inside a UTF-8 character moves on to the next character. The value must stay alive
+  // and unchanged until the next beginValue() or search().
+  void beginValue(std::string_view value);
+  int searchValue(int pos, int& lineStart, int& lineCount);
+
   // The text of the last match (leading and trailing line-break items excluded).
   std::string matchedText() const;
   // Length of matchedText(); the match starts at the returned end minus this.
@@ -85,7 +99,15 @@ public:
 
 private:
   void buildEvaluationOrder();
-  void computeLengthBounds();
+  void computeLengthBounds(bool characters);
+  void prepareValue(std::string_view value, int totalLength);
+  int searchPrepared(int base, int offset, int& lineStart, int& lineCount);
+  char32_t at(int i) const { return characters_ ? chars_[i] : static_cast<unsigned char>(text_[i]); }
+  int byteOffset(int i) const { return characters_ ? offsets_[base_ + i] - offsets_[base_] : i; }
+  bool literalFits(const PatternItem* c, int p) const;
+  int literalLength(const PatternItem* c) const {
+    return static_cast<int>(characters_ ? c->characters.size() : c->text.size());
+  }
   void resetChain();
   void setLeadingForm(bool oneOrMore);
   bool placeAll();
@@ -102,19 +124,51 @@ private:
   int advance(int r) const;
   void countLines(int from, int to, int& lineStart, int& lineCount) const;
   int finishMatch(int r);
-  bool literalAt(const std::string& lit, int p) const;
   // A text byte as set items hold their members: upper-cased unless the case counts.
   unsigned char key(char c) const {
     auto byte = static_cast<unsigned char>(c);
     return foldCase_ ? FoldUpper(byte) : byte;
   }
 
+  // What earlier attempts of the same search learnt about the text, per item, so that the window
+  // sliding one index at a time does not rescan what it has already seen: a search costs
+  // O(length x pattern length) however often it retries.
+  struct ItemMemo {
+    std::uint32_t generation = 0; // valid when equal to generation_
+    int scanFrom = 0;             // no start for the item in [scanFrom, scanAt); scanAt is one
+    int scanAt = -1;              // (length_ when there is none up to the text's end)
+    int runStart = 0;             // set item: [runStart, runEnd) are members
+    int runEnd = 0;
+    bool runStoppedLeft = false;  // the byte before runStart is not a member (or runStart is 0)
+    bool runStoppedRight = false; // the byte at runEnd is not a member (or runEnd is length_)
+    int chainFrom = -1;           // literal item: the occurrences counted last, from chainFrom
+    int chainLimit = -1;          // (rightwards, ending before chainLimit; leftwards, ending at
+    int chainTo = -1;             // chainFrom and starting at chainLimit or later) reach chainTo
+    int chainCount = 0;           // in chainCount occurrences
+    bool chainLeftwards = false;
+  };
+  ItemMemo& memo(const PatternItem* item);
+  int nextLiteralStart(const PatternItem* item, int from);
+  int nextRunStart(const PatternItem* item, int from, int minimum);
+  bool isMemberAt(const PatternItem* item, int p) const;
+  bool runAt(const PatternItem* item, ItemMemo& m, int at);
+  void extendRunRight(const PatternItem* item, ItemMemo& m, int to);
+  void extendRunLeft(const PatternItem* item, ItemMemo& m, int floor);
+  int previousLineFeed(int before);
+  static int coveredLength(const PatternItem* item) {
+    return item->start >= 0 ? item->end + 1 - item->start : 0;
+  }
+  void materializeMatched();
+
   std::unique_ptr<PatternItem> head_;
   PatternItem* tail_ = nullptr;
   PatternItem* firstEval_ = nullptr;
   std::unique_ptr<ReplaceItem> replaceHead_;
   std::string compileError_;
-  bool foldCase_ = true;                // false for Wildcard
+  bool foldCase_ = true;                // false for Wildcard: the one place case is decided
+  bool characterMode_ = false;          // UTF-8 values may be searched by character (not Wildcard)
+  bool characters_ = false;             // the current value is searched by character
+  bool boundsInCharacters_ = false;     // the length figures count characters
   std::int64_t window_ = 0;             // the pattern's length estimate (doubled when small)
   std::int64_t minLengthAfterHead_ = 0; // fewest characters the items after the head cover
   std::vector<PatternItem*> items_;     // the chain by position
@@ -124,9 +178,21 @@ private:
   std::vector<std::uint64_t> placed_;
   std::vector<std::uint64_t> placedSummary_;
   std::vector<PatternItem*> touched_; // items whose match state the current search changed
+  std::vector<ItemMemo> memos_;       // by position in the chain
+  std::uint32_t generation_ = 0;      // advanced by every search: older memos are stale
+  int lineFeedBefore_ = -1;           // the last LF before lineFeedLimit_ (-1: none); nothing between
+  int lineFeedLimit_ = -1;
 
-  // Search state.
-  std::string extended_; // the text plus an LF, for a trailing `$`
+  // Search state. Indices inside a search count bytes, or characters in character mode.
+  std::string extended_;        // the text plus an LF, for a trailing `$`
+  std::u32string decoded_;      // character mode: the value's characters (plus that LF)
+  std::vector<int> offsets_;    // character mode: each character's byte offset, then the end(s)
+  const char* value_ = nullptr; // the prepared value's bytes (extended_ when it has the LF)
+  int valueLength_ = 0;         // its length in bytes, without the LF
+  int valueUnits_ = 0;          // its length in search units, with the LF
+  int valueTextUnits_ = 0;      // its length in search units, without the LF
+  int base_ = 0;                // the unit where the current search's text starts
+  const char32_t* chars_ = nullptr;
   const char* text_ = nullptr;
   int length_ = 0;     // length searched (text plus the LF for a trailing `$`)
   int textLength_ = 0; // the caller's text length

@@ -18,17 +18,18 @@ int SearchReplace::replaceAll(std::string_view text, std::string& out) {
   int count = 0;
   int pos = 0;
   int copied = 0;
+  expression->beginValue(text.substr(0, length));
   while (pos < length) {
-    int r = expression->search(text.substr(pos, length - pos), length, pos, lineStart, lineCount);
-    if (r < 0)
+    int end = expression->searchValue(pos, lineStart, lineCount);
+    if (end < 0)
       break;
-    int end = pos + r;
     int start = std::clamp(end - expression->matchedLength(), copied, end);
     out.append(text.substr(copied, start - copied));
     expression->appendReplacement(out);
     ++count;
     copied = end;
-    // An empty match at pos would be found again there: search on from the next byte.
+    // An empty match at pos would be found again there: search on from the next byte (the
+    // next character when the value is searched by character).
     pos = std::max(end, pos + 1);
   }
   if (count > 0)

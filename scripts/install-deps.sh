@@ -5,6 +5,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libcli11-dev strace)
+# Unicode's case mappings for the pattern language on UTF-8 text.
+packages+=(libicu-dev)
 # The desktop program: Qt 6 Widgets and Svg (the icon); Qt Test and the offscreen platform come with
 # qt6-base-dev; a font so that widget tests measure and draw real text.
 packages+=(qt6-base-dev qt6-svg-dev fonts-dejavu-core)
