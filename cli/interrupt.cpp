@@ -3,6 +3,7 @@
 #include "engine/temp_registry.h"
 
 #include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +50,16 @@ void InstallInterruptCleanup() {
       continue;
     ::sigaction(s, &action, nullptr);
   }
+}
+
+void EndAsByBrokenPipe() {
+  // The write that failed may have run on a thread with every signal blocked; this thread takes
+  // the signal (its handler, when installed, removes the files in the making first).
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+  ::raise(SIGPIPE);
 }
 
 } // namespace trellion

@@ -10,4 +10,9 @@ namespace trellion {
 // EFBIG). Call once, before the first job starts.
 void InstallInterruptCleanup();
 
+// Ends the process as SIGPIPE does, after the same cleanup, when a reader of our output went away
+// (a write failed with EPIPE on a thread where the signal was blocked). Returns only when SIGPIPE
+// is ignored: the failed write is then an error like any other, for the caller to report.
+void EndAsByBrokenPipe();
+
 } // namespace trellion

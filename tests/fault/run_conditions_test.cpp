@@ -3,10 +3,12 @@
 // naming the file, the other files processed, earlier outputs intact and nothing left behind.
 #include "fault_support.h"
 
+#include "e2e/run_trellion.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
 
@@ -154,4 +156,45 @@ TEST_F(RunConditionsTest, OutputDirectoryBlockedByAFileIsNamedAndTheOthersArePro
   EXPECT_EQ(TempDir::read(dir.file("output/a.csv")), kSmallSorted);
   EXPECT_EQ(TempDir::read(dir.file("output/sub")), "a file in the way\n");
   expectNoLitter({"a.csv", "big.csv", "sub"});
+}
+
+TEST_F(RunConditionsTest, AReaderThatStopsEarlyEndsTheFilterQuietly) {
+  // Written in batches by a second thread, whether sorted in memory or through run files.
+  dir.write("in/large.csv", CsvLines(3000000, 6));
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* buffer;
+    bool pipeIgnored; // SIGPIPE ignored by whoever started us
+  };
+  const Case cases[] = {
+      {"in memory", "in/large.csv", "8M", false},
+      {"through run files", "in/large.csv", "1M", false},
+      {"through run files, small buffer", "in/large.csv", "32000", false},
+      {"in memory, SIGPIPE ignored", "in/large.csv", "8M", true},
+      {"through run files, SIGPIPE ignored", "in/large.csv", "1M", true},
+  };
+  // The shell passes on our disposition of SIGPIPE: the default, whatever started the test.
+  std::signal(SIGPIPE, SIG_DFL);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir.file("err.txt"));
+    fs::remove(dir.file("status.txt"));
+    std::string command = std::string(c.pipeIgnored ? "trap '' PIPE; " : "") +
+                          "{ TMPDIR=tmp \"$TRELLION\" -d , -k 1AS -S " + c.buffer + " - <" + c.input +
+                          " 2>err.txt; echo $? >status.txt; } | head -c 10";
+    Outcome r = RunShell(command, dir.path());
+    EXPECT_EQ(r.out.size(), 10u);
+    std::string status = TempDir::read(dir.file("status.txt"));
+    std::string err = TempDir::read(dir.file("err.txt"));
+    if (c.pipeIgnored) {
+      // As for any other filter: the failed write is an error.
+      EXPECT_EQ(status, "1\n");
+      EXPECT_EQ(err, "trellion: standard output: Broken pipe\n");
+    } else {
+      EXPECT_EQ(status, std::to_string(128 + SIGPIPE) + "\n") << err;
+      EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(Entries(tmp), std::vector<std::string>{}) << "run files left";
+  }
 }
