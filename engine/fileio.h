@@ -84,7 +84,8 @@ private:
 // uncommitted one removes the temporary file and leaves the target as it was.
 class ReplacingOutput {
 public:
-  // Creates the temporary file in the target's directory; throws FileError naming the target.
+  // Creates the temporary file in the target's directory; throws FileError naming the target
+  // (ENOMEM when the file cannot be noted for the interrupt cleanup: it is then removed at once).
   explicit ReplacingOutput(std::string target);
   ~ReplacingOutput();
   ReplacingOutput(const ReplacingOutput&) = delete;
@@ -118,7 +119,8 @@ private:
 // A scratch file "SS......" in the temporary directory (TMPDIR or /tmp), removed when destroyed.
 class TempFile {
 public:
-  // Creates the file; throws FileError naming the temporary directory.
+  // Creates the file; throws FileError naming the temporary directory (ENOMEM when the file
+  // cannot be noted for the interrupt cleanup: it is then removed at once).
   TempFile();
   ~TempFile();
   TempFile(TempFile&& other) noexcept;
