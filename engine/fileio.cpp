@@ -341,14 +341,6 @@ void ReplacingOutput::syncDirectory() {
 
 // ---- TempFile ----
 
-std::string TemporaryDirectory() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string d = (dir && *dir) ? dir : "/tmp";
-  while (d.size() > 1 && d.back() == '/')
-    d.pop_back();
-  return d;
-}
-
 TempFile::TempFile() {
   std::string dir = TemporaryDirectory();
   path_ = dir + (dir == "/" ? "" : "/") + "SSXXXXXX";
@@ -357,14 +349,14 @@ TempFile::TempFile() {
   if (fd < 0) {
     int e = errno;
     path_.clear();
-    throw FileError(dir, e, "create");
+    throw FileError(TemporaryFileIn(dir), e, "create");
   }
   ::close(fd);
   if (!TrackTemporaryFile(path_.c_str())) {
     // Untracked, it would outlive an interrupt: it is not used.
     ::unlink(path_.c_str());
     path_.clear();
-    throw FileError(dir, ENOMEM, "create");
+    throw FileError(TemporaryFileIn(dir), ENOMEM, "create");
   }
 }
 

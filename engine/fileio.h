@@ -119,8 +119,8 @@ private:
 // A scratch file "SS......" in the temporary directory (TMPDIR or /tmp), removed when destroyed.
 class TempFile {
 public:
-  // Creates the file; throws FileError naming the temporary directory (ENOMEM when the file
-  // cannot be noted for the interrupt cleanup: it is then removed at once).
+  // Creates the file; throws FileError naming "temporary file in <directory>" (ENOMEM when the
+  // file cannot be noted for the interrupt cleanup: it is then removed at once).
   TempFile();
   ~TempFile();
   TempFile(TempFile&& other) noexcept;
@@ -136,7 +136,8 @@ private:
   std::string path_;
 };
 
-// The directory for scratch files: TMPDIR when set and not empty, otherwise /tmp.
+// The directory for scratch files: TMPDIR when set and not empty, otherwise /tmp. (Defined
+// beside FileError, which names the scratch files in messages.)
 std::string TemporaryDirectory();
 
 class LineReader {

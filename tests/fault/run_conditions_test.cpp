@@ -70,13 +70,16 @@ TEST_F(RunConditionsTest, TemporaryDirectoryUnusableDuringALargeSort) {
     std::string message; // a regular expression
   };
   dir.write("not-a-dir", "");
-  const std::string runFile = tmp + "/SS[A-Za-z0-9]{6}";
+  // Named by where they are: a run file's own name means nothing to the user.
   const Case cases[] = {
-      {"TMPDIR is a file", dir.file("not-a-dir"), -1, dir.file("not-a-dir") + ": Not a directory"},
-      {"TMPDIR is missing", dir.file("missing"), -1, dir.file("missing") + ": No such file or directory"},
+      {"TMPDIR is a file", dir.file("not-a-dir"), -1,
+       "temporary file in " + dir.file("not-a-dir") + ": Not a directory"},
+      {"TMPDIR is missing", dir.file("missing"), -1,
+       "temporary file in " + dir.file("missing") + ": No such file or directory"},
       // Below the size of one run: the runs are merged at once, so no larger file is written before
       // the output.
-      {"run files beyond the file-size limit", tmp, 16 << 10, runFile + ": File too large"},
+      {"run files beyond the file-size limit", tmp, 16 << 10,
+       "temporary file in " + tmp + ": File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,9 +105,7 @@ TEST_F(RunConditionsTest, FullTemporaryFileSystemDuringALargeSort) {
                              "ls -A \"$TMPDIR\" >left.txt; exit $status";
   ChildResult r = RunChild(job({"in/big.csv"}, {"unshare", "-m", "sh", "-c", script, "sh"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(std::regex_match(
-      r.err, std::regex("trellion: " + tmp + "/SS[A-Za-z0-9]{6}: No space left on device\n")))
-      << r.err;
+  EXPECT_EQ(r.err, "trellion: temporary file in " + tmp + ": No space left on device\n");
   EXPECT_EQ(TempDir::read(dir.file("left.txt")), "") << "run files left";
   EXPECT_EQ(TempDir::read(dir.file("output/big.csv")), kOld);
   EXPECT_EQ(Entries(dir.file("output")), std::vector<std::string>{"big.csv"});
