@@ -11,6 +11,16 @@
 #include <string>
 #include <vector>
 
+// The desktop program: Qt starts threads of its own, which must never run the interrupt cleanup
+// (it would race the main thread's file work). The signals are blocked before the application
+// object exists, so that every thread inherits the block, and reach the main thread's event loop
+// through a descriptor instead.
+static int runDesktop(int argc, char** argv, trellion::StartRequest request) {
+  request.signalDescriptor = trellion::InterruptsThroughDescriptor();
+  request.signalPending = trellion::EndByPendingSignal;
+  return trellion::RunWizardApp(argc, argv, request);
+}
+
 // The /C /F switches with a display: the job runs with the progress window and message boxes.
 static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::string>& args) {
   trellion::StartRequest request;
@@ -23,7 +33,7 @@ static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::
   } else {
     request.error = trellion::FormatString(trellion::IDS_UNREPRESENTABLE, "'" + joined.unrepresentable + "'");
   }
-  return trellion::RunWizardApp(argc, argv, request);
+  return runDesktop(argc, argv, request);
 }
 
 int main(int argc, char** argv) {
@@ -34,7 +44,7 @@ int main(int argc, char** argv) {
   case trellion::CommandLineMode::Wizard:
     if (!trellion::DisplayAvailable())
       return trellion::RunWizard();
-    return trellion::RunWizardApp(argc, argv);
+    return runDesktop(argc, argv, {});
   case trellion::CommandLineMode::Switches:
     if (!trellion::DisplayAvailable())
       return trellion::RunSwitches(args);

@@ -1,10 +1,12 @@
 #include "cli/console_host.h"
 
+#include "cli/interrupt.h"
 #include "engine/file_error.h"
 #include "res/strings.h"
 #include "res/translations.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <istream>
 #include <ostream>
 
@@ -103,6 +105,9 @@ Host::Answer ConsoleHost::askYesNoCancel(std::string_view text) {
 }
 
 void ConsoleHost::fileError(const FileError& fileError) {
+  // The reader of our output stopped early (`| head`): end quietly, as a filter does.
+  if (fileError.error == EPIPE)
+    EndAsByBrokenPipe();
   ++errors_;
   error(fileError.text());
 }

@@ -3,6 +3,8 @@
 #include "engine/temp_registry.h"
 
 #include <csignal>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +51,66 @@ void InstallInterruptCleanup() {
       continue;
     ::sigaction(s, &action, nullptr);
   }
+}
+
+// True for a signal that a fault raises on the thread that caused it: blocked, it would end the
+// process without the cleanup.
+static bool raisedByAFault(int signalNumber) {
+  switch (signalNumber) {
+  case SIGILL:
+  case SIGTRAP:
+  case SIGABRT:
+  case SIGBUS:
+  case SIGFPE:
+  case SIGSEGV:
+  case SIGSYS:
+    return true;
+  default:
+    return false;
+  }
+}
+
+static bool handledByTheCleanup(int signalNumber) {
+  struct sigaction current {};
+  return ::sigaction(signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+         current.sa_handler == onInterrupt;
+}
+
+int InterruptsThroughDescriptor() {
+  sigset_t taken;
+  sigemptyset(&taken);
+  for (int s : endingSignals())
+    if (!raisedByAFault(s) && handledByTheCleanup(s))
+      sigaddset(&taken, s);
+  const int descriptor = ::signalfd(-1, &taken, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (descriptor < 0)
+    return -1;
+  ::pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+  return descriptor;
+}
+
+void EndByPendingSignal(int descriptor) {
+  signalfd_siginfo info{};
+  if (::read(descriptor, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
+    return;
+  const int signalNumber = static_cast<int>(info.ssi_signo);
+  RemoveTrackedTemporaryFiles();
+  std::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber); // pending: the signal is blocked here
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signalNumber);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr); // delivered now: the process ends by it
+}
+
+void EndAsByBrokenPipe() {
+  // The write that failed may have run on a thread with every signal blocked; this thread takes
+  // the signal (its handler, when installed, removes the files in the making first).
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+  ::raise(SIGPIPE);
 }
 
 } // namespace trellion

@@ -244,7 +244,13 @@ ReplacingOutput::ReplacingOutput(std::string target)
     temp_.clear();
     throw FileError(target_, e, "create");
   }
-  TrackTemporaryFile(temp_.c_str());
+  if (!TrackTemporaryFile(temp_.c_str())) {
+    // Untracked, it would outlive an interrupt: it is not used.
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    throw FileError(target_, ENOMEM, "create");
+  }
   file_ = OutputFile(fd, target_, true, 256 << 10);
   // The file is synced when committed: its disk writes start early instead of all at that point.
   file_.startWritesEvery(8 << 20);
@@ -335,14 +341,6 @@ void ReplacingOutput::syncDirectory() {
 
 // ---- TempFile ----
 
-std::string TemporaryDirectory() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string d = (dir && *dir) ? dir : "/tmp";
-  while (d.size() > 1 && d.back() == '/')
-    d.pop_back();
-  return d;
-}
-
 TempFile::TempFile() {
   std::string dir = TemporaryDirectory();
   path_ = dir + (dir == "/" ? "" : "/") + "SSXXXXXX";
@@ -351,10 +349,15 @@ TempFile::TempFile() {
   if (fd < 0) {
     int e = errno;
     path_.clear();
-    throw FileError(dir, e, "create");
+    throw FileError(TemporaryFileIn(dir), e, "create");
   }
-  TrackTemporaryFile(path_.c_str());
   ::close(fd);
+  if (!TrackTemporaryFile(path_.c_str())) {
+    // Untracked, it would outlive an interrupt: it is not used.
+    ::unlink(path_.c_str());
+    path_.clear();
+    throw FileError(TemporaryFileIn(dir), ENOMEM, "create");
+  }
 }
 
 TempFile::~TempFile() {

@@ -84,7 +84,8 @@ private:
 // uncommitted one removes the temporary file and leaves the target as it was.
 class ReplacingOutput {
 public:
-  // Creates the temporary file in the target's directory; throws FileError naming the target.
+  // Creates the temporary file in the target's directory; throws FileError naming the target
+  // (ENOMEM when the file cannot be noted for the interrupt cleanup: it is then removed at once).
   explicit ReplacingOutput(std::string target);
   ~ReplacingOutput();
   ReplacingOutput(const ReplacingOutput&) = delete;
@@ -118,7 +119,8 @@ private:
 // A scratch file "SS......" in the temporary directory (TMPDIR or /tmp), removed when destroyed.
 class TempFile {
 public:
-  // Creates the file; throws FileError naming the temporary directory.
+  // Creates the file; throws FileError naming "temporary file in <directory>" (ENOMEM when the
+  // file cannot be noted for the interrupt cleanup: it is then removed at once).
   TempFile();
   ~TempFile();
   TempFile(TempFile&& other) noexcept;
@@ -134,7 +136,8 @@ private:
   std::string path_;
 };
 
-// The directory for scratch files: TMPDIR when set and not empty, otherwise /tmp.
+// The directory for scratch files: TMPDIR when set and not empty, otherwise /tmp. (Defined
+// beside FileError, which names the scratch files in messages.)
 std::string TemporaryDirectory();
 
 class LineReader {

@@ -1,11 +1,9 @@
 #include "engine/output_writer.h"
 
 #include "engine/fileio.h"
+#include "engine/quiet_thread.h"
 
-#include <csignal>
 #include <exception>
-#include <pthread.h>
-#include <system_error>
 #include <utility>
 
 namespace trellion {
@@ -20,17 +18,9 @@ static bool stateless(const OutputSettings& settings) {
 
 OutputWriter::OutputWriter(const OutputSettings& settings, OutputFile& out) : settings_(settings), out_(out) {
   columnsNeeded_ = ColumnsNeeded(*settings_.items);
-  if (stateless(settings_) && std::thread::hardware_concurrency() >= 2) {
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    try {
-      worker_ = std::thread([this] { workerLoop(); });
-    } catch (const std::system_error&) {
-      // No thread to be had (memory or process limits): format on the calling thread.
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  }
+  // Without a second thread (none to be had) the calling thread formats and writes.
+  if (stateless(settings_) && std::thread::hardware_concurrency() >= 2)
+    worker_ = StartQuietThread([this] { workerLoop(); });
 }
 
 OutputWriter::~OutputWriter() {

@@ -6,6 +6,7 @@
 #include "engine/lines.h"
 #include "engine/output_writer.h"
 #include "engine/progress.h"
+#include "engine/quiet_thread.h"
 #include "engine/record_order.h"
 #include "engine/sort_job.h"
 #include "engine/sorted_buffer.h"
@@ -68,23 +69,6 @@ std::size_t runsOpenAtOnce(std::size_t wanted) {
   if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= need)
     return wanted;
   return limit.rlim_cur > kSpare + 2 ? static_cast<std::size_t>(limit.rlim_cur - kSpare) : 2;
-}
-
-// Starts `body` on a new thread with every signal blocked, so that signals (and their cleanup) are
-// handled on the calling thread alone. An empty thread when none is to be had (process limits, or
-// no memory for it): the caller then does the work itself.
-template <class Body> std::thread StartQuietThread(Body&& body) {
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
-  std::thread thread;
-  try {
-    thread = std::thread(std::forward<Body>(body));
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return thread;
 }
 
 // Joins a thread when leaving the scope, however it is left.

@@ -1,10 +1,9 @@
 #include "engine/sorted_buffer.h"
 
-#include <csignal>
+#include "engine/quiet_thread.h"
+
 #include <cstring>
 #include <exception>
-#include <pthread.h>
-#include <system_error>
 #include <thread>
 
 namespace trellion {
@@ -72,20 +71,10 @@ SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
       secondFailed = std::current_exception();
     }
   };
+  // Without a second thread (none to be had) the calling thread sorts the second part too, below.
   std::thread worker;
-  if (cut < length) {
-    // The worker starts with every signal blocked, so that signals (and their cleanup) are handled
-    // on the calling thread alone.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    try {
-      worker = std::thread(sortSecond);
-    } catch (const std::system_error&) {
-      // No thread to be had: the calling thread sorts the second part too, below.
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  }
+  if (cut < length)
+    worker = StartQuietThread(sortSecond);
   SplitStatus first;
   try {
     first = splitAndSort(parts_[0], buffer, cut, delimiter_, keys_, host_);

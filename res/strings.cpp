@@ -63,6 +63,7 @@ constexpr std::array kTable{
     Entry{IDS_NOT_REGULAR_INPUT, "not a regular file: only regular files are read"},
     Entry{IDS_NOT_REGULAR_OUTPUT, "not a regular file: only a regular file is replaced"},
     Entry{IDS_LEADING_LINES_OVERFLOW, "--skip and --header together come to more than %s lines"},
+    Entry{IDS_TEMPORARY_FILE, "temporary file in %s"},
     Entry{IDS_BAD_HEADER, "invalid --header %s: give a number of lines from 0 up"},
     Entry{IDS_NO_MEMORY_FOR_LINE, "not enough memory to sort a line of %d bytes"},
     Entry{IDS_NO_MEMORY, "not enough memory to sort this file"},

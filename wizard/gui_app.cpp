@@ -6,7 +6,9 @@
 #include "wizard/ui_text.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <cstdlib>
+#include <memory>
 
 namespace trellion {
 
@@ -37,6 +39,15 @@ bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& stat
 
 int RunWizardApp(int argc, char** argv, const StartRequest& request) {
   QApplication app(argc, argv);
+  // Watched by the main thread's event loop (the run pumps it too), so that a signal is handled
+  // between two steps of the work on this thread, which alone creates and renames files.
+  std::unique_ptr<QSocketNotifier> signalWatch;
+  if (request.signalDescriptor >= 0 && request.signalPending) {
+    signalWatch = std::make_unique<QSocketNotifier>(request.signalDescriptor, QSocketNotifier::Read);
+    QObject::connect(
+        signalWatch.get(), &QSocketNotifier::activated,
+        [descriptor = request.signalDescriptor, pending = request.signalPending] { pending(descriptor); });
+  }
   // The program's loop is the wizard's (or none, for a command-line run): closing the progress
   // window or a message box must not end anything.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -19,6 +19,10 @@ struct StartRequest {
   std::string scriptPath;   // the value of /C
   std::string fileSpec;     // the value of /F
   std::string error;        // a command line that could not be read: shown, then the wizard opens
+  // Ending signals taken on the main thread: a descriptor that becomes readable when one is
+  // pending (-1: none), and what the event loop calls with it then.
+  int signalDescriptor = -1;
+  void (*signalPending)(int descriptor) = nullptr;
 };
 
 // Runs the program: the command-line job or the wizard. Returns the exit status: that of the run

@@ -50,6 +50,7 @@ public:
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   void signal(int signalNumber);
+  int pid() const { return pid_; }
   // Waits for the end.
   ChildResult wait();
 

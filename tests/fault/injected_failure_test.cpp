@@ -82,7 +82,7 @@ TEST_P(InjectedFailureTest, EachFailureEndsTheRunWithOneMessageAndNoLoss) {
   ASSERT_FALSE(calls.empty());
   restoreOld();
 
-  const std::regex message("trellion: (output/big\\.csv|" + tmp + "/SS[A-Za-z0-9]{6}): " + injection.reason +
+  const std::regex message("trellion: (output/big\\.csv|temporary file in " + tmp + "): " + injection.reason +
                            "\n");
   for (const Call& call : calls) {
     // The loader's own calls come before main, and a failed close after reading loses nothing:

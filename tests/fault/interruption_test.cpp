@@ -8,12 +8,16 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <poll.h>
 #include <random>
 #include <regex>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace fault;
@@ -245,4 +249,74 @@ TEST_F(InterruptionTest, OutputOverItsInputIsReplacedOnlyByACompleteResult) {
   ChildResult r = RunChild(overInput);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(TempDir::read(dir.file("in/big.csv")) == expected["big.csv"]);
+}
+
+namespace {
+// The signals blocked by each thread of a process, from /proc: thread id -> mask (bit n - 1 for
+// signal n).
+std::map<std::string, std::uint64_t> blockedByThread(int pid) {
+  std::map<std::string, std::uint64_t> masks;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const std::string& tid : Entries(tasks)) {
+    std::string status = TempDir::read(tasks + "/" + tid + "/status");
+    auto at = status.find("SigBlk:");
+    if (at != std::string::npos) // a thread that ended meanwhile has none
+      masks[tid] = std::stoull(status.substr(at + 7), nullptr, 16);
+  }
+  return masks;
+}
+} // namespace
+
+// The desktop program takes the ending signals on its main thread only: every thread, Qt's own
+// included, has them blocked, and SIGTERM in the middle of a /C run still removes every run file
+// and temporary output.
+TEST(DesktopInterruption, SignalsAreTakenByTheMainThreadAndStillCleanUp) {
+  TempDir dir;
+  const std::string tmp = dir.file("tmp");
+  fs::create_directories(tmp);
+  const std::string input = CsvLines(6000000, 21); // several chunks of the default buffer
+  dir.write("in/big.csv", input);
+  const std::string script = dir.write(
+      "job.tsc", "[Action]\r\nOutput format=<<1>>,<<2>>,<<3>>\r\nFile Name=" + dir.file("in/big.csv") +
+                     "\r\nSort format=1AI;\r\nDelimiter=,\r\n");
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, tmp.c_str(), IN_CREATE), 0);
+  fs::create_directories(dir.file("runtime"));
+  fs::permissions(dir.file("runtime"), fs::perms::owner_all);
+  Child child({Trellion({"/C" + script}),
+               dir.path(),
+               {"TMPDIR=" + tmp, "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + dir.file("config"),
+                "XDG_RUNTIME_DIR=" + dir.file("runtime"), "HOME=" + dir.file("home")}});
+  // The first run file shows that the run is under way.
+  bool runFileMade = false;
+  while (!runFileMade) {
+    pollfd ready{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 120000), 1) << "no run file was made";
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = ::read(watch, events, sizeof events);
+    ASSERT_GT(n, 0);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      runFileMade = runFileMade || (event->len > 0 && std::string(event->name).rfind("SS", 0) == 0);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+
+  const std::map<std::string, std::uint64_t> masks = blockedByThread(child.pid());
+  ASSERT_FALSE(masks.empty());
+  for (const auto& [tid, mask] : masks)
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1})
+      EXPECT_TRUE(mask >> (s - 1) & 1) << "thread " << tid << " of " << masks.size() << " takes signal " << s;
+
+  child.signal(SIGTERM);
+  ChildResult r = child.wait();
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(Entries(tmp), std::vector<std::string>{}) << "run files left";
+  // The output is either not there or complete: no temporary output beside it.
+  for (const std::string& name : Entries(dir.file("output"))) {
+    EXPECT_EQ(name, "big.csv");
+    EXPECT_EQ(fs::file_size(dir.file("output/" + name)), input.size());
+  }
 }

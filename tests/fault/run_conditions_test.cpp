@@ -3,10 +3,12 @@
 // naming the file, the other files processed, earlier outputs intact and nothing left behind.
 #include "fault_support.h"
 
+#include "e2e/run_trellion.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
 
@@ -68,13 +70,16 @@ TEST_F(RunConditionsTest, TemporaryDirectoryUnusableDuringALargeSort) {
     std::string message; // a regular expression
   };
   dir.write("not-a-dir", "");
-  const std::string runFile = tmp + "/SS[A-Za-z0-9]{6}";
+  // Named by where they are: a run file's own name means nothing to the user.
   const Case cases[] = {
-      {"TMPDIR is a file", dir.file("not-a-dir"), -1, dir.file("not-a-dir") + ": Not a directory"},
-      {"TMPDIR is missing", dir.file("missing"), -1, dir.file("missing") + ": No such file or directory"},
+      {"TMPDIR is a file", dir.file("not-a-dir"), -1,
+       "temporary file in " + dir.file("not-a-dir") + ": Not a directory"},
+      {"TMPDIR is missing", dir.file("missing"), -1,
+       "temporary file in " + dir.file("missing") + ": No such file or directory"},
       // Below the size of one run: the runs are merged at once, so no larger file is written before
       // the output.
-      {"run files beyond the file-size limit", tmp, 16 << 10, runFile + ": File too large"},
+      {"run files beyond the file-size limit", tmp, 16 << 10,
+       "temporary file in " + tmp + ": File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,9 +105,7 @@ TEST_F(RunConditionsTest, FullTemporaryFileSystemDuringALargeSort) {
                              "ls -A \"$TMPDIR\" >left.txt; exit $status";
   ChildResult r = RunChild(job({"in/big.csv"}, {"unshare", "-m", "sh", "-c", script, "sh"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(std::regex_match(
-      r.err, std::regex("trellion: " + tmp + "/SS[A-Za-z0-9]{6}: No space left on device\n")))
-      << r.err;
+  EXPECT_EQ(r.err, "trellion: temporary file in " + tmp + ": No space left on device\n");
   EXPECT_EQ(TempDir::read(dir.file("left.txt")), "") << "run files left";
   EXPECT_EQ(TempDir::read(dir.file("output/big.csv")), kOld);
   EXPECT_EQ(Entries(dir.file("output")), std::vector<std::string>{"big.csv"});
@@ -154,4 +157,45 @@ TEST_F(RunConditionsTest, OutputDirectoryBlockedByAFileIsNamedAndTheOthersArePro
   EXPECT_EQ(TempDir::read(dir.file("output/a.csv")), kSmallSorted);
   EXPECT_EQ(TempDir::read(dir.file("output/sub")), "a file in the way\n");
   expectNoLitter({"a.csv", "big.csv", "sub"});
+}
+
+TEST_F(RunConditionsTest, AReaderThatStopsEarlyEndsTheFilterQuietly) {
+  // Written in batches by a second thread, whether sorted in memory or through run files.
+  dir.write("in/large.csv", CsvLines(3000000, 6));
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* buffer;
+    bool pipeIgnored; // SIGPIPE ignored by whoever started us
+  };
+  const Case cases[] = {
+      {"in memory", "in/large.csv", "8M", false},
+      {"through run files", "in/large.csv", "1M", false},
+      {"through run files, small buffer", "in/large.csv", "32000", false},
+      {"in memory, SIGPIPE ignored", "in/large.csv", "8M", true},
+      {"through run files, SIGPIPE ignored", "in/large.csv", "1M", true},
+  };
+  // The shell passes on our disposition of SIGPIPE: the default, whatever started the test.
+  std::signal(SIGPIPE, SIG_DFL);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir.file("err.txt"));
+    fs::remove(dir.file("status.txt"));
+    std::string command = std::string(c.pipeIgnored ? "trap '' PIPE; " : "") +
+                          "{ TMPDIR=tmp \"$TRELLION\" -d , -k 1AS -S " + c.buffer + " - <" + c.input +
+                          " 2>err.txt; echo $? >status.txt; } | head -c 10";
+    Outcome r = RunShell(command, dir.path());
+    EXPECT_EQ(r.out.size(), 10u);
+    std::string status = TempDir::read(dir.file("status.txt"));
+    std::string err = TempDir::read(dir.file("err.txt"));
+    if (c.pipeIgnored) {
+      // As for any other filter: the failed write is an error.
+      EXPECT_EQ(status, "1\n");
+      EXPECT_EQ(err, "trellion: standard output: Broken pipe\n");
+    } else {
+      EXPECT_EQ(status, std::to_string(128 + SIGPIPE) + "\n") << err;
+      EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(Entries(tmp), std::vector<std::string>{}) << "run files left";
+  }
 }
