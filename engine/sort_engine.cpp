@@ -817,9 +817,11 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group) {
         file.write("\n");
       });
       out.commit();
-      // The merged runs go now; their TempFiles forget them on the calling thread afterwards.
-      for (const std::string& path : paths)
-        ::unlink(path.c_str());
+      // The merged runs go now, and their TempFiles forget them at once: a name removed here may
+      // soon belong to another program's file, which must not be removed again by name later.
+      // Each thread touches the TempFiles of its own groups only.
+      for (std::size_t j = begin; j < end; ++j)
+        runs[j].remove();
     }
   };
   std::exception_ptr secondFailed;
@@ -910,12 +912,12 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   });
   writer.finish();
   // Removing a large file takes a while (its cached pages are freed): the runs go on a second
-  // thread while the output is made durable, and on this one too once it is. Their TempFiles
-  // forget them afterwards.
+  // thread while the output is made durable, and on this one too once it is. Each TempFile is
+  // removed by one thread only, and forgets its name as it goes.
   std::atomic<std::size_t> nextRemoved{0};
-  auto removeRuns = [&paths, &nextRemoved] {
-    for (std::size_t i; (i = nextRemoved++) < paths.size();)
-      ::unlink(paths[i].c_str());
+  auto removeRuns = [&runs, &nextRemoved] {
+    for (std::size_t i; (i = nextRemoved++) < runs.size();)
+      runs[i].remove();
   };
   std::thread remover;
   if (std::thread::hardware_concurrency() >= 2)

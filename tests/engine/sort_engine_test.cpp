@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace trellion;
 
@@ -365,4 +368,53 @@ TEST(SortEngine, LargeBuffersSortInTwoHalvesAndMergeThem) {
   Outcome refused = process(job("1AI;"), binaryLate, static_cast<std::uint32_t>(binaryLate.size()));
   EXPECT_EQ(refused.result, 0);
   EXPECT_EQ(refused.host.texts("message"), std::vector<std::string>{"Cannot process binary files"});
+}
+
+namespace {
+// Plays another program sharing the temporary directory: whenever one of the run files it has seen
+// is gone, it takes the freed name for a file of its own, as a new temporary file may.
+class NameReusingHost : public RecordingHost {
+public:
+  explicit NameReusingHost(std::string dir) : dir_(std::move(dir)) { countPumps = true; }
+  void pump() override {
+    RecordingHost::pump();
+    // Looked at again only when the directory has changed: the sort pumps at every comparison.
+    struct stat st {};
+    ::stat(dir_.c_str(), &st);
+    if (st.st_mtim.tv_sec == changed_.tv_sec && st.st_mtim.tv_nsec == changed_.tv_nsec)
+      return;
+    changed_ = st.st_mtim;
+    std::set<std::string> now;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      now.insert(entry.path().string());
+    for (const std::string& name : seen_)
+      if (!now.count(name) && !taken.count(name)) {
+        std::ofstream(name) << "another program's file\n";
+        taken.insert(name);
+      }
+    seen_.insert(now.begin(), now.end());
+  }
+  std::set<std::string> taken; // names taken over after this run let them go
+
+private:
+  std::string dir_;
+  std::set<std::string> seen_;
+  timespec changed_{};
+};
+} // namespace
+
+// A run file removed as soon as its merge is done is not removed a second time by name later: the
+// name may belong to someone else's file by then.
+TEST(SortEngine, RunFilesRemovedEarlyAreNotRemovedAgain) {
+  TempDir dir;
+  ScratchTmp tmp;
+  std::string in = dir.write("in.txt", manyEqualKeys(13000, 8));
+  NameReusingHost host(tmp.dir.path());
+  CSortEngine engine(host, job("1AI;3AS;"), 0);
+  engine.m_mergeFanIn = 4; // several passes, each of many groups
+  ASSERT_EQ(engine.ProcessFile(in, dir.file("out.txt"), 997, "<<1>>,<<3>>", nullptr), 1);
+  ASSERT_FALSE(host.taken.empty()) << "no run file was removed while the merge went on";
+  for (const std::string& name : host.taken)
+    EXPECT_EQ(TempDir::read(name), "another program's file\n") << name;
+  EXPECT_EQ(tmp.dir.entries(), host.taken.size());
 }
