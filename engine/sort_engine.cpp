@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
@@ -51,23 +52,60 @@ std::size_t mergeBlock(std::size_t runs, std::size_t threads = 1) {
   return std::max({kSmallestBlock, std::min(kMinMergeBlock, many), kRunBlock / threads / runs});
 }
 
-// How many runs may be open at once: `wanted`, or fewer when the descriptor limit is lower than
-// that (the soft limit is raised towards the hard one first). Leaves room for the other files.
-std::size_t runsOpenAtOnce(std::size_t wanted) {
-  constexpr rlim_t kSpare = 64;
+// Descriptors kept free beside the merge's own: for the host (a desktop program may open files
+// while it handles events) and for the output directory's sync.
+constexpr std::size_t kSpareDescriptors = 8;
+
+// The number of descriptors open in this process, counted below `limit`.
+std::size_t descriptorsOpen(rlim_t limit) {
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    std::size_t open = 0;
+    while (const dirent* entry = ::readdir(dir))
+      open += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return open > 0 ? open - 1 : 0; // less the directory's own
+  }
+  std::size_t open = 0;
+  for (rlim_t fd = 0; fd < std::min<rlim_t>(limit, 1 << 16); ++fd)
+    open += ::fcntl(static_cast<int>(fd), F_GETFD) != -1;
+  return open;
+}
+
+// How many more files this process may open now, with the soft limit raised towards the hard one
+// when fewer than `wanted` are left. SIZE_MAX without a limit.
+std::size_t descriptorsFree(std::size_t wanted) {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-    return wanted;
-  const rlim_t need = static_cast<rlim_t>(wanted) + kSpare;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < need) {
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return SIZE_MAX;
+  const std::size_t open = descriptorsOpen(limit.rlim_cur);
+  const rlim_t need = static_cast<rlim_t>(open + wanted);
+  if (limit.rlim_cur < need) {
     rlimit raised = limit;
     raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? need : std::min(need, limit.rlim_max);
     if (raised.rlim_cur > limit.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &raised) == 0)
       limit = raised;
   }
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= need)
-    return wanted;
-  return limit.rlim_cur > kSpare + 2 ? static_cast<std::size_t>(limit.rlim_cur - kSpare) : 2;
+  return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 0;
+}
+
+// How the runs are merged within the files this process may still open.
+struct MergePlan {
+  std::size_t fanIn = 0;   // runs of the last merge (it also writes the output)
+  std::size_t group = 0;   // runs of each merge of a pass before the last
+  bool twoThreads = false; // passes merge two groups at once, each with its own output
+};
+
+// The plan for merging into one output at most `fanIn` runs at a time (`runs` of them), when
+// `free` more files may be opened. fanIn is below 2 when not even two runs can be merged.
+MergePlan planMerge(std::size_t runs, std::size_t fanIn, std::size_t free) {
+  const std::size_t usable = free > kSpareDescriptors ? free - kSpareDescriptors : 0;
+  MergePlan plan;
+  plan.fanIn = std::min(fanIn, usable > 0 ? usable - 1 : 0);
+  const std::size_t perThread = usable / 2 > 0 ? usable / 2 - 1 : 0;
+  plan.twoThreads = runs > plan.fanIn && std::thread::hardware_concurrency() >= 2 && perThread >= 2 &&
+                    runs > std::min({plan.fanIn, kPassGroup, perThread});
+  plan.group = std::min({plan.fanIn, kPassGroup, plan.twoThreads ? perThread : plan.fanIn});
+  return plan;
 }
 
 // Starts `body` on a new thread with every signal blocked, so that signals (and their cleanup) are
@@ -798,7 +836,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
   return FileResult::Written;
 }
 
-void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group) {
+void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads) {
   const std::size_t groups = (runs.size() + group - 1) / group;
   // Created here, not on the second thread: the files are tracked for the signal handler.
   std::vector<TempFile> merged(groups);
@@ -827,7 +865,7 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group) {
   std::exception_ptr secondFailed;
   RecordOrder quietOrder(m_keys, nullptr); // the second thread never pumps the host
   std::thread second;
-  if (groups > 1 && std::thread::hardware_concurrency() >= 2)
+  if (groups > 1 && twoThreads)
     second = StartQuietThread([&] {
       try {
         work(quietOrder, mergeBlock(group, 2));
@@ -857,12 +895,18 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group) {
 
 void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                                 Progress* progress, std::uint64_t deferred) {
-  const std::size_t fanIn = runsOpenAtOnce(std::max<std::size_t>(2, m_mergeFanIn));
+  // Every descriptor counts: the runs of both groups of a pass and their outputs, the output of
+  // the last merge, and what the program holds open already (a desktop program holds several).
+  const std::size_t wanted = std::max<std::size_t>(2, m_mergeFanIn);
+  const MergePlan plan = planMerge(
+      runs.size(), wanted, descriptorsFree(std::max(wanted + 1, 2 * (kPassGroup + 1)) + kSpareDescriptors));
+  if (runs.size() > 1 && plan.fanIn < 2)
+    throw FileError(TemporaryDirectory(), EMFILE, "open");
   m_mergePasses = 1;
   // Passes before the last merge groups of a few dozen runs, two groups at a time, until the last
   // can take all that are left.
-  while (runs.size() > fanIn) {
-    mergePass(runs, std::min(fanIn, kPassGroup));
+  while (runs.size() > plan.fanIn) {
+    mergePass(runs, plan.group, plan.twoThreads);
     ++m_mergePasses;
   }
 

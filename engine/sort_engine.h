@@ -109,8 +109,9 @@ private:
   void writeHeader(OutputFile& out);
   // Reports that the file could not be sorted for want of memory.
   void reportNoMemory();
-  // Merges the runs in groups of `group`, each into one run, on this thread and a second one.
-  void mergePass(std::vector<TempFile>& runs, std::size_t group);
+  // Merges the runs in groups of `group`, each into one run, on this thread and, when
+  // `twoThreads`, a second one.
+  void mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads);
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                      Progress* progress, std::uint64_t deferredProgress);
   // How outputs are written with the current items and line end.
