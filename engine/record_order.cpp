@@ -1,5 +1,6 @@
 #include "engine/record_order.h"
 
+#include "engine/cancel.h"
 #include "engine/host.h"
 
 #include <algorithm>
@@ -11,13 +12,14 @@ RecordOrder::RecordOrder(const std::vector<SortKey>& keys, Host* host)
       caseSensitive_(!keys.empty() && keys[0].caseSensitive) {}
 
 void RecordOrder::pump() const {
-  if (pumpHost_)
+  if (pumpHost_) {
     pumpHost_->pump();
+    ThrowIfCancelled(*pumpHost_);
+  }
 }
 
 int RecordOrder::compare(const std::string_view* a, const std::string_view* b) const {
-  if (pumpHost_)
-    pumpHost_->pump();
+  pump();
   const std::size_t n = keys_.size();
   for (std::size_t j = 0; j < n; ++j) {
     int c = caseSensitive_ ? CompareNatural(a[j], b[j]) : CompareNaturalNoCase(a[j], b[j]);
@@ -50,8 +52,7 @@ int RecordOrder::compareFirst(const LineList& la, const SortRecord& a, const Lin
 
 int RecordOrder::compare(const LineList& la, const SortRecord& a, const LineList& lb,
                          const SortRecord& b) const {
-  if (pumpHost_)
-    pumpHost_->pump();
+  pump();
   int c = caseSensitive_ ? compareFirstKey<true>(la, a, lb, b) : compareFirstKey<false>(la, a, lb, b);
   const std::size_t n = keys_.size();
   if (c != 0 || n == 1)

@@ -1,5 +1,6 @@
 #include "engine/sort_engine.h"
 
+#include "engine/cancel.h"
 #include "engine/file_error.h"
 #include "engine/fileio.h"
 #include "engine/host.h"
@@ -628,6 +629,8 @@ FileResult CSortEngine::Process(const std::string& input, const std::string& out
     return FileResult::Failed;
   } catch (const OutputNotReplaced&) {
     return FileResult::Skipped; // the host has said so
+  } catch (const RunCancelled&) {
+    return FileResult::Cancelled;
   }
 }
 
@@ -646,6 +649,8 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
     reportNoMemory();
   } catch (const std::length_error&) {
     reportNoMemory();
+  } catch (const RunCancelled&) {
+    return FileResult::Cancelled;
   }
   return FileResult::Failed;
 }
@@ -682,6 +687,7 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::u
   const std::size_t length = start.have() - start.start();
   if (progress)
     progress->step(length / 2);
+  ThrowIfCancelled(host_);
   return SortBuffer(sink, buffer.get() + start.start(), length, m_deleteDuplicates, &format)
              ? FileResult::Written
              : FileResult::Failed;
@@ -806,6 +812,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
       }
       if (progress)
         progress->step(first ? kept / 2 : kept / 3);
+      ThrowIfCancelled(host_);
       if (!first)
         deferred += kept / 3;
       first = false;
@@ -842,7 +849,10 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool
   std::vector<TempFile> merged(groups);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
-  auto work = [&](const RecordOrder& order, std::size_t block) {
+  // The second thread gives up its group as soon as the calling thread stops (an error, or the
+  // user's cancel): the calling thread waits for it before it can go on.
+  struct Stopped {};
+  auto work = [&](const RecordOrder& order, std::size_t block, bool stopsAtOnce) {
     for (std::size_t i; !stop && (i = next++) < groups;) {
       const std::size_t begin = i * group, end = std::min(runs.size(), begin + group);
       std::vector<std::string> paths;
@@ -851,6 +861,8 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool
       RunSink out(merged[i].path(), false);
       OutputFile& file = out.open();
       mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
+        if (stopsAtOnce && stop.load(std::memory_order_relaxed))
+          throw Stopped{};
         file.write(line);
         file.write("\n");
       });
@@ -868,7 +880,7 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool
   if (groups > 1 && twoThreads)
     second = StartQuietThread([&] {
       try {
-        work(quietOrder, mergeBlock(group, 2));
+        work(quietOrder, mergeBlock(group, 2), true);
       } catch (...) {
         secondFailed = std::current_exception();
         stop = true;
@@ -877,7 +889,7 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool
   const std::size_t block = mergeBlock(group, second.joinable() ? 2 : 1);
   try {
     RecordOrder order(m_keys, &host_);
-    work(order, block);
+    work(order, block, false);
   } catch (...) {
     stop = true;
     if (second.joinable())
@@ -950,6 +962,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
       if (target - stepped >= perIncrement) {
         progress->step(target - stepped);
         stepped = target;
+        ThrowIfCancelled(host_);
       }
       check = nextCheck();
     }

@@ -47,8 +47,9 @@ public:
   virtual void commit() = 0;
 };
 
-// The result of processing one file.
-enum class FileResult { Written, Skipped, Failed };
+// The result of processing one file. Cancelled: the user asked to stop the run; the file was
+// abandoned, leaving nothing of its own behind.
+enum class FileResult { Written, Skipped, Failed, Cancelled };
 
 class CSortEngine {
 public:

@@ -2,6 +2,7 @@
 #include "engine/progress.h"
 #include "engine/recording_host.h"
 #include "engine/sort_engine.h"
+#include "engine/sort_job.h"
 #include "engine/sorted_buffer.h"
 #include "support/temp_dir.h"
 
@@ -417,4 +418,87 @@ TEST(SortEngine, RunFilesRemovedEarlyAreNotRemovedAgain) {
   for (const std::string& name : host.taken)
     EXPECT_EQ(TempDir::read(name), "another program's file\n") << name;
   EXPECT_EQ(tmp.dir.entries(), host.taken.size());
+}
+
+namespace {
+// A user who presses Cancel once the run has made `after` progress calls, or `after` pumps.
+class CancellingHost : public RecordingHost {
+public:
+  enum class Counting { ProgressCalls, Pumps };
+  CancellingHost(Counting counting, long long after) : counting_(counting), after_(after) {
+    countPumps = counting == Counting::Pumps;
+  }
+  bool cancelRequested() const override {
+    const long long seen = counting_ == Counting::Pumps ? pumps : static_cast<long long>(positions.size());
+    return after_ >= 0 && seen >= after_;
+  }
+
+private:
+  Counting counting_;
+  long long after_;
+};
+} // namespace
+
+// Cancel stops the run wherever it comes: the file in progress leaves neither output nor run file
+// and its earlier output stays, the files before it stay written, no later file is started, and
+// the run says it was cancelled and how many files it wrote.
+TEST(SortEngine, CancelAbandonsTheFileInProgressAndStartsNoOther) {
+  TempDir dir;
+  ScratchTmp tmp;
+  dir.write("in/a.txt", "b,1\na,2\n");             // sorted in memory
+  dir.write("in/b.txt", manyEqualKeys(15000, 12)); // about 300 runs: a pass before the last merge
+  dir.write("in/c.txt", "d,1\nc,2\n");             // sorted in memory
+  const char* names[] = {"a.txt", "b.txt", "c.txt"};
+  auto runJob = [&](Host& host) {
+    std::filesystem::remove_all(dir.file("out"));
+    dir.write("out/b.txt", "previous\n");
+    SortJob job;
+    static_cast<JobFields&>(job) = ::job("1AI;3AS;", "<<1>>,<<3>>");
+    job.m_fileSpec = dir.file("in/*.txt");
+    job.m_outputPath = dir.file("out");
+    job.m_bufferSize = 500;
+    return job.Run(host, 0);
+  };
+  RecordingHost plain;
+  plain.countPumps = true;
+  ASSERT_EQ(runJob(plain).written, 3);
+  std::vector<std::string> whole;
+  for (const char* name : names)
+    whole.push_back(TempDir::read(dir.file(std::string("out/") + name)));
+  const long long progressCalls = static_cast<long long>(plain.positions.size()), pumps = plain.pumps;
+  ASSERT_GT(progressCalls, 100);
+
+  using C = CancellingHost::Counting;
+  std::set<int> writtenCounts;
+  for (C counting : {C::ProgressCalls, C::Pumps}) {
+    const long long total = counting == C::Pumps ? pumps : progressCalls;
+    for (long long after : {1LL, total / 10, total / 3, total * 2 / 3, total * 9 / 10}) {
+      SCOPED_TRACE((counting == C::Pumps ? "pumps " : "progress calls ") + std::to_string(after));
+      CancellingHost host(counting, after);
+      RunSummary s = runJob(host);
+      EXPECT_TRUE(s.cancelled);
+      int written = 0;
+      for (int i = 0; i < 3; ++i) {
+        const std::string out = dir.file(std::string("out/") + names[i]);
+        const bool done = std::filesystem::exists(out) && TempDir::read(out) == whole[i];
+        if (done)
+          EXPECT_EQ(written++, i) << names[i] << " written after a file that was not";
+        else if (i == 1)
+          EXPECT_EQ(TempDir::read(out), "previous\n");
+        else
+          EXPECT_FALSE(std::filesystem::exists(out)) << names[i];
+      }
+      EXPECT_EQ(s.written, written);
+      EXPECT_EQ(host.texts("message").size(), static_cast<std::size_t>(written));
+      EXPECT_EQ(tmp.dir.entries(), 0u) << "run files left";
+      std::size_t outputs = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.file("out")))
+        outputs += entry.path().filename().string().size() == 5; // a.txt, b.txt, c.txt: no temporary file
+      EXPECT_EQ(outputs,
+                static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.file("out")),
+                                                       std::filesystem::directory_iterator())));
+      writtenCounts.insert(written);
+    }
+  }
+  EXPECT_TRUE(writtenCounts.count(1)) << "never cancelled while the large file was sorted";
 }
