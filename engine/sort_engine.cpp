@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
@@ -44,6 +45,7 @@ constexpr std::size_t kMinMergeBlock = 16 << 10; // read block of one run among 
 constexpr std::size_t kMergeMemory = 1 << 20;    // read blocks of one merge of many runs, together
 constexpr std::size_t kSmallestBlock = 4 << 10;  // read block of one run among hundreds
 constexpr std::size_t kPassGroup = 64;           // runs merged into one by a pass before the last
+constexpr int kWaitTurnMs = 15; // how often a thread waiting for another gives the host its turn
 
 // The read block of each of `runs` runs merged at once by one thread of `threads`: a few runs share
 // kRunBlock, a few dozen take kMinMergeBlock each, and hundreds share kMergeMemory.
@@ -550,6 +552,57 @@ private:
 };
 } // namespace
 
+// The bar's share of one file's merge: the bytes each pass moves, out of what all the passes move,
+// stand for `budget` bytes of the bar. Reports on the calling thread only; each report also gives
+// the host its turn and notices the user's cancel.
+class MergeProgress {
+public:
+  MergeProgress(Host& host, Progress* progress, std::uint64_t budget, std::uint64_t allMoves)
+      : host_(host), progress_(progress), budget_(budget), allMoves_(std::max<std::uint64_t>(1, allMoves)),
+        perIncrement_(progress && progress->total() > 0
+                          ? static_cast<std::uint64_t>(progress->total() / Progress::kSteps + 1)
+                          : 0),
+        due_(dueAfter()) {}
+
+  // True when the bar moves at `moved` bytes moved by all passes so far.
+  bool due(std::uint64_t moved) const { return moved >= due_; }
+  // Moves the bar to `moved` bytes when due; throws RunCancelled once the user has asked to stop.
+  void report(std::uint64_t moved) {
+    if (moved < due_)
+      return;
+    const std::uint64_t target =
+        std::min<std::uint64_t>(budget_, static_cast<unsigned __int128>(budget_) * moved / allMoves_);
+    if (target > stepped_) {
+      progress_->step(target - stepped_);
+      stepped_ = target;
+    }
+    due_ = dueAfter();
+    ThrowIfCancelled(host_);
+  }
+  // The rest of the share, once the output is complete.
+  void finish() {
+    if (progress_ && budget_ > stepped_)
+      progress_->step(budget_ - stepped_);
+    stepped_ = budget_;
+  }
+
+private:
+  // The bytes moved at which the bar next moves by a step: worked out there only.
+  std::uint64_t dueAfter() const {
+    const std::uint64_t wanted = stepped_ + perIncrement_;
+    if (perIncrement_ == 0 || wanted > budget_)
+      return UINT64_MAX;
+    const unsigned __int128 product = static_cast<unsigned __int128>(wanted) * allMoves_;
+    return static_cast<std::uint64_t>((product + budget_ - 1) / budget_);
+  }
+
+  Host& host_;
+  Progress* progress_;
+  std::uint64_t budget_, allMoves_, perIncrement_;
+  std::uint64_t stepped_ = 0;
+  std::uint64_t due_;
+};
+
 OutputSink::~OutputSink() = default;
 
 ReplacingSink::ReplacingSink(std::string path, std::function<bool()> mayReplace)
@@ -813,8 +866,8 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
       if (progress)
         progress->step(first ? kept / 2 : kept / 3);
       ThrowIfCancelled(host_);
-      if (!first)
-        deferred += kept / 3;
+      // What the divisions leave over goes to the merge, so that the file's steps add up to its bytes.
+      deferred += first ? kept % 2 : kept - 2 * (kept / 3);
       first = false;
       // The bytes after the cut begin the next chunk.
       std::size_t tail = have - (start + kept);
@@ -843,16 +896,19 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
   return FileResult::Written;
 }
 
-void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads) {
+void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads,
+                            MergeProgress& meter, std::uint64_t movedBefore) {
   const std::size_t groups = (runs.size() + group - 1) / group;
   // Created here, not on the second thread: the files are tracked for the signal handler.
   std::vector<TempFile> merged(groups);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> moved{0}; // bytes written by both threads, added in batches
   // The second thread gives up its group as soon as the calling thread stops (an error, or the
   // user's cancel): the calling thread waits for it before it can go on.
   struct Stopped {};
-  auto work = [&](const RecordOrder& order, std::size_t block, bool stopsAtOnce) {
+  auto work = [&](const RecordOrder& order, std::size_t block, bool callingThread) {
+    std::uint64_t pending = 0; // bytes written and not yet added to `moved`
     for (std::size_t i; !stop && (i = next++) < groups;) {
       const std::size_t begin = i * group, end = std::min(runs.size(), begin + group);
       std::vector<std::string> paths;
@@ -861,12 +917,23 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool
       RunSink out(merged[i].path(), false);
       OutputFile& file = out.open();
       mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
-        if (stopsAtOnce && stop.load(std::memory_order_relaxed))
-          throw Stopped{};
         file.write(line);
         file.write("\n");
+        pending += line.size() + 1;
+        if (callingThread) {
+          if (meter.due(movedBefore + moved.load(std::memory_order_relaxed) + pending)) {
+            moved += std::exchange(pending, 0);
+            meter.report(movedBefore + moved);
+          }
+          return;
+        }
+        if (pending >= kRunWriteBlock)
+          moved += std::exchange(pending, 0);
+        if (stop.load(std::memory_order_relaxed))
+          throw Stopped{};
       });
       out.commit();
+      moved += std::exchange(pending, 0);
       // The merged runs go now, and their TempFiles forget them at once: a name removed here may
       // soon belong to another program's file, which must not be removed again by name later.
       // Each thread touches the TempFiles of its own groups only.
@@ -875,21 +942,42 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool
     }
   };
   std::exception_ptr secondFailed;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool secondEnded = false;
   RecordOrder quietOrder(m_keys, nullptr); // the second thread never pumps the host
   std::thread second;
   if (groups > 1 && twoThreads)
     second = StartQuietThread([&] {
       try {
-        work(quietOrder, mergeBlock(group, 2), true);
+        work(quietOrder, mergeBlock(group, 2), false);
       } catch (...) {
         secondFailed = std::current_exception();
         stop = true;
       }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        secondEnded = true;
+      }
+      ended.notify_all();
     });
   const std::size_t block = mergeBlock(group, second.joinable() ? 2 : 1);
   try {
     RecordOrder order(m_keys, &host_);
-    work(order, block, false);
+    work(order, block, true);
+    // The second thread may have a whole group left: the host keeps its turns meanwhile, the bar
+    // follows that thread's bytes, and a cancel stops it.
+    std::unique_lock<std::mutex> lock(mutex);
+    while (second.joinable() && !secondEnded) {
+      if (ended.wait_for(lock, std::chrono::milliseconds(kWaitTurnMs)) == std::cv_status::no_timeout &&
+          secondEnded)
+        break;
+      lock.unlock();
+      meter.report(movedBefore + moved);
+      order.pump();
+      ThrowIfCancelled(host_);
+      lock.lock();
+    }
   } catch (...) {
     stop = true;
     if (second.joinable())
@@ -914,11 +1002,24 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
       runs.size(), wanted, descriptorsFree(std::max(wanted + 1, 2 * (kPassGroup + 1)) + kSpareDescriptors));
   if (runs.size() > 1 && plan.fanIn < 2)
     throw FileError(TemporaryDirectory(), EMFILE, "open");
+  // Every pass moves every byte of the runs once: the bar's share of the merge goes to the passes
+  // in equal parts.
+  std::uint64_t totalBytes = 0;
+  for (const TempFile& t : runs) {
+    std::error_code ec;
+    totalBytes += std::filesystem::file_size(t.path(), ec);
+  }
+  std::uint64_t passes = 1;
+  for (std::size_t n = runs.size(); n > plan.fanIn; n = (n + plan.group - 1) / plan.group)
+    ++passes;
+  MergeProgress meter(host_, progress, deferred, passes * totalBytes);
   m_mergePasses = 1;
   // Passes before the last merge groups of a few dozen runs, two groups at a time, until the last
   // can take all that are left.
+  std::uint64_t moved = 0;
   while (runs.size() > plan.fanIn) {
-    mergePass(runs, plan.group, plan.twoThreads);
+    mergePass(runs, plan.group, plan.twoThreads, meter, moved);
+    moved += totalBytes;
     ++m_mergePasses;
   }
 
@@ -927,45 +1028,12 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   OutputFile& out = sink.open();
   writeHeader(out);
   OutputWriter writer(outputSettings(m_deleteDuplicates != 0), out);
-  std::uint64_t totalBytes = 0;
-  for (const TempFile& t : runs) {
-    std::error_code ec;
-    totalBytes += std::filesystem::file_size(t.path(), ec);
-  }
-  std::uint64_t consumed = 0, stepped = 0;
-  const std::uint64_t perIncrement =
-      progress && progress->total() > 0 ? static_cast<std::uint64_t>(progress->total() / Progress::kSteps + 1)
-                                        : 0;
-  // The bytes consumed at which the target first reaches stepped + perIncrement: the target is
-  // worked out there only.
-  auto nextCheck = [&]() -> std::uint64_t {
-    if (perIncrement == 0)
-      return 0;
-    const std::uint64_t wanted = stepped + perIncrement;
-    if (totalBytes == 0 || wanted > deferred)
-      return UINT64_MAX;
-    const unsigned __int128 product = static_cast<unsigned __int128>(wanted) * totalBytes;
-    return static_cast<std::uint64_t>((product + deferred - 1) / deferred);
-  };
-  std::uint64_t check = nextCheck();
   std::vector<std::string> paths = pathsOf(runs);
   mergeFiles(paths, order, m_delimiter, m_keys, mergeBlock(paths.size()), [&](std::string_view line) {
     writer.add(line);
-    if (progress && deferred > 0) {
-      consumed += line.size() + 1;
-      if (consumed < check)
-        return;
-      std::uint64_t target =
-          totalBytes ? std::min<std::uint64_t>(deferred, static_cast<unsigned __int128>(deferred) * consumed /
-                                                             totalBytes)
-                     : 0;
-      if (target - stepped >= perIncrement) {
-        progress->step(target - stepped);
-        stepped = target;
-        ThrowIfCancelled(host_);
-      }
-      check = nextCheck();
-    }
+    moved += line.size() + 1;
+    if (meter.due(moved))
+      meter.report(moved);
   });
   writer.finish();
   // Removing a large file takes a while (its cached pages are freed): the runs go on a second
@@ -981,8 +1049,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
     remover = StartQuietThread(removeRuns);
   JoinOnExit joined(remover);
   sink.commit();
-  if (progress && deferred > stepped)
-    progress->step(deferred - stepped);
+  meter.finish();
   if (remover.joinable()) {
     removeRuns();
     remover.join();

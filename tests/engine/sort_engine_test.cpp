@@ -502,3 +502,65 @@ TEST(SortEngine, CancelAbandonsTheFileInProgressAndStartsNoOther) {
   }
   EXPECT_TRUE(writtenCounts.count(1)) << "never cancelled while the large file was sorted";
 }
+
+namespace {
+// Notes, at every move of the bar, how many run files there are and whether the output has been
+// started (its temporary file beside the target).
+class PhaseRecordingHost : public RecordingHost {
+public:
+  PhaseRecordingHost(std::string runDir, std::string outputDir)
+      : runDir_(std::move(runDir)), outputDir_(std::move(outputDir)) {}
+  void progressSetPosition(int position) override {
+    RecordingHost::progressSetPosition(position);
+    runFiles.push_back(count(runDir_));
+    outputStarted.push_back(count(outputDir_) > 0);
+  }
+  std::vector<std::size_t> runFiles;
+  std::vector<bool> outputStarted;
+
+private:
+  static std::size_t count(const std::string& dir) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(dir, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+      ++n;
+    return n;
+  }
+  std::string runDir_, outputDir_;
+};
+} // namespace
+
+// The bar moves through every merge pass, not only the last: it never goes back, and it reaches
+// its end once, when the file is done.
+TEST(Progress, EveryMergePassMovesTheBar) {
+  TempDir dir;
+  ScratchTmp tmp;
+  const std::string input = manyEqualKeys(30000, 14);
+  std::string in = dir.write("in.txt", input);
+  std::filesystem::create_directories(dir.file("out"));
+  for (std::size_t fanIn : {4u, 16u}) {
+    SCOPED_TRACE(fanIn);
+    std::filesystem::remove(dir.file("out/in.txt"));
+    PhaseRecordingHost host(tmp.dir.path(), dir.file("out"));
+    CSortEngine engine(host, job("1AI;3AS;"), 0);
+    engine.m_mergeFanIn = fanIn;
+    Progress progress(host, static_cast<std::int64_t>(input.size()), &engine.m_progressClosed, "Processing");
+    ASSERT_EQ(engine.ProcessFile(in, dir.file("out/in.txt"), 997, "<<1>>", &progress), 1);
+    const std::vector<int>& at = host.positions;
+    ASSERT_FALSE(at.empty());
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+    EXPECT_EQ(at.back(), 200);
+    EXPECT_EQ(std::count(at.begin(), at.end(), 200), 1);
+    // The passes before the last: from the first run file removed to the start of the output.
+    std::vector<int> duringPasses;
+    bool removing = false;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      removing = removing || host.runFiles[i] < host.runFiles[i - 1];
+      if (removing && !host.outputStarted[i])
+        duringPasses.push_back(at[i]);
+    }
+    ASSERT_GE(duringPasses.size(), 2u) << "no progress during the passes before the last";
+    EXPECT_GT(duringPasses.back(), duringPasses.front());
+  }
+}
