@@ -907,6 +907,27 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool
   // The second thread gives up its group as soon as the calling thread stops (an error, or the
   // user's cancel): the calling thread waits for it before it can go on.
   struct Stopped {};
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool secondEnded = false;
+  std::vector<std::size_t> doneBySecond; // groups merged by the second thread, inputs not yet removed
+  // The merged runs go as soon as their group is done, and their TempFiles forget them at once: a
+  // name removed here may soon belong to another program's file, which must not be removed again
+  // by name later. All go on the calling thread, one call each, so that its system calls do not
+  // depend on which thread merged what.
+  auto removeInputs = [&](std::size_t i) {
+    for (std::size_t j = i * group, end = std::min(runs.size(), j + group); j < end; ++j)
+      runs[j].remove();
+  };
+  auto removeDoneBySecond = [&] {
+    std::vector<std::size_t> done;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done.swap(doneBySecond);
+    }
+    for (std::size_t i : done)
+      removeInputs(i);
+  };
   auto work = [&](const RecordOrder& order, std::size_t block, bool callingThread) {
     std::uint64_t pending = 0; // bytes written and not yet added to `moved`
     for (std::size_t i; !stop && (i = next++) < groups;) {
@@ -934,17 +955,16 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool
       });
       out.commit();
       moved += std::exchange(pending, 0);
-      // The merged runs go now, and their TempFiles forget them at once: a name removed here may
-      // soon belong to another program's file, which must not be removed again by name later.
-      // Each thread touches the TempFiles of its own groups only.
-      for (std::size_t j = begin; j < end; ++j)
-        runs[j].remove();
+      if (!callingThread) {
+        std::lock_guard<std::mutex> lock(mutex);
+        doneBySecond.push_back(i);
+        continue;
+      }
+      removeInputs(i);
+      removeDoneBySecond();
     }
   };
   std::exception_ptr secondFailed;
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool secondEnded = false;
   RecordOrder quietOrder(m_keys, nullptr); // the second thread never pumps the host
   std::thread second;
   if (groups > 1 && twoThreads)
@@ -973,6 +993,7 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool
           secondEnded)
         break;
       lock.unlock();
+      removeDoneBySecond();
       meter.report(movedBefore + moved);
       order.pump();
       ThrowIfCancelled(host_);
@@ -988,8 +1009,7 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool
     second.join();
   if (secondFailed)
     std::rethrow_exception(secondFailed);
-  for (TempFile& t : runs)
-    t.remove();
+  removeDoneBySecond();
   runs = std::move(merged);
 }
 
@@ -1037,12 +1057,10 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   });
   writer.finish();
   // Removing a large file takes a while (its cached pages are freed): the runs go on a second
-  // thread while the output is made durable, and on this one too once it is. Each TempFile is
-  // removed by one thread only, and forgets its name as it goes.
-  std::atomic<std::size_t> nextRemoved{0};
-  auto removeRuns = [&runs, &nextRemoved] {
-    for (std::size_t i; (i = nextRemoved++) < runs.size();)
-      runs[i].remove();
+  // thread while the output is made durable. Each TempFile forgets its name as it is removed.
+  auto removeRuns = [&runs] {
+    for (TempFile& t : runs)
+      t.remove();
   };
   std::thread remover;
   if (std::thread::hardware_concurrency() >= 2)
@@ -1050,12 +1068,10 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   JoinOnExit joined(remover);
   sink.commit();
   meter.finish();
-  if (remover.joinable()) {
-    removeRuns();
+  if (remover.joinable())
     remover.join();
-  }
-  for (TempFile& t : runs)
-    t.remove();
+  else
+    removeRuns();
 }
 
 int CSortEngine::MergeRuns(const std::string& a, const std::string& b) {
