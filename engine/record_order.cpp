@@ -1,5 +1,6 @@
 #include "engine/record_order.h"
 
+#include "engine/cancel.h"
 #include "engine/host.h"
 
 #include <algorithm>
@@ -11,13 +12,14 @@ RecordOrder::RecordOrder(const std::vector<SortKey>& keys, Host* host)
       caseSensitive_(!keys.empty() && keys[0].caseSensitive) {}
 
 void RecordOrder::pump() const {
-  if (pumpHost_)
+  if (pumpHost_) {
     pumpHost_->pump();
+    ThrowIfCancelled(*pumpHost_);
+  }
 }
 
 int RecordOrder::compare(const std::string_view* a, const std::string_view* b) const {
-  if (pumpHost_)
-    pumpHost_->pump();
+  pump();
   const std::size_t n = keys_.size();
   for (std::size_t j = 0; j < n; ++j) {
     int c = caseSensitive_ ? CompareNatural(a[j], b[j]) : CompareNaturalNoCase(a[j], b[j]);
@@ -50,8 +52,7 @@ int RecordOrder::compareFirst(const LineList& la, const SortRecord& a, const Lin
 
 int RecordOrder::compare(const LineList& la, const SortRecord& a, const LineList& lb,
                          const SortRecord& b) const {
-  if (pumpHost_)
-    pumpHost_->pump();
+  pump();
   int c = caseSensitive_ ? compareFirstKey<true>(la, a, lb, b) : compareFirstKey<false>(la, a, lb, b);
   const std::size_t n = keys_.size();
   if (c != 0 || n == 1)
@@ -144,56 +145,83 @@ template <bool CaseSensitive> static void sortTiesByLine(LineList& list) {
   }
 }
 
+// A record being ordered by one of its later keys, with that key's text found once. Records that
+// tie on it are ordered by the next key, found again for them only: however many keys there are,
+// a record holds one key at a time.
+struct KeyedRecord {
+  std::uint64_t prefix;    // KeyPrefix of the key
+  std::uint32_t keyStart;  // of the key from LineList::base
+  std::uint32_t keyLength; //
+  SortRecord record;
+};
+
+template <bool CaseSensitive>
+static int compareKeyed(const LineList& list, const KeyedRecord& a, const KeyedRecord& b) {
+  if (a.prefix != b.prefix)
+    return a.prefix < b.prefix ? -1 : 1;
+  // As for the first key: equal prefixes of texts of at most 8 bytes that are not the digit-run
+  // form are equal texts.
+  if (a.keyLength <= 8 && b.keyLength <= 8 && (a.prefix >> 56) != '0')
+    return 0;
+  std::string_view ka(list.base + a.keyStart, a.keyLength), kb(list.base + b.keyStart, b.keyLength);
+  return CaseSensitive ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
+}
+
+// Orders records[begin..end), whose keys before key j all tie, by key j and the keys after it,
+// then by their line bytes.
+template <bool CaseSensitive>
+static void orderFromKey(const LineList& list, const std::vector<SortKey>& keys, KeyedRecord* begin,
+                         KeyedRecord* end, std::size_t j) {
+  for (KeyedRecord* r = begin; r != end; ++r) {
+    const std::string_view key = list.keyText(r->record, j);
+    r->keyStart = key.empty() ? 0 : static_cast<std::uint32_t>(key.data() - list.base);
+    r->keyLength = static_cast<std::uint32_t>(key.size());
+    r->prefix = KeyPrefix(key, CaseSensitive);
+  }
+  const bool ascending = keys[j].ascending != 0;
+  const bool last = j + 1 == keys.size();
+  std::sort(begin, end, [&](const KeyedRecord& a, const KeyedRecord& b) {
+    const int c = compareKeyed<CaseSensitive>(list, a, b);
+    if (c != 0)
+      return ascending ? c < 0 : c > 0;
+    return last && CompareLines(list, a.record, list, b.record) < 0;
+  });
+  if (last)
+    return;
+  for (KeyedRecord* tie = begin; tie != end;) {
+    KeyedRecord* after = tie + 1;
+    while (after != end && compareKeyed<CaseSensitive>(list, *tie, *after) == 0)
+      ++after;
+    if (after - tie > 1)
+      orderFromKey<CaseSensitive>(list, keys, tie, after, j + 1);
+    tie = after;
+  }
+}
+
 // Orders the records that share their first key by the other keys. Sorting by the first key and
-// then within its groups gives the order of all keys at once; each record's later keys are looked
-// up once per group instead of at every comparison, and the second key's prefix settles most
-// comparisons without touching the texts.
-static void sortGroupsByLaterKeys(LineList& list, const RecordOrder& order,
-                                  const std::vector<SortKey>& sortKeys) {
+// then within its groups gives the order of all keys at once; a record's later keys are looked up
+// only while it ties with others, one key at a time, and their prefixes settle most comparisons
+// without touching the texts.
+template <bool CaseSensitive>
+static void sortGroupsByLaterKeys(LineList& list, const std::vector<SortKey>& sortKeys) {
   auto& records = list.records;
-  const bool caseSensitive = sortKeys[0].caseSensitive != 0;
-  const bool secondAscending = sortKeys[1].ascending != 0;
-  auto sameFirstKey = [&](const SortRecord& a, const SortRecord& b) {
-    return caseSensitive ? compareFirstKey<true>(list, a, list, b) == 0
-                         : compareFirstKey<false>(list, a, list, b) == 0;
-  };
-  struct Entry {
-    std::uint64_t prefix; // KeyPrefix of the second key
-    std::uint32_t position;
-  };
-  const std::size_t later = sortKeys.size() - 1;
-  std::vector<std::string_view> keys; // the later keys of a group, `later` per record
-  std::vector<Entry> entries;         // the group's records in their new order
-  std::vector<SortRecord> sorted;
+  std::vector<KeyedRecord> group;
   // Lines are asked for a little ahead, so that reading their keys does not wait on memory.
   constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < kAhead; ++i)
     list.prefetchLine(i);
   for (std::size_t begin = 0; begin < records.size();) {
     std::size_t end = begin + 1;
-    while (end < records.size() && sameFirstKey(records[begin], records[end]))
+    while (end < records.size() &&
+           compareFirstKey<CaseSensitive>(list, records[begin], list, records[end]) == 0)
       list.prefetchLine(kAhead + end++);
-    const std::size_t m = end - begin;
-    if (m > 1) {
-      keys.resize(m * later);
-      entries.resize(m);
-      for (std::size_t i = 0; i < m; ++i) {
-        for (std::size_t j = 0; j < later; ++j)
-          keys[i * later + j] = list.keyText(records[begin + i], j + 1);
-        entries[i] = {KeyPrefix(keys[i * later], caseSensitive), static_cast<std::uint32_t>(i)};
-      }
-      std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (a.prefix != b.prefix)
-          return (a.prefix < b.prefix) == secondAscending;
-        int c = order.compareLaterKeys(&keys[a.position * later], &keys[b.position * later]);
-        if (c != 0)
-          return c < 0;
-        return CompareLines(list, records[begin + a.position], list, records[begin + b.position]) < 0;
-      });
-      sorted.resize(m);
-      for (std::size_t i = 0; i < m; ++i)
-        sorted[i] = records[begin + entries[i].position];
-      std::copy(sorted.begin(), sorted.end(), records.begin() + begin);
+    if (end - begin > 1) {
+      group.resize(end - begin);
+      for (std::size_t i = begin; i < end; ++i)
+        group[i - begin].record = records[i];
+      orderFromKey<CaseSensitive>(list, sortKeys, group.data(), group.data() + group.size(), 1);
+      for (std::size_t i = begin; i < end; ++i)
+        records[i] = group[i - begin].record;
     }
     begin = end;
   }
@@ -206,8 +234,10 @@ void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
   const bool pumps = host && host->pumpsEvents();
   if (!pumps) {
     sortByFirstKey(list, keys[0]);
-    if (keys.size() > 1)
-      sortGroupsByLaterKeys(list, order, keys);
+    if (keys.size() > 1 && keys[0].caseSensitive)
+      sortGroupsByLaterKeys<true>(list, keys);
+    else if (keys.size() > 1)
+      sortGroupsByLaterKeys<false>(list, keys);
     else if (keys[0].caseSensitive)
       sortTiesByLine<true>(list);
     else

@@ -12,7 +12,8 @@ namespace trellion {
 class Host;
 
 // Compares records by a fixed key list. The keys must outlive the object; it does not change
-// during a run. When `host` pumps events, every comparison lets it do so. The comparisons look at
+// during a run. When `host` pumps events, every comparison lets it do so, and throws RunCancelled
+// (cancel.h) once the user has asked to stop. The comparisons look at
 // the keys only; callers break ties of usable keys with CompareLines (records in a buffer) or
 // CompareLineBytes (line texts).
 class RecordOrder {
@@ -40,7 +41,8 @@ public:
 
   std::size_t keyCount() const { return keys_.size(); }
 
-  // Lets a host that pumps events handle them, for loops whose comparisons do not reach compare().
+  // Lets a host that pumps events handle them, for loops whose comparisons do not reach compare();
+  // throws RunCancelled once the user has asked to stop.
   void pump() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "engine/sort_engine.h"
 
+#include "engine/cancel.h"
 #include "engine/file_error.h"
 #include "engine/fileio.h"
 #include "engine/host.h"
@@ -15,11 +16,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
@@ -43,6 +46,7 @@ constexpr std::size_t kMinMergeBlock = 16 << 10; // read block of one run among 
 constexpr std::size_t kMergeMemory = 1 << 20;    // read blocks of one merge of many runs, together
 constexpr std::size_t kSmallestBlock = 4 << 10;  // read block of one run among hundreds
 constexpr std::size_t kPassGroup = 64;           // runs merged into one by a pass before the last
+constexpr int kWaitTurnMs = 15; // how often a thread waiting for another gives the host its turn
 
 // The read block of each of `runs` runs merged at once by one thread of `threads`: a few runs share
 // kRunBlock, a few dozen take kMinMergeBlock each, and hundreds share kMergeMemory.
@@ -52,23 +56,60 @@ std::size_t mergeBlock(std::size_t runs, std::size_t threads = 1) {
   return std::max({kSmallestBlock, std::min(kMinMergeBlock, many), kRunBlock / threads / runs});
 }
 
-// How many runs may be open at once: `wanted`, or fewer when the descriptor limit is lower than
-// that (the soft limit is raised towards the hard one first). Leaves room for the other files.
-std::size_t runsOpenAtOnce(std::size_t wanted) {
-  constexpr rlim_t kSpare = 64;
+// Descriptors kept free beside the merge's own: for the host (a desktop program may open files
+// while it handles events) and for the output directory's sync.
+constexpr std::size_t kSpareDescriptors = 8;
+
+// The number of descriptors open in this process, counted below `limit`.
+std::size_t descriptorsOpen(rlim_t limit) {
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    std::size_t open = 0;
+    while (const dirent* entry = ::readdir(dir))
+      open += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return open > 0 ? open - 1 : 0; // less the directory's own
+  }
+  std::size_t open = 0;
+  for (rlim_t fd = 0; fd < std::min<rlim_t>(limit, 1 << 16); ++fd)
+    open += ::fcntl(static_cast<int>(fd), F_GETFD) != -1;
+  return open;
+}
+
+// How many more files this process may open now, with the soft limit raised towards the hard one
+// when fewer than `wanted` are left. SIZE_MAX without a limit.
+std::size_t descriptorsFree(std::size_t wanted) {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-    return wanted;
-  const rlim_t need = static_cast<rlim_t>(wanted) + kSpare;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < need) {
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return SIZE_MAX;
+  const std::size_t open = descriptorsOpen(limit.rlim_cur);
+  const rlim_t need = static_cast<rlim_t>(open + wanted);
+  if (limit.rlim_cur < need) {
     rlimit raised = limit;
     raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? need : std::min(need, limit.rlim_max);
     if (raised.rlim_cur > limit.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &raised) == 0)
       limit = raised;
   }
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= need)
-    return wanted;
-  return limit.rlim_cur > kSpare + 2 ? static_cast<std::size_t>(limit.rlim_cur - kSpare) : 2;
+  return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 0;
+}
+
+// How the runs are merged within the files this process may still open.
+struct MergePlan {
+  std::size_t fanIn = 0;   // runs of the last merge (it also writes the output)
+  std::size_t group = 0;   // runs of each merge of a pass before the last
+  bool twoThreads = false; // passes merge two groups at once, each with its own output
+};
+
+// The plan for merging into one output at most `fanIn` runs at a time (`runs` of them), when
+// `free` more files may be opened. fanIn is below 2 when not even two runs can be merged.
+MergePlan planMerge(std::size_t runs, std::size_t fanIn, std::size_t free) {
+  const std::size_t usable = free > kSpareDescriptors ? free - kSpareDescriptors : 0;
+  MergePlan plan;
+  plan.fanIn = std::min(fanIn, usable > 0 ? usable - 1 : 0);
+  const std::size_t perThread = usable / 2 > 0 ? usable / 2 - 1 : 0;
+  plan.twoThreads = runs > plan.fanIn && std::thread::hardware_concurrency() >= 2 && perThread >= 2 &&
+                    runs > std::min({plan.fanIn, kPassGroup, perThread});
+  plan.group = std::min({plan.fanIn, kPassGroup, plan.twoThreads ? perThread : plan.fanIn});
+  return plan;
 }
 
 // Joins a thread when leaving the scope, however it is left.
@@ -495,6 +536,57 @@ private:
 };
 } // namespace
 
+// The bar's share of one file's merge: the bytes each pass moves, out of what all the passes move,
+// stand for `budget` bytes of the bar. Reports on the calling thread only; each report also gives
+// the host its turn and notices the user's cancel.
+class MergeProgress {
+public:
+  MergeProgress(Host& host, Progress* progress, std::uint64_t budget, std::uint64_t allMoves)
+      : host_(host), progress_(progress), budget_(budget), allMoves_(std::max<std::uint64_t>(1, allMoves)),
+        perIncrement_(progress && progress->total() > 0
+                          ? static_cast<std::uint64_t>(progress->total() / Progress::kSteps + 1)
+                          : 0),
+        due_(dueAfter()) {}
+
+  // True when the bar moves at `moved` bytes moved by all passes so far.
+  bool due(std::uint64_t moved) const { return moved >= due_; }
+  // Moves the bar to `moved` bytes when due; throws RunCancelled once the user has asked to stop.
+  void report(std::uint64_t moved) {
+    if (moved < due_)
+      return;
+    const std::uint64_t target =
+        std::min<std::uint64_t>(budget_, static_cast<unsigned __int128>(budget_) * moved / allMoves_);
+    if (target > stepped_) {
+      progress_->step(target - stepped_);
+      stepped_ = target;
+    }
+    due_ = dueAfter();
+    ThrowIfCancelled(host_);
+  }
+  // The rest of the share, once the output is complete.
+  void finish() {
+    if (progress_ && budget_ > stepped_)
+      progress_->step(budget_ - stepped_);
+    stepped_ = budget_;
+  }
+
+private:
+  // The bytes moved at which the bar next moves by a step: worked out there only.
+  std::uint64_t dueAfter() const {
+    const std::uint64_t wanted = stepped_ + perIncrement_;
+    if (perIncrement_ == 0 || wanted > budget_)
+      return UINT64_MAX;
+    const unsigned __int128 product = static_cast<unsigned __int128>(wanted) * allMoves_;
+    return static_cast<std::uint64_t>((product + budget_ - 1) / budget_);
+  }
+
+  Host& host_;
+  Progress* progress_;
+  std::uint64_t budget_, allMoves_, perIncrement_;
+  std::uint64_t stepped_ = 0;
+  std::uint64_t due_;
+};
+
 OutputSink::~OutputSink() = default;
 
 ReplacingSink::ReplacingSink(std::string path, std::function<bool()> mayReplace)
@@ -574,6 +666,8 @@ FileResult CSortEngine::Process(const std::string& input, const std::string& out
     return FileResult::Failed;
   } catch (const OutputNotReplaced&) {
     return FileResult::Skipped; // the host has said so
+  } catch (const RunCancelled&) {
+    return FileResult::Cancelled;
   }
 }
 
@@ -592,6 +686,8 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
     reportNoMemory();
   } catch (const std::length_error&) {
     reportNoMemory();
+  } catch (const RunCancelled&) {
+    return FileResult::Cancelled;
   }
   return FileResult::Failed;
 }
@@ -628,6 +724,7 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::u
   const std::size_t length = start.have() - start.start();
   if (progress)
     progress->step(length / 2);
+  ThrowIfCancelled(host_);
   return SortBuffer(sink, buffer.get() + start.start(), length, m_deleteDuplicates, &format)
              ? FileResult::Written
              : FileResult::Failed;
@@ -752,8 +849,9 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
       }
       if (progress)
         progress->step(first ? kept / 2 : kept / 3);
-      if (!first)
-        deferred += kept / 3;
+      ThrowIfCancelled(host_);
+      // What the divisions leave over goes to the merge, so that the file's steps add up to its bytes.
+      deferred += first ? kept % 2 : kept - 2 * (kept / 3);
       first = false;
       // The bytes after the cut begin the next chunk.
       std::size_t tail = have - (start + kept);
@@ -782,13 +880,40 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
   return FileResult::Written;
 }
 
-void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group) {
+void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads,
+                            MergeProgress& meter, std::uint64_t movedBefore) {
   const std::size_t groups = (runs.size() + group - 1) / group;
   // Created here, not on the second thread: the files are tracked for the signal handler.
   std::vector<TempFile> merged(groups);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
-  auto work = [&](const RecordOrder& order, std::size_t block) {
+  std::atomic<std::uint64_t> moved{0}; // bytes written by both threads, added in batches
+  // The second thread gives up its group as soon as the calling thread stops (an error, or the
+  // user's cancel): the calling thread waits for it before it can go on.
+  struct Stopped {};
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool secondEnded = false;
+  std::vector<std::size_t> doneBySecond; // groups merged by the second thread, inputs not yet removed
+  // The merged runs go as soon as their group is done, and their TempFiles forget them at once: a
+  // name removed here may soon belong to another program's file, which must not be removed again
+  // by name later. All go on the calling thread, one call each, so that its system calls do not
+  // depend on which thread merged what.
+  auto removeInputs = [&](std::size_t i) {
+    for (std::size_t j = i * group, end = std::min(runs.size(), j + group); j < end; ++j)
+      runs[j].remove();
+  };
+  auto removeDoneBySecond = [&] {
+    std::vector<std::size_t> done;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done.swap(doneBySecond);
+    }
+    for (std::size_t i : done)
+      removeInputs(i);
+  };
+  auto work = [&](const RecordOrder& order, std::size_t block, bool callingThread) {
+    std::uint64_t pending = 0; // bytes written and not yet added to `moved`
     for (std::size_t i; !stop && (i = next++) < groups;) {
       const std::size_t begin = i * group, end = std::min(runs.size(), begin + group);
       std::vector<std::string> paths;
@@ -799,29 +924,65 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group) {
       mergeFiles(paths, order, m_delimiter, m_keys, block, [&](std::string_view line) {
         file.write(line);
         file.write("\n");
+        pending += line.size() + 1;
+        if (callingThread) {
+          if (meter.due(movedBefore + moved.load(std::memory_order_relaxed) + pending)) {
+            moved += std::exchange(pending, 0);
+            meter.report(movedBefore + moved);
+          }
+          return;
+        }
+        if (pending >= kRunWriteBlock)
+          moved += std::exchange(pending, 0);
+        if (stop.load(std::memory_order_relaxed))
+          throw Stopped{};
       });
       out.commit();
-      // The merged runs go now; their TempFiles forget them on the calling thread afterwards.
-      for (const std::string& path : paths)
-        ::unlink(path.c_str());
+      moved += std::exchange(pending, 0);
+      if (!callingThread) {
+        std::lock_guard<std::mutex> lock(mutex);
+        doneBySecond.push_back(i);
+        continue;
+      }
+      removeInputs(i);
+      removeDoneBySecond();
     }
   };
   std::exception_ptr secondFailed;
   RecordOrder quietOrder(m_keys, nullptr); // the second thread never pumps the host
   std::thread second;
-  if (groups > 1 && std::thread::hardware_concurrency() >= 2)
+  if (groups > 1 && twoThreads)
     second = StartQuietThread([&] {
       try {
-        work(quietOrder, mergeBlock(group, 2));
+        work(quietOrder, mergeBlock(group, 2), false);
       } catch (...) {
         secondFailed = std::current_exception();
         stop = true;
       }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        secondEnded = true;
+      }
+      ended.notify_all();
     });
   const std::size_t block = mergeBlock(group, second.joinable() ? 2 : 1);
   try {
     RecordOrder order(m_keys, &host_);
-    work(order, block);
+    work(order, block, true);
+    // The second thread may have a whole group left: the host keeps its turns meanwhile, the bar
+    // follows that thread's bytes, and a cancel stops it.
+    std::unique_lock<std::mutex> lock(mutex);
+    while (second.joinable() && !secondEnded) {
+      if (ended.wait_for(lock, std::chrono::milliseconds(kWaitTurnMs)) == std::cv_status::no_timeout &&
+          secondEnded)
+        break;
+      lock.unlock();
+      removeDoneBySecond();
+      meter.report(movedBefore + moved);
+      order.pump();
+      ThrowIfCancelled(host_);
+      lock.lock();
+    }
   } catch (...) {
     stop = true;
     if (second.joinable())
@@ -832,19 +993,37 @@ void CSortEngine::mergePass(std::vector<TempFile>& runs, std::size_t group) {
     second.join();
   if (secondFailed)
     std::rethrow_exception(secondFailed);
-  for (TempFile& t : runs)
-    t.remove();
+  removeDoneBySecond();
   runs = std::move(merged);
 }
 
 void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                                 Progress* progress, std::uint64_t deferred) {
-  const std::size_t fanIn = runsOpenAtOnce(std::max<std::size_t>(2, m_mergeFanIn));
+  // Every descriptor counts: the runs of both groups of a pass and their outputs, the output of
+  // the last merge, and what the program holds open already (a desktop program holds several).
+  const std::size_t wanted = std::max<std::size_t>(2, m_mergeFanIn);
+  const MergePlan plan = planMerge(
+      runs.size(), wanted, descriptorsFree(std::max(wanted + 1, 2 * (kPassGroup + 1)) + kSpareDescriptors));
+  if (runs.size() > 1 && plan.fanIn < 2)
+    throw FileError(TemporaryDirectory(), EMFILE, "open");
+  // Every pass moves every byte of the runs once: the bar's share of the merge goes to the passes
+  // in equal parts.
+  std::uint64_t totalBytes = 0;
+  for (const TempFile& t : runs) {
+    std::error_code ec;
+    totalBytes += std::filesystem::file_size(t.path(), ec);
+  }
+  std::uint64_t passes = 1;
+  for (std::size_t n = runs.size(); n > plan.fanIn; n = (n + plan.group - 1) / plan.group)
+    ++passes;
+  MergeProgress meter(host_, progress, deferred, passes * totalBytes);
   m_mergePasses = 1;
   // Passes before the last merge groups of a few dozen runs, two groups at a time, until the last
   // can take all that are left.
-  while (runs.size() > fanIn) {
-    mergePass(runs, std::min(fanIn, kPassGroup));
+  std::uint64_t moved = 0;
+  while (runs.size() > plan.fanIn) {
+    mergePass(runs, plan.group, plan.twoThreads, meter, moved);
+    moved += totalBytes;
     ++m_mergePasses;
   }
 
@@ -853,67 +1032,30 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   OutputFile& out = sink.open();
   writeHeader(out);
   OutputWriter writer(outputSettings(m_deleteDuplicates != 0), out);
-  std::uint64_t totalBytes = 0;
-  for (const TempFile& t : runs) {
-    std::error_code ec;
-    totalBytes += std::filesystem::file_size(t.path(), ec);
-  }
-  std::uint64_t consumed = 0, stepped = 0;
-  const std::uint64_t perIncrement =
-      progress && progress->total() > 0 ? static_cast<std::uint64_t>(progress->total() / Progress::kSteps + 1)
-                                        : 0;
-  // The bytes consumed at which the target first reaches stepped + perIncrement: the target is
-  // worked out there only.
-  auto nextCheck = [&]() -> std::uint64_t {
-    if (perIncrement == 0)
-      return 0;
-    const std::uint64_t wanted = stepped + perIncrement;
-    if (totalBytes == 0 || wanted > deferred)
-      return UINT64_MAX;
-    const unsigned __int128 product = static_cast<unsigned __int128>(wanted) * totalBytes;
-    return static_cast<std::uint64_t>((product + deferred - 1) / deferred);
-  };
-  std::uint64_t check = nextCheck();
   std::vector<std::string> paths = pathsOf(runs);
   mergeFiles(paths, order, m_delimiter, m_keys, mergeBlock(paths.size()), [&](std::string_view line) {
     writer.add(line);
-    if (progress && deferred > 0) {
-      consumed += line.size() + 1;
-      if (consumed < check)
-        return;
-      std::uint64_t target =
-          totalBytes ? std::min<std::uint64_t>(deferred, static_cast<unsigned __int128>(deferred) * consumed /
-                                                             totalBytes)
-                     : 0;
-      if (target - stepped >= perIncrement) {
-        progress->step(target - stepped);
-        stepped = target;
-      }
-      check = nextCheck();
-    }
+    moved += line.size() + 1;
+    if (meter.due(moved))
+      meter.report(moved);
   });
   writer.finish();
   // Removing a large file takes a while (its cached pages are freed): the runs go on a second
-  // thread while the output is made durable, and on this one too once it is. Their TempFiles
-  // forget them afterwards.
-  std::atomic<std::size_t> nextRemoved{0};
-  auto removeRuns = [&paths, &nextRemoved] {
-    for (std::size_t i; (i = nextRemoved++) < paths.size();)
-      ::unlink(paths[i].c_str());
+  // thread while the output is made durable. Each TempFile forgets its name as it is removed.
+  auto removeRuns = [&runs] {
+    for (TempFile& t : runs)
+      t.remove();
   };
   std::thread remover;
   if (std::thread::hardware_concurrency() >= 2)
     remover = StartQuietThread(removeRuns);
   JoinOnExit joined(remover);
   sink.commit();
-  if (progress && deferred > stepped)
-    progress->step(deferred - stepped);
-  if (remover.joinable()) {
-    removeRuns();
+  meter.finish();
+  if (remover.joinable())
     remover.join();
-  }
-  for (TempFile& t : runs)
-    t.remove();
+  else
+    removeRuns();
 }
 
 int CSortEngine::MergeRuns(const std::string& a, const std::string& b) {

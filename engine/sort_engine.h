@@ -33,6 +33,7 @@ namespace trellion {
 
 class Host;
 class InputFile;
+class MergeProgress;
 class OutputFile;
 class Progress;
 class TempFile;
@@ -47,8 +48,9 @@ public:
   virtual void commit() = 0;
 };
 
-// The result of processing one file.
-enum class FileResult { Written, Skipped, Failed };
+// The result of processing one file. Cancelled: the user asked to stop the run; the file was
+// abandoned, leaving nothing of its own behind.
+enum class FileResult { Written, Skipped, Failed, Cancelled };
 
 class CSortEngine {
 public:
@@ -109,8 +111,10 @@ private:
   void writeHeader(OutputFile& out);
   // Reports that the file could not be sorted for want of memory.
   void reportNoMemory();
-  // Merges the runs in groups of `group`, each into one run, on this thread and a second one.
-  void mergePass(std::vector<TempFile>& runs, std::size_t group);
+  // Merges the runs in groups of `group`, each into one run, on this thread and, when
+  // `twoThreads`, a second one. `movedBefore`: the bytes the earlier passes moved, for `meter`.
+  void mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads, MergeProgress& meter,
+                 std::uint64_t movedBefore);
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                      Progress* progress, std::uint64_t deferredProgress);
   // How outputs are written with the current items and line end.

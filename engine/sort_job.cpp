@@ -89,6 +89,8 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
                     std::string(LoadString(IDS_PROCESSING)).c_str());
   m_fileSet.rewind();
   for (std::string input = m_fileSet.nextFile(); !input.empty(); input = m_fileSet.nextFile()) {
+    if (host.cancelRequested())
+      break;
     std::string output = OutputPathOf(input, base);
     if (pathExists(output)) {
       Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, output));
@@ -115,8 +117,16 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
     case FileResult::Failed:
       ++summary.failed;
       break;
+    case FileResult::Cancelled:
+      summary.cancelled = true;
+      break;
     }
+    if (summary.cancelled)
+      break;
   }
+  // Cancel pressed while the files were listed, or while the last file was finished, still makes
+  // a cancelled run.
+  summary.cancelled = summary.cancelled || host.cancelRequested();
   progress.close();
   return summary;
 }

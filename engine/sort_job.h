@@ -21,7 +21,8 @@ struct RunSummary {
   int written = 0;        // files written
   int skipped = 0;        // files not overwritten (answer No)
   int failed = 0;         // files not written because of an error or binary content
-  bool cancelled = false; // the user answered Cancel; later files were not processed
+  bool cancelled = false; // the user answered Cancel, or asked the run to stop (Host::cancelRequested):
+                          // the file in progress was abandoned and later files were not processed
   bool refused = false;   // a run was already in progress; nothing was done
 };
 

@@ -3,6 +3,8 @@
 #include "engine/record_order.h"
 #include "engine/recording_host.h"
 
+#include "allocation_meter.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
@@ -183,5 +185,56 @@ TEST(KeyPrefix, OrdersLikeTheComparisonWhereverPrefixesDiffer) {
       int expected = cs ? CompareNatural(a, b) : CompareNaturalNoCase(a, b);
       ASSERT_EQ(pa < pb ? -1 : 1, expected) << a << " vs " << b << (cs ? " (case)" : "");
     }
+  }
+}
+
+// Many keys take the same paths as a few: random key lists over lines whose columns tie often, so
+// that every key gets its turn, come out in the comparison's order (the line bytes last).
+TEST(SortLines, ManyKeysAgreeWithTheComparison) {
+  std::mt19937 rng(17);
+  const char* values[] = {"a", "A", "b", "10", "9", "09", "", "z", "1.5"};
+  std::string text;
+  for (int i = 0; i < 4000; ++i) {
+    const int columns = 1 + static_cast<int>(rng() % 7);
+    for (int c = 0; c < columns; ++c)
+      text += std::string(c ? "," : "") + values[rng() % std::size(values)];
+    text += "\n";
+  }
+  for (int job = 0; job < 40; ++job) {
+    std::string format;
+    for (int k = 0, n = 2 + static_cast<int>(rng() % 30); k < n; ++k)
+      format += std::to_string(1 + rng() % 9) + (rng() % 2 ? "A" : "D") + (rng() % 2 ? "S" : "I") + ";";
+    std::vector<SortKey> keys;
+    ParseSortFormat(keys, format);
+    LineList list;
+    ASSERT_TRUE(SplitLines(list, text.data(), text.size(), ',', keys, nullptr));
+    SortLines(list, keys, nullptr);
+    // The reference: one comparison sort over all keys at once, as a host that pumps gets.
+    RecordingHost host;
+    host.countPumps = true;
+    LineList reference;
+    ASSERT_TRUE(SplitLines(reference, text.data(), text.size(), ',', keys, nullptr));
+    SortLines(reference, keys, &host);
+    for (std::size_t i = 0; i < list.records.size(); ++i)
+      ASSERT_EQ(list.line(list.records[i]), reference.line(reference.records[i])) << format << " at " << i;
+  }
+}
+
+// Ordering records whose first keys tie takes a few bytes per record, however many keys follow.
+TEST(SortLines, MemoryDoesNotGrowWithTheNumberOfKeys) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i)
+    text += "x," + std::to_string(i % 1000) + "," + std::to_string(i % 7) + "\n";
+  for (int count : {2, 10, 40}) {
+    std::string format;
+    for (int k = 1; k <= count; ++k)
+      format += std::to_string(k) + "AI;";
+    std::vector<SortKey> keys;
+    ParseSortFormat(keys, format);
+    LineList list;
+    ASSERT_TRUE(SplitLines(list, text.data(), text.size(), ',', keys, nullptr));
+    AllocationMeter meter;
+    SortLines(list, keys, nullptr);
+    EXPECT_LE(meter.peak(), 40 * list.records.size()) << count << " keys";
   }
 }

@@ -2,6 +2,7 @@
 #include "engine/progress.h"
 #include "engine/recording_host.h"
 #include "engine/sort_engine.h"
+#include "engine/sort_job.h"
 #include "engine/sorted_buffer.h"
 #include "support/temp_dir.h"
 
@@ -11,9 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace trellion;
 
@@ -365,4 +369,198 @@ TEST(SortEngine, LargeBuffersSortInTwoHalvesAndMergeThem) {
   Outcome refused = process(job("1AI;"), binaryLate, static_cast<std::uint32_t>(binaryLate.size()));
   EXPECT_EQ(refused.result, 0);
   EXPECT_EQ(refused.host.texts("message"), std::vector<std::string>{"Cannot process binary files"});
+}
+
+namespace {
+// Plays another program sharing the temporary directory: whenever one of the run files it has seen
+// is gone, it takes the freed name for a file of its own, as a new temporary file may.
+class NameReusingHost : public RecordingHost {
+public:
+  explicit NameReusingHost(std::string dir) : dir_(std::move(dir)) { countPumps = true; }
+  void pump() override {
+    RecordingHost::pump();
+    // Looked at again only when the directory has changed: the sort pumps at every comparison.
+    struct stat st {};
+    ::stat(dir_.c_str(), &st);
+    if (st.st_mtim.tv_sec == changed_.tv_sec && st.st_mtim.tv_nsec == changed_.tv_nsec)
+      return;
+    changed_ = st.st_mtim;
+    std::set<std::string> now;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      now.insert(entry.path().string());
+    for (const std::string& name : seen_)
+      if (!now.count(name) && !taken.count(name)) {
+        std::ofstream(name) << "another program's file\n";
+        taken.insert(name);
+      }
+    seen_.insert(now.begin(), now.end());
+  }
+  std::set<std::string> taken; // names taken over after this run let them go
+
+private:
+  std::string dir_;
+  std::set<std::string> seen_;
+  timespec changed_{};
+};
+} // namespace
+
+// A run file removed as soon as its merge is done is not removed a second time by name later: the
+// name may belong to someone else's file by then.
+TEST(SortEngine, RunFilesRemovedEarlyAreNotRemovedAgain) {
+  TempDir dir;
+  ScratchTmp tmp;
+  std::string in = dir.write("in.txt", manyEqualKeys(13000, 8));
+  NameReusingHost host(tmp.dir.path());
+  CSortEngine engine(host, job("1AI;3AS;"), 0);
+  engine.m_mergeFanIn = 4; // several passes, each of many groups
+  ASSERT_EQ(engine.ProcessFile(in, dir.file("out.txt"), 997, "<<1>>,<<3>>", nullptr), 1);
+  ASSERT_FALSE(host.taken.empty()) << "no run file was removed while the merge went on";
+  for (const std::string& name : host.taken)
+    EXPECT_EQ(TempDir::read(name), "another program's file\n") << name;
+  EXPECT_EQ(tmp.dir.entries(), host.taken.size());
+}
+
+namespace {
+// A user who presses Cancel once the run has made `after` progress calls, or `after` pumps.
+class CancellingHost : public RecordingHost {
+public:
+  enum class Counting { ProgressCalls, Pumps };
+  CancellingHost(Counting counting, long long after) : counting_(counting), after_(after) {
+    countPumps = counting == Counting::Pumps;
+  }
+  bool cancelRequested() const override {
+    const long long seen = counting_ == Counting::Pumps ? pumps : static_cast<long long>(positions.size());
+    return after_ >= 0 && seen >= after_;
+  }
+
+private:
+  Counting counting_;
+  long long after_;
+};
+} // namespace
+
+// Cancel stops the run wherever it comes: the file in progress leaves neither output nor run file
+// and its earlier output stays, the files before it stay written, no later file is started, and
+// the run says it was cancelled and how many files it wrote.
+TEST(SortEngine, CancelAbandonsTheFileInProgressAndStartsNoOther) {
+  TempDir dir;
+  ScratchTmp tmp;
+  dir.write("in/a.txt", "b,1\na,2\n");             // sorted in memory
+  dir.write("in/b.txt", manyEqualKeys(15000, 12)); // about 300 runs: a pass before the last merge
+  dir.write("in/c.txt", "d,1\nc,2\n");             // sorted in memory
+  const char* names[] = {"a.txt", "b.txt", "c.txt"};
+  auto runJob = [&](Host& host) {
+    std::filesystem::remove_all(dir.file("out"));
+    dir.write("out/b.txt", "previous\n");
+    SortJob job;
+    static_cast<JobFields&>(job) = ::job("1AI;3AS;", "<<1>>,<<3>>");
+    job.m_fileSpec = dir.file("in/*.txt");
+    job.m_outputPath = dir.file("out");
+    job.m_bufferSize = 500;
+    return job.Run(host, 0);
+  };
+  RecordingHost plain;
+  plain.countPumps = true;
+  ASSERT_EQ(runJob(plain).written, 3);
+  std::vector<std::string> whole;
+  for (const char* name : names)
+    whole.push_back(TempDir::read(dir.file(std::string("out/") + name)));
+  const long long progressCalls = static_cast<long long>(plain.positions.size()), pumps = plain.pumps;
+  ASSERT_GT(progressCalls, 100);
+
+  using C = CancellingHost::Counting;
+  std::set<int> writtenCounts;
+  for (C counting : {C::ProgressCalls, C::Pumps}) {
+    const long long total = counting == C::Pumps ? pumps : progressCalls;
+    for (long long after : {1LL, total / 10, total / 3, total * 2 / 3, total * 9 / 10}) {
+      SCOPED_TRACE((counting == C::Pumps ? "pumps " : "progress calls ") + std::to_string(after));
+      CancellingHost host(counting, after);
+      RunSummary s = runJob(host);
+      EXPECT_TRUE(s.cancelled);
+      int written = 0;
+      for (int i = 0; i < 3; ++i) {
+        const std::string out = dir.file(std::string("out/") + names[i]);
+        const bool done = std::filesystem::exists(out) && TempDir::read(out) == whole[i];
+        if (done)
+          EXPECT_EQ(written++, i) << names[i] << " written after a file that was not";
+        else if (i == 1)
+          EXPECT_EQ(TempDir::read(out), "previous\n");
+        else
+          EXPECT_FALSE(std::filesystem::exists(out)) << names[i];
+      }
+      EXPECT_EQ(s.written, written);
+      EXPECT_EQ(host.texts("message").size(), static_cast<std::size_t>(written));
+      EXPECT_EQ(tmp.dir.entries(), 0u) << "run files left";
+      std::size_t outputs = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.file("out")))
+        outputs += entry.path().filename().string().size() == 5; // a.txt, b.txt, c.txt: no temporary file
+      EXPECT_EQ(outputs,
+                static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.file("out")),
+                                                       std::filesystem::directory_iterator())));
+      writtenCounts.insert(written);
+    }
+  }
+  EXPECT_TRUE(writtenCounts.count(1)) << "never cancelled while the large file was sorted";
+}
+
+namespace {
+// Notes, at every move of the bar, how many run files there are and whether the output has been
+// started (its temporary file beside the target).
+class PhaseRecordingHost : public RecordingHost {
+public:
+  PhaseRecordingHost(std::string runDir, std::string outputDir)
+      : runDir_(std::move(runDir)), outputDir_(std::move(outputDir)) {}
+  void progressSetPosition(int position) override {
+    RecordingHost::progressSetPosition(position);
+    runFiles.push_back(count(runDir_));
+    outputStarted.push_back(count(outputDir_) > 0);
+  }
+  std::vector<std::size_t> runFiles;
+  std::vector<bool> outputStarted;
+
+private:
+  static std::size_t count(const std::string& dir) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(dir, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+      ++n;
+    return n;
+  }
+  std::string runDir_, outputDir_;
+};
+} // namespace
+
+// The bar moves through every merge pass, not only the last: it never goes back, and it reaches
+// its end once, when the file is done.
+TEST(Progress, EveryMergePassMovesTheBar) {
+  TempDir dir;
+  ScratchTmp tmp;
+  const std::string input = manyEqualKeys(30000, 14);
+  std::string in = dir.write("in.txt", input);
+  std::filesystem::create_directories(dir.file("out"));
+  for (std::size_t fanIn : {4u, 16u}) {
+    SCOPED_TRACE(fanIn);
+    std::filesystem::remove(dir.file("out/in.txt"));
+    PhaseRecordingHost host(tmp.dir.path(), dir.file("out"));
+    CSortEngine engine(host, job("1AI;3AS;"), 0);
+    engine.m_mergeFanIn = fanIn;
+    Progress progress(host, static_cast<std::int64_t>(input.size()), &engine.m_progressClosed, "Processing");
+    ASSERT_EQ(engine.ProcessFile(in, dir.file("out/in.txt"), 997, "<<1>>", &progress), 1);
+    const std::vector<int>& at = host.positions;
+    ASSERT_FALSE(at.empty());
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+    EXPECT_EQ(at.back(), 200);
+    EXPECT_EQ(std::count(at.begin(), at.end(), 200), 1);
+    // The passes before the last: from the first run file removed to the start of the output.
+    std::vector<int> duringPasses;
+    bool removing = false;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      removing = removing || host.runFiles[i] < host.runFiles[i - 1];
+      if (removing && !host.outputStarted[i])
+        duringPasses.push_back(at[i]);
+    }
+    ASSERT_GE(duringPasses.size(), 2u) << "no progress during the passes before the last";
+    EXPECT_GT(duringPasses.back(), duringPasses.front());
+  }
 }

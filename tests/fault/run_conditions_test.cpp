@@ -199,3 +199,29 @@ TEST_F(RunConditionsTest, AReaderThatStopsEarlyEndsTheFilterQuietly) {
     EXPECT_EQ(Entries(tmp), std::vector<std::string>{}) << "run files left";
   }
 }
+
+// Under a low limit of open files the merge takes fewer runs at a time, over more passes, and
+// gives the same bytes; below what a merge of two runs needs, one message names the temporary
+// directory and the earlier output stays.
+TEST_F(RunConditionsTest, LowLimitsOfOpenFilesGiveTheSameOutput) {
+  dir.write("in/big.csv", CsvLines(5000000, 6)); // about 160 runs at the smallest buffer
+  ChildResult unlimited = RunChild(job({"in/big.csv"}));
+  ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+  const std::string whole = TempDir::read(dir.file("output/big.csv"));
+  ASSERT_GT(whole.size(), 4000000u);
+  for (int limit : {128, 32, 20}) {
+    SCOPED_TRACE(limit);
+    fs::remove(dir.file("output/big.csv"));
+    const std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
+    ChildResult r = RunChild(job({"in/big.csv"}, {"prlimit", nofile}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(TempDir::read(dir.file("output/big.csv")) == whole) << "output differs";
+    expectNoLitter({"big.csv"});
+  }
+  ChildResult tooFew = RunChild(job({"in/big.csv"}, {"prlimit", "--nofile=12:12"}));
+  EXPECT_EQ(tooFew.status, 1);
+  EXPECT_EQ(tooFew.err, "trellion: " + tmp + ": Too many open files\n");
+  EXPECT_TRUE(TempDir::read(dir.file("output/big.csv")) == whole) << "the earlier output was changed";
+  expectNoLitter({"big.csv"});
+}
