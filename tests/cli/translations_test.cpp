@@ -29,7 +29,9 @@ protected:
 // Sets the locale variables of one row and restores the previous values afterwards.
 class Environment {
 public:
-  explicit Environment(std::initializer_list<std::pair<const char*, const char*>> values) {
+  explicit Environment(std::initializer_list<std::pair<const char*, const char*>> values)
+      : Environment(std::vector<std::pair<const char*, const char*>>(values)) {}
+  explicit Environment(const std::vector<std::pair<const char*, const char*>>& values) {
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
       const char* old = std::getenv(name);
       saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
@@ -65,7 +67,8 @@ std::vector<std::string> directives(std::string_view text) {
 } // namespace
 
 TEST(Translations, LanguagesFollowGettextsRules) {
-  using Row = std::pair<std::initializer_list<std::pair<const char*, const char*>>, std::vector<std::string>>;
+  // The variables are held in a vector: an initializer_list member would dangle after this statement.
+  using Row = std::pair<std::vector<std::pair<const char*, const char*>>, std::vector<std::string>>;
   const std::vector<Row> rows = {
       {{}, {}},
       {{{"LANG", "de_DE.UTF-8"}}, {"de_DE.UTF-8", "de_DE", "de"}},
