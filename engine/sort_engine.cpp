@@ -747,12 +747,21 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
       }
       if (start + kept > UINT32_MAX)
         throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
-      // The output's line end is the first chunk's first one: a first line longer than the buffer
-      // has its end only once the chunk was read on (one byte past the cut tells CR from CR LF).
-      if (first)
-        m_lineEnd = !fileLineEnd_.empty()
-                        ? fileLineEnd_
-                        : DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
+      // The output's line end is the first chunk's first one. A CR there that is the last byte read
+      // is only told from CR LF by the byte after it: that byte is read first (the buffer always
+      // has room for one byte past what was read).
+      if (first && fileLineEnd_.empty()) {
+        const char* cr = static_cast<const char*>(std::memchr(buffer.get() + start, '\r', kept));
+        const char* lf = static_cast<const char*>(std::memchr(buffer.get() + start, '\n', kept));
+        if (cr && (!lf || cr < lf) && cr == buffer.get() + have - 1 && !eof) {
+          const std::size_t got = input.read(buffer.get() + have, 1);
+          have += got;
+          eof = got == 0;
+        }
+        m_lineEnd = DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
+      } else if (first) {
+        m_lineEnd = fileLineEnd_;
+      }
       SplitStatus status = sorted.build(buffer.get() + start, kept);
       if (status == SplitStatus::Binary) {
         host_.message(LoadString(IDS_BINARY_FILE));
