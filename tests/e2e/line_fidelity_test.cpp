@@ -302,3 +302,16 @@ TEST_F(LineFidelityTest, TheLineEndIsTheSameWhereverTheReadsEnd) {
   EXPECT_EQ(sortWith(std::string(64000, 'x') + "\r\nb\r\na\r\n", {"-k", "1AS"}, kThroughRuns),
             "a\r\nb\r\n" + std::string(64000, 'x') + "\r\n");
 }
+
+TEST_F(LineFidelityTest, FilesWhoseSizeReadsAsZeroAreReadWhole) {
+  // Files in /proc say they are empty; their text only comes when they are read.
+  for (const char* buffer : {kInMemory, kThroughRuns}) {
+    SCOPED_TRACE(buffer);
+    Outcome r = run({"-q", "--overwrite", "-S", buffer, "-o", "out", "-k", "1AS", "/proc/self/status"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = linesOf(TempDir::read(dir.file("out/status")));
+    EXPECT_GT(lines.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Name:\ttrellion"), lines.end());
+  }
+}
