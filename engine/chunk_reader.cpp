@@ -107,7 +107,8 @@ void ChunkReader::takeLfAfterCr() {
 bool ChunkReader::passLeadingLines(int skip, int header, std::vector<std::string>& headers) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.get());
   bool lineStarts = true;
-  for (int index = 0; index < skip + header;) {
+  int index = 0;
+  for (; index < skip + header;) {
     if (pos_ == have_ && !readAgain())
       break;
     if (afterCr_) {
@@ -138,6 +139,8 @@ bool ChunkReader::passLeadingLines(int skip, int header, std::vector<std::string
     ++index;
     lineStarts = true;
   }
+  // A last line without its line end counts.
+  passedLines_ = index + (lineStarts ? 0 : 1);
   // The last leading line's CR may be followed by its LF.
   if (afterCr_ && (pos_ < have_ || readAgain()))
     takeLfAfterCr();

@@ -58,6 +58,8 @@ public:
   // The path of the file read.
   const std::string& path() const;
 
+  // The number of leading lines passed over or kept (fewer than asked when the file ended first).
+  int passedLines() const { return passedLines_; }
   // The bytes of the leading lines.
   std::uint64_t passed() const { return passed_; }
   // The first line end among the leading lines; empty when they had none.
@@ -87,6 +89,7 @@ private:
   std::size_t pos_ = 0, have_ = 0;
   bool eof_ = false;
   std::uint64_t passed_ = 0;
+  int passedLines_ = 0;
   std::string lineEnd_;
   bool afterCr_ = false;      // the last leading line ended with CR: its LF may follow
   bool firstEndOpen_ = false; // the first line end is that CR, and may still become CR LF
