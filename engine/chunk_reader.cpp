@@ -69,6 +69,14 @@ void ChunkReader::reserve(std::size_t capacity) {
   capacity_ = capacity;
 }
 
+void ChunkReader::shrink(std::size_t capacity) {
+  if (char* smaller = static_cast<char*>(std::realloc(buffer_.get(), capacity))) {
+    buffer_.release();
+    buffer_.reset(smaller);
+    capacity_ = capacity;
+  }
+}
+
 void ChunkReader::readMore(std::size_t n) {
   const std::size_t got = input_.read(buffer_.get() + have_, n);
   have_ += got;
@@ -161,6 +169,9 @@ bool ChunkReader::fillUp() {
 
 ChunkReader::Next ChunkReader::next(std::string_view& chunk, std::string_view& lookahead) {
   compact();
+  // After a line longer than the chunk, the buffer returns to the chunk size.
+  if (capacity_ > chunk_ + 1 && have_ <= chunk_ + 1)
+    shrink(chunk_ + 1);
   if (!eof_ && have_ < chunk_ + 1) {
     reserve(chunk_ + 1);
     readMore(chunk_ + 1 - have_);
@@ -188,12 +199,24 @@ ChunkReader::Next ChunkReader::next(std::string_view& chunk, std::string_view& l
         if ((i < have_ && (i + 1 < have_ || eof_)) || (i == have_ && eof_))
           break;
         longestLine_ = std::max(longestLine_, i);
-        if (have_ == capacity_)
-          reserve(std::max(capacity_ * 2, have_ + chunk_ + 1));
-        readMore(capacity_ - have_);
+        // Room grows by halves (few copies), but only a chunk more is read at a time: what is in
+        // memory is the line and at most a chunk after it.
+        if (capacity_ - have_ < chunk_ + 1)
+          reserve(std::max(capacity_ + capacity_ / 2, have_ + chunk_ + 1));
+        readMore(chunk_ + 1);
       }
       longestLine_ = std::max(longestLine_, i);
       cut = i < have_ ? i + 1 : have_;
+      // The lines after it fill the rest of the chunk: a run of one long line would begin with it
+      // and hold it in memory for the whole merge, beside every other such run.
+      if (!eof_ && have_ < cut + chunk_ + 1) {
+        reserve(cut + chunk_ + 1);
+        readMore(cut + chunk_ + 1 - have_);
+      }
+      if (eof_ && have_ - cut <= chunk_)
+        cut = have_;
+      else if (const std::size_t more = FindChunkCut(buffer_.get() + cut - 1, chunk_ + 1); more > 1)
+        cut += more - 1;
     }
   }
   chunk = std::string_view(buffer_.get(), cut);

@@ -73,6 +73,8 @@ private:
   };
   // Gives the buffer room for at least `capacity` bytes.
   void reserve(std::size_t capacity);
+  // Gives back the room beyond `capacity` bytes (which must hold what is held).
+  void shrink(std::size_t capacity);
   // Reads up to `n` bytes after what is held; sets eof_ when fewer came.
   void readMore(std::size_t n);
   // Reads the next buffer in place of the one passed over; false at the end of the file.

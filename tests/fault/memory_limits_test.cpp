@@ -106,3 +106,33 @@ TEST_F(MemoryLimitsTest, ASkippedLineNearTheBufferSizeKeepsChunksAtTheBufferSize
   EXPECT_EQ(fs::file_size(dir.file("output/data.csv")), bodySize);
   expectOnly("output", {"data.csv"});
 }
+
+TEST_F(MemoryLimitsTest, SeveralLongLinesTakeTheMemoryOfTheLongest) {
+  // Six lines of 2 MB, each followed by 1 MB of short lines, against the same bytes with a single
+  // long line: after a long line the buffers return to their size. The long lines' keys lie
+  // among the others', as real data has them.
+  constexpr std::size_t kLong = 2 << 20;
+  std::size_t total = 0;
+  {
+    std::string several, one;
+    for (unsigned i = 0; i < 6; ++i)
+      several += std::to_string(31415926 + 7654321 * i) + "123456," + std::string(kLong, 'x') + "\n" +
+                 CsvLines(1 << 20, 40 + i);
+    one = "31415926123456," + std::string(kLong, 'x') + "\n" + CsvLines(several.size() - kLong - 16, 50);
+    total = several.size();
+    dir.write("in/several.csv", several);
+    dir.write("in/one.csv", one);
+  }
+  ChildResult several = sort({"-S", "32000", "-d", ",", "-k", "1AS", "-o", "small", "in/several.csv"});
+  ChildResult one = sort({"-S", "32000", "-d", ",", "-k", "1AS", "-o", "small", "in/one.csv"});
+  ChildResult whole = sort({"-S", "64M", "-d", ",", "-k", "1AS", "-o", "large", "in/several.csv"});
+  for (const ChildResult* r : {&several, &one, &whole})
+    EXPECT_EQ(r->status, 0) << r->err;
+  EXPECT_EQ(fs::file_size(dir.file("small/several.csv")), total);
+  EXPECT_TRUE(TempDir::read(dir.file("small/several.csv")) == TempDir::read(dir.file("large/several.csv")));
+  // A few long lines over the single one's peak: two merges at a time may each hold one, with
+  // its copies on the way out. Before, every long line added several of them for good (19 MB more).
+  EXPECT_LT(several.peakRssKb, one.peakRssKb + static_cast<long>(5 * kLong >> 10))
+      << "peak RSS in KB; one long line: " << one.peakRssKb;
+  expectOnly("small", {"one.csv", "several.csv"});
+}
