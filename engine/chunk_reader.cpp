@@ -36,10 +36,12 @@ void ChunkReader::Free::operator()(char* p) const {
   std::free(p);
 }
 
-ChunkReader::ChunkReader(InputFile& input, std::size_t chunkSize) : input_(input), chunk_(chunkSize) {
+ChunkReader::ChunkReader(InputFile& input, std::size_t chunkSize, LongestLine* longest)
+    : input_(input), chunk_(chunkSize), longest_(longest ? longest : &ownLongest_) {
   // A regular file's size is a good first guess (one byte more shows where it ends); it is only a
-  // guess, so the buffer grows when more comes.
-  const std::uint64_t hint = input.isRegular() ? input.size() : chunk_;
+  // guess, so the buffer grows when more comes. A pipe starts small: four bytes never take the
+  // whole buffer.
+  const std::uint64_t hint = input.isRegular() ? input.size() : 0;
   std::size_t first = std::max<std::uint64_t>(hint, kFirstRead) >= chunk_
                           ? chunk_ + 1
                           : static_cast<std::size_t>(std::max<std::uint64_t>(hint, kFirstRead)) + 1;
@@ -198,14 +200,16 @@ ChunkReader::Next ChunkReader::next(std::string_view& chunk, std::string_view& l
         // Done at the line's end once the byte after it is known, or at the end of the file.
         if ((i < have_ && (i + 1 < have_ || eof_)) || (i == have_ && eof_))
           break;
-        longestLine_ = std::max(longestLine_, i);
+        if (i > longest_->length)
+          *longest_ = {i, false};
         // Room grows by halves (few copies), but only a chunk more is read at a time: what is in
         // memory is the line and at most a chunk after it.
         if (capacity_ - have_ < chunk_ + 1)
           reserve(std::max(capacity_ + capacity_ / 2, have_ + chunk_ + 1));
         readMore(chunk_ + 1);
       }
-      longestLine_ = std::max(longestLine_, i);
+      if (i >= longest_->length)
+        *longest_ = {i, true};
       cut = i < have_ ? i + 1 : have_;
       // The lines after it fill the rest of the chunk: a run of one long line would begin with it
       // and hold it in memory for the whole merge, beside every other such run.

@@ -22,14 +22,21 @@ namespace trellion {
 
 class InputFile;
 
+// The longest line read on past a chunk: its length so far, and whether it was read to its end.
+struct LongestLine {
+  std::size_t length = 0;
+  bool whole = true;
+};
+
 // The number of bytes of a full chunk kept up to its last line end: the position after the last CR
 // or LF found from the last byte down to the second; 0 when there is none.
 std::size_t FindChunkCut(const char* chunk, std::size_t length);
 
 class ChunkReader {
 public:
-  // Reads `input` (which must outlive the reader) in chunks of up to `chunkSize` bytes.
-  ChunkReader(InputFile& input, std::size_t chunkSize);
+  // Reads `input` (which must outlive the reader) in chunks of up to `chunkSize` bytes. `longest`,
+  // when given, is kept up to date as lines are read on (it tells a want of memory what it was for).
+  ChunkReader(InputFile& input, std::size_t chunkSize, LongestLine* longest = nullptr);
   ~ChunkReader();
   ChunkReader(const ChunkReader&) = delete;
   ChunkReader& operator=(const ChunkReader&) = delete;
@@ -65,7 +72,7 @@ public:
   // The first line end among the leading lines; empty when they had none.
   const std::string& leadingLineEnd() const { return lineEnd_; }
   // The longest line read on past a chunk so far (without its line end); 0 when none was.
-  std::size_t longestLine() const { return longestLine_; }
+  std::size_t longestLine() const { return longest_->length; }
 
 private:
   struct Free {
@@ -95,7 +102,8 @@ private:
   std::string lineEnd_;
   bool afterCr_ = false;      // the last leading line ended with CR: its LF may follow
   bool firstEndOpen_ = false; // the first line end is that CR, and may still become CR LF
-  std::size_t longestLine_ = 0;
+  LongestLine ownLongest_;
+  LongestLine* longest_;
 };
 
 } // namespace trellion

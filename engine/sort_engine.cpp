@@ -480,7 +480,7 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
                                       const std::string& format, Progress* progress) {
   header_.clear();
   fileLineEnd_.clear();
-  longestLine_ = 0;
+  longestLine_ = {};
   // Whatever fails ends this file only: buffers, run files and the unfinished output are released
   // on the way out, and the run goes on with the next file.
   try {
@@ -497,8 +497,10 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
 
 void CSortEngine::reportNoMemory() {
   header_ = {};
-  if (longestLine_ > 0)
-    host_.message(FormatString(IDS_NO_MEMORY_FOR_LINE, static_cast<long long>(longestLine_)));
+  // A line not read to its end is at least as long as what was read of it.
+  if (longestLine_.length > 0)
+    host_.message(FormatString(longestLine_.whole ? IDS_NO_MEMORY_FOR_LINE : IDS_NO_MEMORY_FOR_LONGER_LINE,
+                               static_cast<long long>(longestLine_.length)));
   else
     host_.message(LoadString(IDS_NO_MEMORY));
 }
@@ -506,7 +508,7 @@ void CSortEngine::reportNoMemory() {
 FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                                       const std::string& format, Progress* progress) {
   m_memoryBudget = bufferSize;
-  ChunkReader reader(input, bufferSize);
+  ChunkReader reader(input, bufferSize, &longestLine_);
   if (!reader.passLeadingLines(m_skipLines, m_headerLines, header_)) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return FileResult::Failed;
@@ -582,7 +584,6 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
     bool first = true;
     std::string_view chunk, lookahead;
     for (ChunkReader::Next got; (got = reader.next(chunk, lookahead)) != ChunkReader::Next::End;) {
-      longestLine_ = reader.longestLine();
       if (got == ChunkReader::Next::Binary) {
         host_.message(LoadString(IDS_BINARY_FILE));
         return FileResult::Failed;

@@ -19,6 +19,7 @@
 // temporary directory and are removed whatever happens.
 #pragma once
 
+#include "engine/chunk_reader.h"
 #include "engine/format.h"
 #include "engine/job.h"
 #include "engine/keys.h"
@@ -32,7 +33,6 @@
 namespace trellion {
 
 class Host;
-class ChunkReader;
 class InputFile;
 class OutputFile;
 class Progress;
@@ -119,7 +119,7 @@ private:
   Host& host_;
   std::vector<std::string> header_; // the header lines of the current file, without line ends
   std::string fileLineEnd_;         // the first line end of the file's leading lines; empty: none
-  std::size_t longestLine_ = 0;     // the longest line read on past a chunk in the current file
+  LongestLine longestLine_;         // the longest line read on past a chunk in the current file
 };
 
 // An output that replaces the file at a path when committed (see ReplacingOutput).

@@ -136,3 +136,37 @@ TEST_F(MemoryLimitsTest, SeveralLongLinesTakeTheMemoryOfTheLongest) {
       << "peak RSS in KB; one long line: " << one.peakRssKb;
   expectOnly("small", {"one.csv", "several.csv"});
 }
+
+TEST_F(MemoryLimitsTest, StandardInputTakesTheMemoryItsInputNeeds) {
+  // A buffer of 2 GB for four bytes: the buffer grows as input arrives, so a gigabyte of address
+  // space is plenty.
+  Outcome small = RunShell("ulimit -v 1048576 && printf 'b\\na\\n' | \"$TRELLION\" -S 2G -k 1 -", dir.path());
+  EXPECT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(small.out, "a\nb\n");
+
+  // Under limits from too small to start up to enough, the run sorts or says it has not enough
+  // memory; it never aborts.
+  for (long kb = 4400; kb <= 9200; kb += 200) {
+    SCOPED_TRACE(kb);
+    Outcome r = RunShell("ulimit -v " + std::to_string(kb) + " && printf 'b\\na\\n' | \"$TRELLION\" -k 1 -",
+                         dir.path());
+    if (r.status == 127)
+      continue; // the program itself does not fit: the loader gives up before it starts
+    if (r.status == 0) {
+      EXPECT_EQ(r.out, "a\nb\n");
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("not enough memory to sort this file"), std::string::npos) << r.err;
+  }
+
+  // A line that cannot be read whole: its length is what was read of it, and said to be more.
+  Outcome endless = RunShell("ulimit -v " + std::to_string(kAddressSpace >> 10) +
+                                 " && yes xxxxxxxxxxxxxxx | tr -d '\\n' | head -c 2000000000 |"
+                                 " \"$TRELLION\" -S 32000 -k 1 -",
+                             dir.path());
+  EXPECT_EQ(endless.status, 1) << endless.err;
+  const std::string said = "trellion: standard input: not enough memory to sort a line of more than ";
+  EXPECT_EQ(endless.err.substr(0, said.size()), said) << endless.err;
+  EXPECT_EQ(endless.out, "");
+}
