@@ -185,6 +185,10 @@ static int runFilter(SortJob& job, ConsoleHost& host) {
   } catch (const FileError& error) {
     host.fileError(error);
     return 1;
+  } catch (const std::bad_alloc&) {
+    // What the run could not allocate before or after the input's own sort (the output buffer).
+    host.error(LoadString(IDS_NO_MEMORY));
+    return 1;
   }
 }
 

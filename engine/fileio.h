@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,9 +153,12 @@ public:
 
 private:
   bool fill();
+  void resize(std::size_t size);
 
   InputFile file_;
-  std::vector<char> buffer_;
+  std::size_t blockSize_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_;
   std::size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
   std::uint64_t consumed_ = 0;

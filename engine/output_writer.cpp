@@ -65,6 +65,13 @@ void OutputWriter::workerLoop() {
   }
 }
 
+// Gives back the room a long line left in `text` once it is more than a few batches' worth, so
+// that memory after several long lines is that of the longest, not of all of them.
+static void releaseLongLine(std::string& text, std::size_t batchBytes) {
+  if (text.capacity() > 4 * batchBytes && text.size() <= batchBytes)
+    std::string(text).swap(text);
+}
+
 void OutputWriter::rethrowWorkerFailure() {
   if (workerFailure_)
     std::rethrow_exception(workerFailure_);
@@ -100,6 +107,8 @@ void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch
     batch.output += scratch;
   }
   batch.lastStart = lastStart;
+  scratch.clear();
+  releaseLongLine(scratch, settings_.batchBytes);
 }
 
 void OutputWriter::write(Batch& batch) {
@@ -114,6 +123,11 @@ void OutputWriter::write(Batch& batch) {
   out_.write(text);
   batch.input.clear();
   batch.ends.clear();
+  batch.output.clear();
+  batch.firstLine.clear();
+  for (std::string* text : {&batch.input, &batch.output, &batch.firstLine})
+    releaseLongLine(*text, settings_.batchBytes);
+  releaseLongLine(lastWritten_, settings_.batchBytes);
   batch.formatted = false;
 }
 

@@ -1,10 +1,10 @@
 #include "engine/preview.h"
 
+#include "engine/chunk_reader.h"
 #include "engine/fileio.h"
 
 #include <array>
 #include <cstring>
-#include <memory>
 
 namespace trellion {
 
@@ -29,55 +29,19 @@ bool isBlank(std::string_view line) {
 }
 } // namespace
 
-PreviewRead ReadPreviewText(const std::string& path, int skipLines, std::size_t bufferSize,
-                            std::string& text) {
+PreviewRead ReadPreviewText(const std::string& path, int skipLines, std::string& text) {
   text.clear();
   InputFile in(path);
-  constexpr std::size_t kChunk = 64 * 1024;
-  std::unique_ptr<char[]> chunk(new char[kChunk]);
-  std::size_t have = 0, pos = 0, scanned = 0;
-  // Skip lines chunk by chunk; what follows the last skipped line starts the preview.
-  int toSkip = skipLines;
-  while (toSkip > 0) {
-    if (pos == have) {
-      if (scanned >= bufferSize)
-        return PreviewRead::TooShort;
-      have = in.read(chunk.get(), kChunk);
-      pos = 0;
-      if (have == 0)
-        return PreviewRead::TooShort;
-    }
-    const char* p = chunk.get() + pos;
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', have - pos));
-    std::size_t upto = lf ? static_cast<std::size_t>(lf - chunk.get()) + 1 : have;
-    if (hasBinaryByte(std::string_view(p, upto - pos)))
-      return PreviewRead::Binary;
-    scanned += upto - pos;
-    pos = upto;
-    if (lf) {
-      if (scanned > bufferSize)
-        return PreviewRead::TooShort;
-      --toSkip;
-    }
-  }
-  text.assign(chunk.get() + pos, std::min(have - pos, kPreviewBytes));
-  bool atEnd = false;
-  while (text.size() < kPreviewBytes) {
-    std::size_t want = kPreviewBytes - text.size();
-    std::size_t start = text.size();
-    text.resize(kPreviewBytes);
-    std::size_t got = in.read(text.data() + start, want);
-    text.resize(start + got);
-    if (got < want) {
-      atEnd = true;
-      break;
-    }
-  }
-  if (!atEnd && text.size() == kPreviewBytes) {
-    // The file may end right here: one more byte says whether the last line is whole.
-    char next = 0;
-    atEnd = in.read(&next, 1) == 0;
-  }
+  // The run's own reading of the start of a file, with the preview's length as its chunk.
+  ChunkReader reader(in, kPreviewBytes);
+  std::vector<std::string> none;
+  if (!reader.passLeadingLines(skipLines, 0, none))
+    return PreviewRead::Binary;
+  if (reader.passedLines() < skipLines)
+    return PreviewRead::TooShort;
+  const bool atEnd = reader.fillUp();
+  const std::string_view start = reader.held();
+  text.assign(start.substr(0, kPreviewBytes));
   if (hasBinaryByte(text)) {
     text.clear();
     return PreviewRead::Binary;

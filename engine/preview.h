@@ -22,14 +22,13 @@ constexpr std::size_t kSniffBytes = 2048;
 enum class PreviewRead {
   Text,     // `text` holds the preview
   Binary,   // a byte 0x00 to 0x08: the run refuses the file, the preview stays empty
-  TooShort, // the skipped lines do not end within `bufferSize` bytes: the run skips the file
+  TooShort, // the file ends among the skipped lines: the run has nothing to sort
 };
 
-// Reads the preview text of `path`: skips `skipLines` lines (each ending at LF, as the run skips
-// them, looking at no more than `bufferSize` bytes), then takes up to kPreviewBytes bytes. Throws
-// FileError when the file cannot be opened or read.
-PreviewRead ReadPreviewText(const std::string& path, int skipLines, std::size_t bufferSize,
-                            std::string& text);
+// Reads the preview text of `path`: skips `skipLines` lines as the run does (each ending at CR,
+// LF or CR LF, of any length), then takes up to kPreviewBytes bytes. Throws FileError when the
+// file cannot be opened or read.
+PreviewRead ReadPreviewText(const std::string& path, int skipLines, std::string& text);
 
 // The length `text` keeps: after the last CR or LF found from the last byte down to the second
 // when `cut` (the read stopped at the limit) and there is one; otherwise the whole text.

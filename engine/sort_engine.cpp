@@ -1,6 +1,7 @@
 #include "engine/sort_engine.h"
 
 #include "engine/cancel.h"
+#include "engine/chunk_reader.h"
 #include "engine/file_error.h"
 #include "engine/fileio.h"
 #include "engine/host.h"
@@ -283,117 +284,6 @@ private:
   bool stop_ = false;
 };
 
-// True when a byte 0x00 to 0x08 (binary content) is in bytes[0..length).
-bool hasBinaryByte(const char* bytes, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i)
-    if (static_cast<unsigned char>(bytes[i]) <= 8)
-      return true;
-  return false;
-}
-
-// The start of a file: its first buffer, read past the leading lines (skipped lines, then header
-// lines, which are kept). A leading line ends at CR, LF or CR LF like any other line and may be
-// longer than the buffer; a binary byte in one refuses the file.
-class FileStart {
-public:
-  FileStart(InputFile& input, char* buffer, std::size_t size) : input_(input), buffer_(buffer), size_(size) {}
-
-  // Passes over `skip` lines, then keeps `header` lines (without their line ends) in `headers`.
-  // Stops early at the end of the file. Returns false at a binary byte.
-  bool passLeadingLines(int skip, int header, std::vector<std::string>& headers) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_);
-    bool lineStarts = true;
-    for (int index = 0; index < skip + header;) {
-      if (pos_ == have_ && !readAgain())
-        break;
-      if (afterCr_) {
-        takeLfAfterCr();
-        continue;
-      }
-      if (lineStarts && index >= skip)
-        headers.emplace_back();
-      lineStarts = false;
-      std::size_t i = pos_;
-      while (i < have_ && bytes[i] > 8 && bytes[i] != '\n' && bytes[i] != '\r')
-        ++i;
-      if (index >= skip)
-        headers.back().append(buffer_ + pos_, i - pos_);
-      passed += i - pos_;
-      pos_ = i;
-      if (i == have_)
-        continue; // the line goes on in the next read
-      if (bytes[i] <= 8)
-        return false;
-      if (lineEnd.empty()) {
-        lineEnd.assign(1, static_cast<char>(bytes[i]));
-        firstEndOpen_ = bytes[i] == '\r';
-      }
-      afterCr_ = bytes[i] == '\r';
-      ++pos_;
-      ++passed;
-      ++index;
-      lineStarts = true;
-    }
-    return true;
-  }
-
-  // Moves what is left to the front of the buffer and fills the buffer up. Returns true when it
-  // then holds the rest of the file.
-  bool fillUp() {
-    std::memmove(buffer_, buffer_ + pos_, have_ - pos_);
-    have_ -= pos_;
-    pos_ = 0;
-    if (!eof_ && have_ < size_) {
-      std::size_t got = input_.read(buffer_ + have_, size_ - have_);
-      read_ += got;
-      have_ += got;
-      eof_ = have_ < size_;
-    }
-    if (afterCr_ && have_ > 0)
-      takeLfAfterCr();
-    return eof_ || (input_.isRegular() && read_ >= input_.size());
-  }
-
-  std::size_t start() const { return pos_; }
-  std::size_t have() const { return have_; }
-
-  std::uint64_t passed = 0; // bytes of the leading lines
-  std::string lineEnd;      // the first line end among them; empty when they had none
-
-private:
-  // Reads the next buffer in place of the one passed over; false at the end of the file.
-  bool readAgain() {
-    if (eof_)
-      return false;
-    pos_ = 0;
-    have_ = input_.read(buffer_, size_);
-    read_ += have_;
-    eof_ = have_ < size_;
-    return have_ > 0;
-  }
-  // After a line ending in CR: a LF next completes a CR LF line end.
-  void takeLfAfterCr() {
-    afterCr_ = false;
-    const bool lf = buffer_[pos_] == '\n';
-    if (lf) {
-      ++pos_;
-      ++passed;
-    }
-    if (firstEndOpen_ && lf)
-      lineEnd = "\r\n";
-    firstEndOpen_ = false;
-  }
-
-  InputFile& input_;
-  char* buffer_;
-  std::size_t size_;
-  std::size_t pos_ = 0, have_ = 0;
-  std::uint64_t read_ = 0;
-  bool eof_ = false;
-  bool afterCr_ = false;      // the last leading line ended with CR: its LF may follow
-  bool firstEndOpen_ = false; // the first line end is that CR, and may still become CR LF
-};
-
 // The first 8 bytes of a line, big-endian, zeros past its end: heads that differ order their lines
 // as CompareLineBytes does (no line holds a NUL byte).
 std::uint64_t LineHead(std::string_view line) {
@@ -618,13 +508,6 @@ void StreamSink::commit() {
   file_.flush();
 }
 
-std::size_t FindChunkCut(const char* chunk, std::size_t length) {
-  for (std::size_t i = length; i-- > 1;)
-    if (chunk[i] == '\n' || chunk[i] == '\r')
-      return i + 1;
-  return 0;
-}
-
 CSortEngine::CSortEngine(Host& host, const JobFields& job, int skipLines) : host_(host) {
   m_deleteDuplicates = job.m_deleteDuplicates;
   m_skipLines = skipLines;
@@ -675,7 +558,7 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
                                       const std::string& format, Progress* progress) {
   header_.clear();
   fileLineEnd_.clear();
-  longestLine_ = 0;
+  longestLine_ = {};
   // Whatever fails ends this file only: buffers, run files and the unfinished output are released
   // on the way out, and the run goes on with the next file.
   try {
@@ -694,8 +577,10 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
 
 void CSortEngine::reportNoMemory() {
   header_ = {};
-  if (longestLine_ > 0)
-    host_.message(FormatString(IDS_NO_MEMORY_FOR_LINE, static_cast<long long>(longestLine_)));
+  // A line not read to its end is at least as long as what was read of it.
+  if (longestLine_.length > 0)
+    host_.message(FormatString(longestLine_.whole ? IDS_NO_MEMORY_FOR_LINE : IDS_NO_MEMORY_FOR_LONGER_LINE,
+                               static_cast<long long>(longestLine_.length)));
   else
     host_.message(LoadString(IDS_NO_MEMORY));
 }
@@ -703,31 +588,25 @@ void CSortEngine::reportNoMemory() {
 FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                                       const std::string& format, Progress* progress) {
   m_memoryBudget = bufferSize;
-  std::size_t n = bufferSize;
-  if (input.isRegular() && input.size() < n)
-    n = static_cast<std::size_t>(input.size());
-  // Not value-initialised: the buffer can be tens of megabytes, and every byte used is read first.
-  std::unique_ptr<char[]> buffer(new char[n + 1]);
-  FileStart start(input, buffer.get(), n);
-  if (!start.passLeadingLines(m_skipLines, m_headerLines, header_)) {
+  ChunkReader reader(input, bufferSize, &longestLine_);
+  if (!reader.passLeadingLines(m_skipLines, m_headerLines, header_)) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return FileResult::Failed;
   }
   // Chunks are the buffer size however long the leading lines were.
-  const bool fits = start.fillUp();
-  fileLineEnd_ = start.lineEnd;
+  const bool fits = reader.fillUp();
+  fileLineEnd_ = reader.leadingLineEnd();
   if (!fits) {
     if (progress)
-      progress->step(start.passed);
-    return sortLargeFile(sink, input, buffer, n + 1, start.start(), start.have(), n, format, progress);
+      progress->step(reader.passed());
+    return sortLargeFile(sink, reader, format, progress);
   }
-  const std::size_t length = start.have() - start.start();
+  const std::string_view rest = reader.held();
   if (progress)
-    progress->step(length / 2);
+    progress->step(rest.size() / 2);
   ThrowIfCancelled(host_);
-  return SortBuffer(sink, buffer.get() + start.start(), length, m_deleteDuplicates, &format)
-             ? FileResult::Written
-             : FileResult::Failed;
+  return SortBuffer(sink, rest.data(), rest.size(), m_deleteDuplicates, &format) ? FileResult::Written
+                                                                                 : FileResult::Failed;
 }
 
 OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
@@ -776,65 +655,29 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
   return 1;
 }
 
-FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::unique_ptr<char[]>& buffer,
-                                      std::size_t capacity, std::size_t start, std::size_t have,
-                                      std::size_t chunkLength, const std::string& format,
+FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, const std::string& format,
                                       Progress* progress) {
   std::vector<TempFile> runs; // before the writer: its thread ends before the files are removed
   std::uint64_t deferred = 0;
   {
     SortedBuffer sorted(m_keys, m_delimiter, &host_);
     RunWriter runWriter;
-    bool eof = false, first = true;
-    while (have > start) {
-      std::size_t length = have - start;
-      std::size_t kept = length;
-      if (!eof) {
-        kept = FindChunkCut(buffer.get() + start, length);
-        // A line longer than the chunk: read on until it ends, so the file is processed whole. The
-        // bytes are checked as they come, so that binary content is refused before it is read whole.
-        if (kept == 0 && hasBinaryByte(buffer.get() + start, length)) {
-          host_.message(LoadString(IDS_BINARY_FILE));
-          return FileResult::Failed;
-        }
-        while (kept == 0 && !eof) {
-          std::size_t old = have;
-          longestLine_ = std::max(longestLine_, have - start);
-          std::size_t grown = std::max(capacity * 2, have + chunkLength + 1);
-          std::unique_ptr<char[]> larger(new char[grown]);
-          std::memcpy(larger.get(), buffer.get(), have);
-          buffer = std::move(larger);
-          capacity = grown;
-          have += input.read(buffer.get() + have, capacity - 1 - have);
-          eof = have < capacity - 1;
-          for (std::size_t i = std::max(old, start + 1); i < have && kept == 0; ++i) {
-            const unsigned char c = static_cast<unsigned char>(buffer[i]);
-            if (c <= 8) {
-              host_.message(LoadString(IDS_BINARY_FILE));
-              return FileResult::Failed;
-            }
-            if (c == '\n' || c == '\r')
-              kept = i + 1 - start;
-          }
-          if (kept == 0 && eof)
-            kept = have - start;
-        }
-        if (have - start > length) {
-          std::size_t line = kept;
-          if (line > 0 && (buffer[start + line - 1] == '\n' || buffer[start + line - 1] == '\r'))
-            --line;
-          longestLine_ = std::max(longestLine_, line);
-        }
+    bool first = true;
+    std::string_view chunk, lookahead;
+    for (ChunkReader::Next got; (got = reader.next(chunk, lookahead)) != ChunkReader::Next::End;) {
+      if (got == ChunkReader::Next::Binary) {
+        host_.message(LoadString(IDS_BINARY_FILE));
+        return FileResult::Failed;
       }
-      if (start + kept > UINT32_MAX)
-        throw FileError(input.path(), EFBIG, "read"); // a line of 4 GiB or more
-      // The output's line end is the first chunk's first one: a first line longer than the buffer
-      // has its end only once the chunk was read on (one byte past the cut tells CR from CR LF).
+      if (chunk.size() > UINT32_MAX)
+        throw FileError(reader.path(), EFBIG, "read"); // a line of 4 GiB or more
+      // The output's line end is the first chunk's first one; the byte after the chunk tells a CR
+      // at its end from CR LF.
       if (first)
-        m_lineEnd = !fileLineEnd_.empty()
-                        ? fileLineEnd_
-                        : DetectLineEnd(buffer.get() + start, std::min(kept + 1, have - start));
-      SplitStatus status = sorted.build(buffer.get() + start, kept);
+        m_lineEnd = !fileLineEnd_.empty() ? fileLineEnd_
+                                          : DetectLineEnd(chunk.data(), chunk.size() + lookahead.size());
+      const std::size_t kept = chunk.size();
+      SplitStatus status = sorted.build(chunk.data(), kept);
       if (status == SplitStatus::Binary) {
         host_.message(LoadString(IDS_BINARY_FILE));
         return FileResult::Failed;
@@ -853,21 +696,10 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, InputFile& input, std::u
       // What the divisions leave over goes to the merge, so that the file's steps add up to its bytes.
       deferred += first ? kept % 2 : kept - 2 * (kept / 3);
       first = false;
-      // The bytes after the cut begin the next chunk.
-      std::size_t tail = have - (start + kept);
-      std::memmove(buffer.get(), buffer.get() + start + kept, tail);
-      start = 0;
-      have = tail;
-      if (!eof && have < chunkLength) {
-        std::size_t want = chunkLength - have;
-        std::size_t got = input.read(buffer.get() + have, want);
-        have += got;
-        eof = got < want;
-      }
     }
     runWriter.finish();
   }
-  buffer.reset();
+  reader.release();
   // Without any line (only blank lines) the output is empty, or holds the header alone.
   host_.setBusy(true);
   try {

@@ -19,6 +19,7 @@
 // temporary directory and are removed whatever happens.
 #pragma once
 
+#include "engine/chunk_reader.h"
 #include "engine/format.h"
 #include "engine/job.h"
 #include "engine/keys.h"
@@ -104,9 +105,8 @@ public:
 private:
   FileResult processStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                            const std::string& format, Progress* progress);
-  FileResult sortLargeFile(OutputSink& sink, InputFile& input, std::unique_ptr<char[]>& buffer,
-                           std::size_t capacity, std::size_t start, std::size_t have, std::size_t chunkLength,
-                           const std::string& format, Progress* progress);
+  FileResult sortLargeFile(OutputSink& sink, ChunkReader& reader, const std::string& format,
+                           Progress* progress);
   // Writes the kept header lines, formatted with the current items and line end.
   void writeHeader(OutputFile& out);
   // Reports that the file could not be sorted for want of memory.
@@ -123,12 +123,8 @@ private:
   Host& host_;
   std::vector<std::string> header_; // the header lines of the current file, without line ends
   std::string fileLineEnd_;         // the first line end of the file's leading lines; empty: none
-  std::size_t longestLine_ = 0;     // the longest line read on past a chunk in the current file
+  LongestLine longestLine_;         // the longest line read on past a chunk in the current file
 };
-
-// The number of bytes of a full chunk kept up to its last line end: the position after the last CR
-// or LF found from the last byte down to the second; 0 when there is none.
-std::size_t FindChunkCut(const char* chunk, std::size_t length);
 
 // An output that replaces the file at a path when committed (see ReplacingOutput).
 class ReplacingSink : public OutputSink {

@@ -67,6 +67,7 @@ constexpr std::array kTable{
     Entry{IDS_BAD_HEADER, "invalid --header %s: give a number of lines from 0 up"},
     Entry{IDS_NO_MEMORY_FOR_LINE, "not enough memory to sort a line of %d bytes"},
     Entry{IDS_NO_MEMORY, "not enough memory to sort this file"},
+    Entry{IDS_NO_MEMORY_FOR_LONGER_LINE, "not enough memory to sort a line of more than %d bytes"},
 
     Entry{IDS_SHEET_CAPTION, "Trellion"},
     Entry{IDS_ENTER_FILE_NAME, "Please enter (or drop) a file name"},

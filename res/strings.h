@@ -51,13 +51,14 @@ enum StringId : int {
   IDS_SAME_OUTPUT = 3966,        // "%s would be written from two inputs: ..."
   IDS_SAVE_ONE_DIRECTORY = 3967, // "--save-script takes FILES in one directory ...: %s is in another"
   // Files named on the command line and the files a run writes (3970 up).
-  IDS_NOT_REGULAR_INPUT = 3970,      // "not a regular file: only regular files are read"
-  IDS_NOT_REGULAR_OUTPUT = 3971,     // "not a regular file: only a regular file is replaced"
-  IDS_LEADING_LINES_OVERFLOW = 3972, // "--skip and --header together come to more than %s lines"
-  IDS_TEMPORARY_FILE = 3976,         // "temporary file in %s": a scratch file in messages
-  IDS_BAD_HEADER = 3940,             // "invalid --header %s: give a number of lines from 0 up"
-  IDS_NO_MEMORY_FOR_LINE = 3941,     // "not enough memory to sort a line of %d bytes"
-  IDS_NO_MEMORY = 3942,              // "not enough memory to sort this file"
+  IDS_NOT_REGULAR_INPUT = 3970,         // "not a regular file: only regular files are read"
+  IDS_NOT_REGULAR_OUTPUT = 3971,        // "not a regular file: only a regular file is replaced"
+  IDS_LEADING_LINES_OVERFLOW = 3972,    // "--skip and --header together come to more than %s lines"
+  IDS_BAD_HEADER = 3940,                // "invalid --header %s: give a number of lines from 0 up"
+  IDS_NO_MEMORY_FOR_LINE = 3941,        // "not enough memory to sort a line of %d bytes"
+  IDS_NO_MEMORY = 3942,                 // "not enough memory to sort this file"
+  IDS_NO_MEMORY_FOR_LONGER_LINE = 3943, // "not enough memory to sort a line of more than %d bytes"
+  IDS_TEMPORARY_FILE = 3976,            // "temporary file in %s": a scratch file in messages
 
   // Texts of the desktop program.
   IDS_SHEET_CAPTION = 103,           // "Trellion": the wizard's caption

@@ -262,3 +262,56 @@ TEST_F(LineFidelityTest, NamesUpToTheNameLimitAreWritten) {
     fs::remove_all(dir.file(std::string("out") + kInMemory));
   }
 }
+
+TEST_F(LineFidelityTest, TheLineEndIsTheSameWhereverTheReadsEnd) {
+  // With -S 32000 the reads end 32000 bytes into the data, and a line longer than that is read on
+  // to 64001 and 128003 bytes: a first line end whose CR is the last byte of a read must still be
+  // told from CR LF. The leading lines (skipped or header) end at the same edges.
+  const std::size_t edges[] = {31998, 31999, 32000, 32001, 63999, 64000, 64001, 64002, 128002, 128003};
+  struct Leading {
+    const char* name;
+    std::vector<std::string> args;
+  } leadings[] = {{"none", {}}, {"skip", {"--skip", "1"}}, {"header", {"--header", "1"}}};
+  for (const std::string end : {"\r\n", "\r", "\n"}) {
+    SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CR LF");
+    const std::string rows = descendingRows(300, ",x", end);
+    for (const Leading& leading : leadings) {
+      SCOPED_TRACE(leading.name);
+      std::vector<std::string> args = leading.args;
+      args.insert(args.end(), {"-d", ",", "-k", "1AS"});
+      // The first sorted line, or the leading line, ends at an edge.
+      for (std::size_t length : edges) {
+        SCOPED_TRACE(length);
+        const std::string first = std::string(length, 'x') + end;
+        if (!leading.args.empty())
+          sortBoth("title" + end + first + rows, args);
+        std::string sorted = sortBoth(first + rows, args);
+        EXPECT_EQ(sorted.substr(sorted.size() - end.size() - 1), "x" + end);
+        if (end == "\r\n") {
+          EXPECT_EQ(sorted.find("\rk"), std::string::npos) << "a lone CR in a CR LF file";
+        }
+      }
+    }
+  }
+  // A first line one byte short of the buffer, then many CR LF lines; and a first line of twice the
+  // buffer, whose CR is the last byte of the grown read.
+  std::string one = std::string(31999, 'x') + "\r\n" + descendingRows(20000, "", "\r\n");
+  std::string sorted = sortWith(one, {"-k", "1AS"}, kThroughRuns);
+  EXPECT_EQ(sorted.size(), one.size());
+  EXPECT_EQ(sorted.substr(0, 8), "k00000\r\n");
+  EXPECT_EQ(sortWith(std::string(64000, 'x') + "\r\nb\r\na\r\n", {"-k", "1AS"}, kThroughRuns),
+            "a\r\nb\r\n" + std::string(64000, 'x') + "\r\n");
+}
+
+TEST_F(LineFidelityTest, FilesWhoseSizeReadsAsZeroAreReadWhole) {
+  // Files in /proc say they are empty; their text only comes when they are read.
+  for (const char* buffer : {kInMemory, kThroughRuns}) {
+    SCOPED_TRACE(buffer);
+    Outcome r = run({"-q", "--overwrite", "-S", buffer, "-o", "out", "-k", "1AS", "/proc/self/status"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = linesOf(TempDir::read(dir.file("out/status")));
+    EXPECT_GT(lines.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Name:\ttrellion"), lines.end());
+  }
+}

@@ -103,32 +103,62 @@ protected:
 
 TEST_F(ReadPreview, SkipsLinesAndCutsAtTheLimit) {
   std::string text;
-  EXPECT_EQ(ReadPreviewText(write("a", "head\r\nx,1\r\ny,2"), 1, 1000000, text), PreviewRead::Text);
+  EXPECT_EQ(ReadPreviewText(write("a", "head\r\nx,1\r\ny,2"), 1, text), PreviewRead::Text);
   EXPECT_EQ(text, "x,1\r\ny,2");
   std::string big = std::string(kPreviewBytes - 2, 'a') + "\nbbbbbbbb\n";
-  EXPECT_EQ(ReadPreviewText(write("b", big), 0, 1000000, text), PreviewRead::Text);
+  EXPECT_EQ(ReadPreviewText(write("b", big), 0, text), PreviewRead::Text);
   EXPECT_EQ(text.size(), kPreviewBytes - 1);
   std::string exact = std::string(kPreviewBytes - 1, 'a') + "\n";
-  EXPECT_EQ(ReadPreviewText(write("c", exact), 0, 1000000, text), PreviewRead::Text);
+  EXPECT_EQ(ReadPreviewText(write("c", exact), 0, text), PreviewRead::Text);
   EXPECT_EQ(text, exact);
 }
 
 TEST_F(ReadPreview, LongLineEmptyBinaryAndTooFewLines) {
   std::string text;
   // A 10 MB first line: only the first 32767 bytes are read, kept whole.
-  EXPECT_EQ(ReadPreviewText(write("long", std::string(10 << 20, 'x') + "\n"), 0, 1000000, text),
-            PreviewRead::Text);
+  EXPECT_EQ(ReadPreviewText(write("long", std::string(10 << 20, 'x') + "\n"), 0, text), PreviewRead::Text);
   EXPECT_EQ(text.size(), kPreviewBytes);
-  EXPECT_EQ(ReadPreviewText(write("empty", ""), 0, 1000000, text), PreviewRead::Text);
+  EXPECT_EQ(ReadPreviewText(write("empty", ""), 0, text), PreviewRead::Text);
   EXPECT_EQ(text, "");
-  EXPECT_EQ(ReadPreviewText(write("bin", std::string("a,b\n\x01\x02", 6)), 0, 1000000, text),
-            PreviewRead::Binary);
+  EXPECT_EQ(ReadPreviewText(write("bin", std::string("a,b\n\x01\x02", 6)), 0, text), PreviewRead::Binary);
   EXPECT_EQ(text, "");
-  // The skipped lines end beyond the buffer: the run skips such a file.
-  EXPECT_EQ(ReadPreviewText(write("skip", std::string(200000, 'x') + "\nrest\n"), 1, 100000, text),
-            PreviewRead::TooShort);
-  EXPECT_EQ(ReadPreviewText(write("few", "one\n"), 3, 100000, text), PreviewRead::TooShort);
-  EXPECT_THROW(ReadPreviewText((dir / "missing").string(), 0, 1000000, text), FileError);
+  // The file ends among the skipped lines: the run has nothing to sort.
+  EXPECT_EQ(ReadPreviewText(write("few", "one\n"), 3, text), PreviewRead::TooShort);
+  EXPECT_THROW(ReadPreviewText((dir / "missing").string(), 0, text), FileError);
+}
+
+TEST_F(ReadPreview, SkipsLinesAsTheRunDoes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int skip;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR", "head\rb,2\ra,1\r", 1, {"b,2", "a,1"}},
+      {"CR LF", "head\r\nb,2\r\na,1\r\n", 1, {"b,2", "a,1"}},
+      {"mixed", "h1\rh2\nh3\r\nb,2\n", 3, {"b,2"}},
+      // Skipped lines longer than any read, one of them with its CR LF split between two reads.
+      {"long", std::string(200000, 'x') + "\nrest\n", 1, {"rest"}},
+      {"CR LF at a read's edge", std::string(kPreviewBytes, 'x') + "\r\nb,2\n", 1, {"b,2"}},
+      {"long CR LF",
+       std::string(3 * kPreviewBytes + 7, 'x') + "\r\n" + std::string(kPreviewBytes - 1, 'y') + "\r\nb,2\n",
+       2,
+       {"b,2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    ASSERT_EQ(ReadPreviewText(write("skip", c.bytes), c.skip, text), PreviewRead::Text);
+    std::vector<std::string_view> lines = PreviewLines(text, 10);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.lines);
+  }
+  // What the guess sees once the lines are skipped.
+  std::string text;
+  ReadPreviewText(write("cr", "head\rb,2\ra,1\r"), 1, text);
+  EXPECT_EQ(GuessDelimiter(text), ',');
+  EXPECT_EQ(GuessedColumnCount(text, ',', 5), 2);
+  // A binary byte in a skipped line refuses the file, as the run does.
+  EXPECT_EQ(ReadPreviewText(write("bin", std::string("he\x01d\na,1\n", 10)), 1, text), PreviewRead::Binary);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "engine/chunk_reader.h"
 #include "engine/fileio.h"
 #include "engine/progress.h"
 #include "engine/recording_host.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -221,6 +223,39 @@ TEST(SortEngine, LineEndsAcrossChunkBorders) {
     EXPECT_EQ(whole.output.substr(whole.output.size() - 9 - std::strlen(end)),
               std::string("zz,9,last") + end);
   }
+}
+
+TEST(SortEngine, AFileIsReadToItsEndWhateverItsSizeSaidWhenOpened) {
+  ScratchTmp tmp;
+  // The file grows after it was opened: in memory, just past the buffer, and far past it.
+  const std::string before = manyEqualKeys(300, 3);
+  JobFields j = job("1AI;3AI;");
+  for (std::uint32_t buffer : {32000u, 1u << 20}) {
+    for (int added : {10, 3000, 30000}) {
+      SCOPED_TRACE(std::to_string(buffer) + " " + std::to_string(added));
+      TempDir dir;
+      std::string path = dir.write("in.txt", before);
+      InputFile in(path);
+      const std::string after = manyEqualKeys(added, 4);
+      std::ofstream(path, std::ios::binary | std::ios::app) << after;
+      RecordingHost host;
+      CSortEngine engine(host, j, 0);
+      Progress progress(host, static_cast<std::int64_t>(before.size()), &engine.m_progressClosed,
+                        "Processing");
+      {
+        OutputFile out(::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), "out",
+                       true);
+        StreamSink sink(out);
+        EXPECT_EQ(engine.ProcessStream(in, sink, buffer, j.m_outputFormat, &progress), FileResult::Written);
+        out.close();
+      }
+      EXPECT_TRUE(TempDir::read(dir.file("out")) == process(j, before + after, 1 << 24).output);
+      // The bar reaches its end (half of it for a file sorted in memory, which counts half its bytes).
+      const bool inMemory = before.size() + after.size() <= buffer;
+      EXPECT_GE(progress.position(), inMemory ? Progress::kSteps / 2 : Progress::kSteps);
+    }
+  }
+  EXPECT_EQ(tmp.dir.entries(), 0u);
 }
 
 TEST(SortEngine, LinesLongerThanTheBufferAreReadWhole) {

@@ -106,3 +106,67 @@ TEST_F(MemoryLimitsTest, ASkippedLineNearTheBufferSizeKeepsChunksAtTheBufferSize
   EXPECT_EQ(fs::file_size(dir.file("output/data.csv")), bodySize);
   expectOnly("output", {"data.csv"});
 }
+
+TEST_F(MemoryLimitsTest, SeveralLongLinesTakeTheMemoryOfTheLongest) {
+  // Six lines of 2 MB, each followed by 1 MB of short lines, against the same bytes with a single
+  // long line: after a long line the buffers return to their size. The long lines' keys lie
+  // among the others', as real data has them.
+  constexpr std::size_t kLong = 2 << 20;
+  std::size_t total = 0;
+  {
+    std::string several, one;
+    for (unsigned i = 0; i < 6; ++i)
+      several += std::to_string(31415926 + 7654321 * i) + "123456," + std::string(kLong, 'x') + "\n" +
+                 CsvLines(1 << 20, 40 + i);
+    one = "31415926123456," + std::string(kLong, 'x') + "\n" + CsvLines(several.size() - kLong - 16, 50);
+    total = several.size();
+    dir.write("in/several.csv", several);
+    dir.write("in/one.csv", one);
+  }
+  ChildResult several = sort({"-S", "32000", "-d", ",", "-k", "1AS", "-o", "small", "in/several.csv"});
+  ChildResult one = sort({"-S", "32000", "-d", ",", "-k", "1AS", "-o", "small", "in/one.csv"});
+  ChildResult whole = sort({"-S", "64M", "-d", ",", "-k", "1AS", "-o", "large", "in/several.csv"});
+  for (const ChildResult* r : {&several, &one, &whole})
+    EXPECT_EQ(r->status, 0) << r->err;
+  EXPECT_EQ(fs::file_size(dir.file("small/several.csv")), total);
+  EXPECT_TRUE(TempDir::read(dir.file("small/several.csv")) == TempDir::read(dir.file("large/several.csv")));
+  // A few long lines over the single one's peak: two merges at a time may each hold one, with
+  // its copies on the way out. Before, every long line added several of them for good (19 MB more).
+  EXPECT_LT(several.peakRssKb, one.peakRssKb + static_cast<long>(5 * kLong >> 10))
+      << "peak RSS in KB; one long line: " << one.peakRssKb;
+  expectOnly("small", {"one.csv", "several.csv"});
+}
+
+TEST_F(MemoryLimitsTest, StandardInputTakesTheMemoryItsInputNeeds) {
+  // A buffer of 2 GB for four bytes: the buffer grows as input arrives, so a gigabyte of address
+  // space is plenty.
+  Outcome small = RunShell("ulimit -v 1048576 && printf 'b\\na\\n' | \"$TRELLION\" -S 2G -k 1 -", dir.path());
+  EXPECT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(small.out, "a\nb\n");
+
+  // Under limits from too small to start up to enough, the run sorts or says it has not enough
+  // memory; it never aborts.
+  for (long kb = 4400; kb <= 9200; kb += 200) {
+    SCOPED_TRACE(kb);
+    Outcome r = RunShell("ulimit -v " + std::to_string(kb) + " && printf 'b\\na\\n' | \"$TRELLION\" -k 1 -",
+                         dir.path());
+    if (r.status == 127)
+      continue; // the program itself does not fit: the loader gives up before it starts
+    if (r.status == 0) {
+      EXPECT_EQ(r.out, "a\nb\n");
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("not enough memory to sort this file"), std::string::npos) << r.err;
+  }
+
+  // A line that cannot be read whole: its length is what was read of it, and said to be more.
+  Outcome endless = RunShell("ulimit -v " + std::to_string(kAddressSpace >> 10) +
+                                 " && yes xxxxxxxxxxxxxxx | tr -d '\\n' | head -c 2000000000 |"
+                                 " \"$TRELLION\" -S 32000 -k 1 -",
+                             dir.path());
+  EXPECT_EQ(endless.status, 1) << endless.err;
+  const std::string said = "trellion: standard input: not enough memory to sort a line of more than ";
+  EXPECT_EQ(endless.err.substr(0, said.size()), said) << endless.err;
+  EXPECT_EQ(endless.out, "");
+}

@@ -1,0 +1,232 @@
+#include "engine/chunk_reader.h"
+
+#include "engine/fileio.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace trellion {
+
+namespace {
+// The first buffer of a file whose size says little (a pipe, a file in /proc): grown as input comes.
+constexpr std::size_t kFirstRead = 64 << 10;
+
+bool isLineEnd(unsigned char c) {
+  return c == '\n' || c == '\r';
+}
+
+bool hasBinaryByte(const char* bytes, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(bytes[i]) <= 8)
+      return true;
+  return false;
+}
+} // namespace
+
+std::size_t FindChunkCut(const char* chunk, std::size_t length) {
+  for (std::size_t i = length; i-- > 1;)
+    if (isLineEnd(static_cast<unsigned char>(chunk[i])))
+      return i + 1;
+  return 0;
+}
+
+void ChunkReader::Free::operator()(char* p) const {
+  std::free(p);
+}
+
+ChunkReader::ChunkReader(InputFile& input, std::size_t chunkSize, LongestLine* longest)
+    : input_(input), chunk_(chunkSize), longest_(longest ? longest : &ownLongest_) {
+  // A regular file's size is a good first guess (one byte more shows where it ends); it is only a
+  // guess, so the buffer grows when more comes. A pipe starts small: four bytes never take the
+  // whole buffer.
+  const std::uint64_t hint = input.isRegular() ? input.size() : 0;
+  std::size_t first = std::max<std::uint64_t>(hint, kFirstRead) >= chunk_
+                          ? chunk_ + 1
+                          : static_cast<std::size_t>(std::max<std::uint64_t>(hint, kFirstRead)) + 1;
+  reserve(first);
+}
+
+ChunkReader::~ChunkReader() = default;
+
+void ChunkReader::release() {
+  buffer_.reset();
+  capacity_ = pos_ = have_ = 0;
+}
+
+const std::string& ChunkReader::path() const {
+  return input_.path();
+}
+
+void ChunkReader::reserve(std::size_t capacity) {
+  if (capacity <= capacity_)
+    return;
+  // Not value-initialised: the buffer can be tens of megabytes, and every byte used is read first.
+  char* grown = static_cast<char*>(std::realloc(buffer_.get(), capacity));
+  if (!grown)
+    throw std::bad_alloc();
+  buffer_.release();
+  buffer_.reset(grown);
+  capacity_ = capacity;
+}
+
+void ChunkReader::shrink(std::size_t capacity) {
+  if (char* smaller = static_cast<char*>(std::realloc(buffer_.get(), capacity))) {
+    buffer_.release();
+    buffer_.reset(smaller);
+    capacity_ = capacity;
+  }
+}
+
+void ChunkReader::readMore(std::size_t n) {
+  const std::size_t got = input_.read(buffer_.get() + have_, n);
+  have_ += got;
+  eof_ = got < n;
+}
+
+void ChunkReader::compact() {
+  if (pos_ == 0)
+    return;
+  std::memmove(buffer_.get(), buffer_.get() + pos_, have_ - pos_);
+  have_ -= pos_;
+  pos_ = 0;
+}
+
+bool ChunkReader::readAgain() {
+  if (eof_)
+    return false;
+  pos_ = 0;
+  have_ = 0;
+  readMore(capacity_);
+  return have_ > 0;
+}
+
+void ChunkReader::takeLfAfterCr() {
+  afterCr_ = false;
+  const bool lf = buffer_.get()[pos_] == '\n';
+  if (lf) {
+    ++pos_;
+    ++passed_;
+  }
+  if (firstEndOpen_ && lf)
+    lineEnd_ = "\r\n";
+  firstEndOpen_ = false;
+}
+
+bool ChunkReader::passLeadingLines(int skip, int header, std::vector<std::string>& headers) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.get());
+  bool lineStarts = true;
+  int index = 0;
+  for (; index < skip + header;) {
+    if (pos_ == have_ && !readAgain())
+      break;
+    if (afterCr_) {
+      takeLfAfterCr();
+      continue;
+    }
+    if (lineStarts && index >= skip)
+      headers.emplace_back();
+    lineStarts = false;
+    std::size_t i = pos_;
+    while (i < have_ && bytes[i] > 8 && !isLineEnd(bytes[i]))
+      ++i;
+    if (index >= skip)
+      headers.back().append(buffer_.get() + pos_, i - pos_);
+    passed_ += i - pos_;
+    pos_ = i;
+    if (i == have_)
+      continue; // the line goes on in the next read
+    if (bytes[i] <= 8)
+      return false;
+    if (lineEnd_.empty()) {
+      lineEnd_.assign(1, static_cast<char>(bytes[i]));
+      firstEndOpen_ = bytes[i] == '\r';
+    }
+    afterCr_ = bytes[i] == '\r';
+    ++pos_;
+    ++passed_;
+    ++index;
+    lineStarts = true;
+  }
+  // A last line without its line end counts.
+  passedLines_ = index + (lineStarts ? 0 : 1);
+  // The last leading line's CR may be followed by its LF.
+  if (afterCr_ && (pos_ < have_ || readAgain()))
+    takeLfAfterCr();
+  afterCr_ = false;
+  firstEndOpen_ = false;
+  return true;
+}
+
+bool ChunkReader::fillUp() {
+  compact();
+  while (!eof_ && have_ < chunk_ + 1) {
+    if (have_ == capacity_)
+      reserve(std::min(chunk_ + 1, std::max(capacity_ * 2, kFirstRead)));
+    readMore(std::min(capacity_, chunk_ + 1) - have_);
+  }
+  return have_ <= chunk_;
+}
+
+ChunkReader::Next ChunkReader::next(std::string_view& chunk, std::string_view& lookahead) {
+  compact();
+  // After a line longer than the chunk, the buffer returns to the chunk size.
+  if (capacity_ > chunk_ + 1 && have_ <= chunk_ + 1)
+    shrink(chunk_ + 1);
+  if (!eof_ && have_ < chunk_ + 1) {
+    reserve(chunk_ + 1);
+    readMore(chunk_ + 1 - have_);
+  }
+  if (have_ == 0)
+    return Next::End;
+  std::size_t cut = have_;
+  if (!eof_ || have_ > chunk_) {
+    cut = FindChunkCut(buffer_.get(), chunk_);
+    if (cut == 0) {
+      // A line longer than the chunk: read on until it ends, so the file is processed whole. The
+      // bytes are checked as they come, so that binary content is refused before it is read whole.
+      if (hasBinaryByte(buffer_.get(), chunk_))
+        return Next::Binary;
+      std::size_t i = chunk_;
+      for (;;) {
+        for (; i < have_; ++i) {
+          const unsigned char c = static_cast<unsigned char>(buffer_.get()[i]);
+          if (c <= 8)
+            return Next::Binary;
+          if (isLineEnd(c))
+            break;
+        }
+        // Done at the line's end once the byte after it is known, or at the end of the file.
+        if ((i < have_ && (i + 1 < have_ || eof_)) || (i == have_ && eof_))
+          break;
+        if (i > longest_->length)
+          *longest_ = {i, false};
+        // Room grows by halves (few copies), but only a chunk more is read at a time: what is in
+        // memory is the line and at most a chunk after it.
+        if (capacity_ - have_ < chunk_ + 1)
+          reserve(std::max(capacity_ + capacity_ / 2, have_ + chunk_ + 1));
+        readMore(chunk_ + 1);
+      }
+      if (i >= longest_->length)
+        *longest_ = {i, true};
+      cut = i < have_ ? i + 1 : have_;
+      // The lines after it fill the rest of the chunk: a run of one long line would begin with it
+      // and hold it in memory for the whole merge, beside every other such run.
+      if (!eof_ && have_ < cut + chunk_ + 1) {
+        reserve(cut + chunk_ + 1);
+        readMore(cut + chunk_ + 1 - have_);
+      }
+      if (eof_ && have_ - cut <= chunk_)
+        cut = have_;
+      else if (const std::size_t more = FindChunkCut(buffer_.get() + cut - 1, chunk_ + 1); more > 1)
+        cut += more - 1;
+    }
+  }
+  chunk = std::string_view(buffer_.get(), cut);
+  lookahead = std::string_view(buffer_.get() + cut, cut < have_ ? 1 : 0);
+  pos_ = cut;
+  return Next::Chunk;
+}
+
+} // namespace trellion

@@ -1,0 +1,109 @@
+// Reading an input file for the sort: its start (skipped and header lines, the binary check, the
+// first line end) and then chunks of whole lines.
+//
+// Every input is read to its end, whatever its size said when it was opened: a file in /proc
+// reads as empty to stat, and a file may grow while it is read. The buffer grows as input
+// arrives, up to one chunk and one byte more; that byte tells whether the file goes on, and after
+// a CR whether a LF follows.
+//
+// A chunk ends at the last line end within the chunk size. A line longer than that is read on to
+// its end and makes a chunk of its own. The byte after every chunk is in memory when the file goes
+// on, so the first line end of a chunk is always told apart (CR LF or a lone CR).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trellion {
+
+class InputFile;
+
+// The longest line read on past a chunk: its length so far, and whether it was read to its end.
+struct LongestLine {
+  std::size_t length = 0;
+  bool whole = true;
+};
+
+// The number of bytes of a full chunk kept up to its last line end: the position after the last CR
+// or LF found from the last byte down to the second; 0 when there is none.
+std::size_t FindChunkCut(const char* chunk, std::size_t length);
+
+class ChunkReader {
+public:
+  // Reads `input` (which must outlive the reader) in chunks of up to `chunkSize` bytes. `longest`,
+  // when given, is kept up to date as lines are read on (it tells a want of memory what it was for).
+  ChunkReader(InputFile& input, std::size_t chunkSize, LongestLine* longest = nullptr);
+  ~ChunkReader();
+  ChunkReader(const ChunkReader&) = delete;
+  ChunkReader& operator=(const ChunkReader&) = delete;
+
+  // Passes over `skip` lines, then keeps `header` lines (without their line ends) in `headers`. A
+  // leading line ends at CR, LF or CR LF and may be of any length. Stops early at the end of the
+  // file. Returns false at a binary byte (0x00 to 0x08).
+  bool passLeadingLines(int skip, int header, std::vector<std::string>& headers);
+
+  // Reads on until more than a chunk follows the leading lines, or to the end of the file. True
+  // when the rest of the file is then in memory (held()), at most one chunk.
+  bool fillUp();
+  // The bytes in memory after the leading lines (after fillUp: the file's rest when it returned true).
+  std::string_view held() const { return {buffer_.get() + pos_, have_ - pos_}; }
+
+  // What next() found.
+  enum class Next { Chunk, End, Binary };
+  // The next chunk of whole lines (the last one may lack its line end). `lookahead` is the byte
+  // after the chunk, empty at the end of the file; it follows the chunk in memory. Binary: a byte
+  // 0x00 to 0x08 in a line longer than the chunk (other chunks are checked when they are split).
+  // The views are valid until the next call. Throws FileError, std::bad_alloc.
+  Next next(std::string_view& chunk, std::string_view& lookahead);
+
+  // Frees the buffer once every chunk was taken.
+  void release();
+  // The path of the file read.
+  const std::string& path() const;
+
+  // The number of leading lines passed over or kept (fewer than asked when the file ended first).
+  int passedLines() const { return passedLines_; }
+  // The bytes of the leading lines.
+  std::uint64_t passed() const { return passed_; }
+  // The first line end among the leading lines; empty when they had none.
+  const std::string& leadingLineEnd() const { return lineEnd_; }
+  // The longest line read on past a chunk so far (without its line end); 0 when none was.
+  std::size_t longestLine() const { return longest_->length; }
+
+private:
+  struct Free {
+    void operator()(char* p) const;
+  };
+  // Gives the buffer room for at least `capacity` bytes.
+  void reserve(std::size_t capacity);
+  // Gives back the room beyond `capacity` bytes (which must hold what is held).
+  void shrink(std::size_t capacity);
+  // Reads up to `n` bytes after what is held; sets eof_ when fewer came.
+  void readMore(std::size_t n);
+  // Reads the next buffer in place of the one passed over; false at the end of the file.
+  bool readAgain();
+  // After a line ending in CR: a LF next completes a CR LF line end.
+  void takeLfAfterCr();
+  // Moves what is held to the front of the buffer.
+  void compact();
+
+  InputFile& input_;
+  std::size_t chunk_;
+  std::unique_ptr<char, Free> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t pos_ = 0, have_ = 0;
+  bool eof_ = false;
+  std::uint64_t passed_ = 0;
+  int passedLines_ = 0;
+  std::string lineEnd_;
+  bool afterCr_ = false;      // the last leading line ended with CR: its LF may follow
+  bool firstEndOpen_ = false; // the first line end is that CR, and may still become CR LF
+  LongestLine ownLongest_;
+  LongestLine* longest_;
+};
+
+} // namespace trellion
