@@ -32,6 +32,9 @@ int spawn(const std::vector<std::string>& argv, const Launch& launch, int stdinF
   ::dup2(stdinFd, 0);
   ::dup2(out, 1);
   ::dup2(err, 2);
+  // Only the three standard streams go to the child: what the test runner holds open would
+  // count against the child's limits on open files.
+  ::close_range(3, ~0U, 0);
   if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0)
     ::_exit(126);
   for (const std::string& e : launch.env)

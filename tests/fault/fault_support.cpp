@@ -31,6 +31,9 @@ int start(const ChildSpec& spec, const std::string& outPath, const std::string& 
   ::dup2(in, 0);
   ::dup2(out, 1);
   ::dup2(err, 2);
+  // Only the three standard streams go to the child: what the test runner holds open would
+  // count against the child's limits on open files.
+  ::close_range(3, ~0U, 0);
   if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0)
     ::_exit(126);
   for (const std::string& e : spec.env)
