@@ -3,7 +3,7 @@
 #include "app/command_line_args.h"
 #include "app/job_builder.h"
 #include "cli/console_host.h"
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
 #include "engine/sort_job.h"

@@ -1,7 +1,7 @@
 #include "cli/console_host.h"
 
 #include "cli/interrupt.h"
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "res/strings.h"
 #include "res/translations.h"
 

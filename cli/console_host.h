@@ -14,7 +14,7 @@
 //  - The pump does nothing: nothing else needs to run while a job works.
 #pragma once
 
-#include "engine/host.h"
+#include "base/host.h"
 
 #include <chrono>
 #include <iosfwd>

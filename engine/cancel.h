@@ -3,7 +3,7 @@
 // starts no further file.
 #pragma once
 
-#include "engine/host.h"
+#include "base/host.h"
 
 namespace trellion {
 

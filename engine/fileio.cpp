@@ -1,6 +1,6 @@
 #include "engine/fileio.h"
 
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "engine/temp_registry.h"
 #include "res/strings.h"
 
@@ -81,11 +81,6 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
     got += static_cast<std::size_t>(r);
   }
   return got;
-}
-
-void InputFile::unread(std::uint64_t n) {
-  if (n > 0 && ::lseek(fd_, -static_cast<off_t>(n), SEEK_CUR) < 0)
-    throw FileError(path_, errno, "seek");
 }
 
 // ---- OutputFile ----

@@ -32,8 +32,6 @@ public:
   std::size_t read(char* buffer, std::size_t n);
   // True for a regular file (its size is known); false for a pipe or terminal.
   bool isRegular() const { return regular_; }
-  // Moves the read position back by n bytes (n not beyond what was read).
-  void unread(std::uint64_t n);
   const std::string& path() const { return path_; }
   int fd() const { return fd_; }
 

@@ -1,6 +1,6 @@
 #include "engine/lines.h"
 
-#include "engine/host.h"
+#include "base/host.h"
 #include "res/strings.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "engine/progress.h"
 
-#include "engine/host.h"
+#include "base/host.h"
 
 #include <climits>
 

@@ -1,7 +1,7 @@
 #include "engine/record_order.h"
 
 #include "engine/cancel.h"
-#include "engine/host.h"
+#include "base/host.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "engine/cancel.h"
 #include "engine/chunk_reader.h"
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "engine/fileio.h"
-#include "engine/host.h"
+#include "base/host.h"
 #include "engine/lines.h"
 #include "engine/output_writer.h"
 #include "engine/progress.h"
@@ -849,14 +849,12 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   for (std::size_t n = runs.size(); n > plan.fanIn; n = (n + plan.group - 1) / plan.group)
     ++passes;
   MergeProgress meter(host_, progress, deferred, passes * totalBytes);
-  m_mergePasses = 1;
   // Passes before the last merge groups of a few dozen runs, two groups at a time, until the last
   // can take all that are left.
   std::uint64_t moved = 0;
   while (runs.size() > plan.fanIn) {
     mergePass(runs, plan.group, plan.twoThreads, meter, moved);
     moved += totalBytes;
-    ++m_mergePasses;
   }
 
   RecordOrder order(m_keys, &host_);

@@ -99,7 +99,6 @@ public:
   int m_progressClosed = 1;
   std::string m_lineEnd = "\n";         // the line end of the current output
   int m_wholeLines = 0;                 // an empty format writes each record as read
-  int m_mergePasses = 0;                // merge passes of the last large file (the final one included)
   std::size_t m_memoryBudget = 1 << 20; // the buffer size of the file being processed
 
 private:

@@ -1,7 +1,7 @@
 #include "engine/sort_job.h"
 
 #include "engine/fileio.h"
-#include "engine/host.h"
+#include "base/host.h"
 #include "engine/progress.h"
 #include "engine/sort_engine.h"
 #include "res/strings.h"

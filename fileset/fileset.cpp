@@ -1,6 +1,6 @@
 #include "fileset/fileset.h"
 
-#include "engine/host.h"
+#include "base/host.h"
 
 #include <algorithm>
 #include <dirent.h>

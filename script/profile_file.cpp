@@ -1,6 +1,6 @@
 #include "script/profile_file.h"
 
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "engine/fileio.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "wizard/gui_host.h"
 
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "res/strings.h"
 #include "wizard/progress_dlg.h"
 #include "wizard/ui_text.h"

@@ -1,4 +1,4 @@
-// The GUI host: the desktop program's side of the platform port (engine/host.h).
+// The GUI host: the desktop program's side of the platform port (base/host.h).
 //
 //  - Messages and the overwrite question are message boxes captioned "Trellion", parented to the
 //    progress window while it is open and to the owner (the wizard) otherwise; a file error is one
@@ -18,7 +18,7 @@
 // The run stays on the GUI thread; the windows paint and Cancel works through the pump.
 #pragma once
 
-#include "engine/host.h"
+#include "base/host.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "wizard/sort_sheet.h"
 
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "engine/preview.h"
 #include "res/strings.h"
 #include "wizard/delim_page.h"

@@ -1,6 +1,6 @@
 #include "cli/console_host.h"
 
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "res/strings.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/keys.h"
 #include "engine/lines.h"
 #include "engine/record_order.h"
-#include "engine/recording_host.h"
+#include "base/recording_host.h"
 
 #include "allocation_meter.h"
 

@@ -1,5 +1,5 @@
 #include "engine/lines.h"
-#include "engine/recording_host.h"
+#include "base/recording_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "engine/fileio.h"
 #include "engine/output_writer.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "engine/preview.h"
 #include "match/column_modify.h"
 
@@ -158,7 +158,7 @@ TEST_F(ReadPreview, SkipsLinesAsTheRunDoes) {
   EXPECT_EQ(GuessDelimiter(text), ',');
   EXPECT_EQ(GuessedColumnCount(text, ',', 5), 2);
   // A binary byte in a skipped line refuses the file, as the run does.
-  EXPECT_EQ(ReadPreviewText(write("bin", std::string("he\x01d\na,1\n", 10)), 1, text), PreviewRead::Binary);
+  EXPECT_EQ(ReadPreviewText(write("bin", std::string("he\x01" "d\na,1\n", 9)), 1, text), PreviewRead::Binary);
 }
 
 } // namespace

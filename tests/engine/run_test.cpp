@@ -1,4 +1,4 @@
-#include "engine/recording_host.h"
+#include "base/recording_host.h"
 #include "engine/sort_job.h"
 #include "support/temp_dir.h"
 

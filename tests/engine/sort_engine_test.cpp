@@ -1,7 +1,7 @@
 #include "engine/chunk_reader.h"
 #include "engine/fileio.h"
 #include "engine/progress.h"
-#include "engine/recording_host.h"
+#include "base/recording_host.h"
 #include "engine/sort_engine.h"
 #include "engine/sort_job.h"
 #include "engine/sorted_buffer.h"

@@ -1,9 +1,9 @@
 // A temporary file that cannot be noted for the interrupt cleanup is never used: it would outlive
 // an interrupt. The note's memory is taken with new (std::nothrow); this test binary's own
 // replacement of that operator fails it on request.
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "engine/fileio.h"
-#include "engine/recording_host.h"
+#include "base/recording_host.h"
 #include "engine/sort_engine.h"
 #include "engine/temp_registry.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 #include "fileset/fileset.h"
 
-#include "engine/recording_host.h"
+#include "base/recording_host.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

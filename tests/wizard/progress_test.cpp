@@ -1,5 +1,5 @@
 // The progress window, the GUI host's closed-flag protocol, its cursor and its pump.
-#include "engine/file_error.h"
+#include "base/file_error.h"
 #include "engine/sort_job.h"
 #include "gui/gui_test_support.h"
 #include "wizard/gui_host.h"

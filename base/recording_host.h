@@ -1,7 +1,7 @@
 // A Host for tests: records every call, answers questions from a script of answers.
 #pragma once
 
-#include "engine/host.h"
+#include "base/host.h"
 
 #include <deque>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/host.h"
+#include "base/host.h"
 
 namespace trellion {
 

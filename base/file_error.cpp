@@ -1,4 +1,4 @@
-#include "engine/file_error.h"
+#include "base/file_error.h"
 
 #include "res/strings.h"
 

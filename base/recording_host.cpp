@@ -1,6 +1,6 @@
-#include "engine/recording_host.h"
+#include "base/recording_host.h"
 
-#include "engine/file_error.h"
+#include "base/file_error.h"
 
 namespace trellion {
 

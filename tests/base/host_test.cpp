@@ -1,5 +1,5 @@
-#include "engine/file_error.h"
-#include "engine/recording_host.h"
+#include "base/file_error.h"
+#include "base/recording_host.h"
 #include "res/strings.h"
 
 #include <cerrno>
