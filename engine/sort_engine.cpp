@@ -1,15 +1,16 @@
 #include "engine/sort_engine.h"
 
+#include "base/file_error.h"
+#include "base/host.h"
 #include "engine/cancel.h"
 #include "engine/chunk_reader.h"
-#include "base/file_error.h"
 #include "engine/fileio.h"
-#include "base/host.h"
 #include "engine/lines.h"
 #include "engine/output_writer.h"
 #include "engine/progress.h"
 #include "engine/quiet_thread.h"
 #include "engine/record_order.h"
+#include "engine/run_writer.h"
 #include "engine/sort_job.h"
 #include "engine/sorted_buffer.h"
 #include "res/strings.h"
@@ -42,7 +43,6 @@ namespace trellion {
 
 namespace {
 constexpr std::size_t kRunBlock = 256 << 10;     // read block of run files (shared by a merge's runs)
-constexpr std::size_t kRunWriteBlock = 64 << 10; // write block of run files
 constexpr std::size_t kMinMergeBlock = 16 << 10; // read block of one run among a few dozen
 constexpr std::size_t kMergeMemory = 1 << 20;    // read blocks of one merge of many runs, together
 constexpr std::size_t kSmallestBlock = 4 << 10;  // read block of one run among hundreds
@@ -126,162 +126,6 @@ public:
 
 private:
   std::thread& thread_;
-};
-
-// Writes plain records (a run file) through a buffered file: each line exactly as read, then LF.
-void writeRun(OutputFile& out, const SortedBuffer& sorted) {
-  sorted.forEach([&](std::string_view text) {
-    out.write(text);
-    out.write("\n");
-  });
-}
-
-// Writes run files on a second thread: the calling thread fills blocks and hands them over, the
-// second thread writes them in order, so that reading and sorting the next chunk overlaps writing
-// this one. Without a second thread the calling thread writes each block as it fills. The first
-// error is thrown by the next call that hands over or waits; the blocks after it are dropped.
-class RunWriter {
-public:
-  RunWriter() {
-    if (std::thread::hardware_concurrency() >= 2)
-      worker_ = StartQuietThread([this] { loop(); });
-  }
-  ~RunWriter() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    if (worker_.joinable())
-      worker_.join();
-  }
-  RunWriter(const RunWriter&) = delete;
-  RunWriter& operator=(const RunWriter&) = delete;
-
-  // Starts writing the run file at `path` (an existing TempFile), from its beginning.
-  void begin(const std::string& path) {
-    Block& block = blocks_[filling_];
-    block.path = path;
-    block.opens = true;
-  }
-  void write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      Block& block = blocks_[filling_];
-      if (!block.data)
-        block.data.reset(new char[kBlockSize]);
-      const std::size_t n = std::min(bytes.size(), kBlockSize - block.used);
-      std::memcpy(block.data.get() + block.used, bytes.data(), n);
-      block.used += n;
-      bytes.remove_prefix(n);
-      if (block.used == kBlockSize)
-        handOver(false);
-    }
-  }
-  // Writes a line and LF.
-  void writeLine(std::string_view line) {
-    Block& block = blocks_[filling_];
-    if (block.data && line.size() < kBlockSize - block.used) {
-      std::memcpy(block.data.get() + block.used, line.data(), line.size());
-      block.used += line.size();
-      block.data[block.used++] = '\n'; // the check above leaves room for it
-      return;
-    }
-    write(line);
-    write("\n");
-  }
-  // Ends the run file: what is left is written and the file closed.
-  void end() { handOver(true); }
-  // Waits until every run file is written and closed.
-  void finish() {
-    if (!worker_.joinable())
-      return;
-    std::unique_lock<std::mutex> lock(mutex_);
-    wake_.notify_all();
-    done_.wait(lock, [this] { return queued_ == 0 || failure_; });
-    if (failure_)
-      std::rethrow_exception(failure_);
-  }
-
-private:
-  static constexpr std::size_t kBlocks = 4, kBlockSize = 32 << 10;
-  struct Block {
-    std::unique_ptr<char[]> data;
-    std::size_t used = 0;
-    std::string path;    // the file this block begins, when `opens`
-    bool opens = false;  // the first block of a file
-    bool closes = false; // the last block of a file
-  };
-
-  void handOver(bool closes) {
-    Block& block = blocks_[filling_];
-    block.closes = closes;
-    if (!worker_.joinable()) {
-      process(block);
-      return;
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (failure_)
-      std::rethrow_exception(failure_);
-    ++queued_;
-    // Woken for two blocks at a time (or a file's last): half the wake-ups, as many writes.
-    if (queued_ >= 2 || closes)
-      wake_.notify_all();
-    done_.wait(lock, [this] { return queued_ < kBlocks || failure_; });
-    if (failure_)
-      std::rethrow_exception(failure_);
-    filling_ = (head_ + queued_) % kBlocks;
-  }
-
-  // Writes one block on the thread that writes.
-  void process(Block& block) {
-    if (block.opens) {
-      block.opens = false;
-      // Never created here: the file exists, and one removed by the interrupt handler in the
-      // meantime must stay removed.
-      int fd = ::open(block.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      if (fd < 0)
-        throw FileError(block.path, errno, "open");
-      file_ = OutputFile(fd, block.path, true, 0); // unbuffered: the blocks are the buffer
-    }
-    std::size_t used = std::exchange(block.used, 0);
-    file_.write(std::string_view(block.data.get(), used));
-    if (block.closes)
-      file_.close(false);
-  }
-
-  void loop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stop_ || (queued_ > 0 && !failure_); });
-      if (stop_)
-        return;
-      Block& block = blocks_[head_];
-      lock.unlock();
-      std::exception_ptr failure;
-      try {
-        process(block);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      lock.lock();
-      if (failure)
-        failure_ = failure;
-      head_ = (head_ + 1) % kBlocks;
-      --queued_;
-      done_.notify_all();
-    }
-  }
-
-  Block blocks_[kBlocks];
-  std::size_t filling_ = 0; // the block being filled by the calling thread
-  OutputFile file_;         // the run file being written, on the thread that writes
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  std::size_t head_ = 0;   // the oldest block handed over
-  std::size_t queued_ = 0; // blocks handed over and not yet written
-  std::exception_ptr failure_;
-  bool stop_ = false;
 };
 
 // The first 8 bytes of a line, big-endian, zeros past its end: heads that differ order their lines
@@ -400,30 +244,6 @@ std::vector<std::string> pathsOf(const std::vector<TempFile>& runs) {
   return paths;
 }
 
-// A sink that writes a run file, created unless `create` is false. Off the calling thread it must be
-// false (the file is a TempFile's): a file that the interrupt handler removed meanwhile must not
-// come back.
-class RunSink : public OutputSink {
-public:
-  explicit RunSink(const std::string& path, bool create = true) : path_(path), create_(create) {}
-  OutputFile& open() override {
-    if (!open_) {
-      int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | (create_ ? O_CREAT : 0), 0600);
-      if (fd < 0)
-        throw FileError(path_, errno, "open");
-      file_ = OutputFile(fd, path_, true, kRunWriteBlock);
-      open_ = true;
-    }
-    return file_;
-  }
-  void commit() override { file_.close(false); }
-
-private:
-  std::string path_;
-  bool create_;
-  OutputFile file_;
-  bool open_ = false;
-};
 } // namespace
 
 // The bar's share of one file's merge: the bytes each pass moves, out of what all the passes move,
@@ -476,37 +296,6 @@ private:
   std::uint64_t stepped_ = 0;
   std::uint64_t due_;
 };
-
-OutputSink::~OutputSink() = default;
-
-ReplacingSink::ReplacingSink(std::string path, std::function<bool()> mayReplace)
-    : path_(std::move(path)), mayReplace_(std::move(mayReplace)) {}
-ReplacingSink::~ReplacingSink() = default;
-
-OutputFile& ReplacingSink::open() {
-  if (!output_)
-    output_ = std::make_unique<ReplacingOutput>(path_);
-  return output_->file();
-}
-
-void ReplacingSink::commit() {
-  open();
-  if (!mayReplace_) {
-    output_->commit();
-    return;
-  }
-  if (output_->commitIfAbsent())
-    return;
-  if (!mayReplace_()) {
-    output_->discard();
-    throw OutputNotReplaced{};
-  }
-  output_->commit();
-}
-
-void StreamSink::commit() {
-  file_.flush();
-}
 
 CSortEngine::CSortEngine(Host& host, const JobFields& job, int skipLines) : host_(host) {
   m_deleteDuplicates = job.m_deleteDuplicates;

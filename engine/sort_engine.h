@@ -23,6 +23,7 @@
 #include "engine/format.h"
 #include "engine/job.h"
 #include "engine/keys.h"
+#include "engine/output_sink.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,16 +39,6 @@ class MergeProgress;
 class OutputFile;
 class Progress;
 class TempFile;
-
-// Where an output goes: opened when there is something to write, committed when complete.
-class OutputSink {
-public:
-  virtual ~OutputSink();
-  // The file to write to; throws FileError.
-  virtual OutputFile& open() = 0;
-  // Makes the written output final; throws FileError.
-  virtual void commit() = 0;
-};
 
 // The result of processing one file. Cancelled: the user asked to stop the run; the file was
 // abandoned, leaving nothing of its own behind.
@@ -123,37 +114,6 @@ private:
   std::vector<std::string> header_; // the header lines of the current file, without line ends
   std::string fileLineEnd_;         // the first line end of the file's leading lines; empty: none
   LongestLine longestLine_;         // the longest line read on past a chunk in the current file
-};
-
-// An output that replaces the file at a path when committed (see ReplacingOutput).
-class ReplacingSink : public OutputSink {
-public:
-  // `mayReplace`, when given, is asked at commit() if a file has appeared at the path since the run
-  // found none there (another run writing the same output): the new version replaces it only on
-  // true; otherwise it is dropped and commit() throws OutputNotReplaced.
-  explicit ReplacingSink(std::string path, std::function<bool()> mayReplace = {});
-  ~ReplacingSink() override;
-  OutputFile& open() override;
-  void commit() override;
-
-private:
-  std::string path_;
-  std::function<bool()> mayReplace_;
-  std::unique_ptr<class ReplacingOutput> output_;
-};
-
-// Thrown by ReplacingSink::commit() when the file that appeared at its path was kept.
-struct OutputNotReplaced {};
-
-// An output written straight to an open file (standard output in filter mode).
-class StreamSink : public OutputSink {
-public:
-  explicit StreamSink(OutputFile& file) : file_(file) {}
-  OutputFile& open() override { return file_; }
-  void commit() override;
-
-private:
-  OutputFile& file_;
 };
 
 } // namespace trellion

@@ -1,0 +1,40 @@
+#include "engine/output_sink.h"
+
+#include "engine/fileio.h"
+
+#include <utility>
+
+namespace trellion {
+
+OutputSink::~OutputSink() = default;
+
+ReplacingSink::ReplacingSink(std::string path, std::function<bool()> mayReplace)
+    : path_(std::move(path)), mayReplace_(std::move(mayReplace)) {}
+ReplacingSink::~ReplacingSink() = default;
+
+OutputFile& ReplacingSink::open() {
+  if (!output_)
+    output_ = std::make_unique<ReplacingOutput>(path_);
+  return output_->file();
+}
+
+void ReplacingSink::commit() {
+  open();
+  if (!mayReplace_) {
+    output_->commit();
+    return;
+  }
+  if (output_->commitIfAbsent())
+    return;
+  if (!mayReplace_()) {
+    output_->discard();
+    throw OutputNotReplaced{};
+  }
+  output_->commit();
+}
+
+void StreamSink::commit() {
+  file_.flush();
+}
+
+} // namespace trellion

@@ -1,0 +1,58 @@
+// Where an output goes: the sink interface and its two kinds for finished outputs.
+//
+// A sink is opened when there is something to write and committed when the output is complete.
+// ReplacingSink writes beside the target and replaces it only then, so an unfinished output never
+// takes the place of an earlier one; StreamSink writes straight to a file already open.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace trellion {
+
+class OutputFile;
+class ReplacingOutput;
+
+// Where an output goes: opened when there is something to write, committed when complete.
+class OutputSink {
+public:
+  virtual ~OutputSink();
+  // The file to write to; throws FileError.
+  virtual OutputFile& open() = 0;
+  // Makes the written output final; throws FileError.
+  virtual void commit() = 0;
+};
+
+// An output that replaces the file at a path when committed (see ReplacingOutput).
+class ReplacingSink : public OutputSink {
+public:
+  // `mayReplace`, when given, is asked at commit() if a file has appeared at the path since the run
+  // found none there (another run writing the same output): the new version replaces it only on
+  // true; otherwise it is dropped and commit() throws OutputNotReplaced.
+  explicit ReplacingSink(std::string path, std::function<bool()> mayReplace = {});
+  ~ReplacingSink() override;
+  OutputFile& open() override;
+  void commit() override;
+
+private:
+  std::string path_;
+  std::function<bool()> mayReplace_;
+  std::unique_ptr<ReplacingOutput> output_;
+};
+
+// Thrown by ReplacingSink::commit() when the file that appeared at its path was kept.
+struct OutputNotReplaced {};
+
+// An output written straight to an open file (standard output in filter mode).
+class StreamSink : public OutputSink {
+public:
+  explicit StreamSink(OutputFile& file) : file_(file) {}
+  OutputFile& open() override { return file_; }
+  void commit() override;
+
+private:
+  OutputFile& file_;
+};
+
+} // namespace trellion
