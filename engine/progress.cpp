@@ -1,7 +1,9 @@
 #include "engine/progress.h"
 
 #include "base/host.h"
+#include "engine/cancel.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace trellion {
@@ -40,6 +42,40 @@ void Progress::close() {
     return;
   host_.progressClose();
   *closedFlag_ = 1;
+}
+
+MergeProgress::MergeProgress(Host& host, Progress* progress, std::uint64_t budget, std::uint64_t allMoves)
+    : host_(host), progress_(progress), budget_(budget), allMoves_(std::max<std::uint64_t>(1, allMoves)),
+      perIncrement_(progress && progress->total() > 0
+                        ? static_cast<std::uint64_t>(progress->total() / Progress::kSteps + 1)
+                        : 0),
+      due_(dueAfter()) {}
+
+void MergeProgress::report(std::uint64_t moved) {
+  if (moved < due_)
+    return;
+  const std::uint64_t target =
+      std::min<std::uint64_t>(budget_, static_cast<unsigned __int128>(budget_) * moved / allMoves_);
+  if (target > stepped_) {
+    progress_->step(target - stepped_);
+    stepped_ = target;
+  }
+  due_ = dueAfter();
+  ThrowIfCancelled(host_);
+}
+
+void MergeProgress::finish() {
+  if (progress_ && budget_ > stepped_)
+    progress_->step(budget_ - stepped_);
+  stepped_ = budget_;
+}
+
+std::uint64_t MergeProgress::dueAfter() const {
+  const std::uint64_t wanted = stepped_ + perIncrement_;
+  if (perIncrement_ == 0 || wanted > budget_)
+    return UINT64_MAX;
+  const unsigned __int128 product = static_cast<unsigned __int128>(wanted) * allMoves_;
+  return static_cast<std::uint64_t>((product + budget_ - 1) / budget_);
 }
 
 } // namespace trellion

@@ -3,7 +3,8 @@
 // The host shows the window; this class does the arithmetic. The bar stands at
 // (bytes counted so far * 200) / total (integer division), so many small steps add up. When the
 // user closes the window the host sets the closed flag, and from then on no further call reaches
-// the host: the run goes on without a progress display.
+// the host: the run goes on without a progress display. MergeProgress spreads one file's share of
+// the bar over the passes of its merge.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,32 @@ private:
   int* closedFlag_;
   std::uint64_t counted_ = 0;
   int position_ = 0;
+};
+
+// The bar's share of one file's merge: the bytes each pass moves, out of what all the passes move,
+// stand for `budget` bytes of the bar. Reports on the calling thread only; each report also gives
+// the host its turn and notices the user's cancel.
+class MergeProgress {
+public:
+  // `progress` may be null (no bar); `allMoves` is what all passes move together.
+  MergeProgress(Host& host, Progress* progress, std::uint64_t budget, std::uint64_t allMoves);
+
+  // True when the bar moves at `moved` bytes moved by all passes so far.
+  bool due(std::uint64_t moved) const { return moved >= due_; }
+  // Moves the bar to `moved` bytes when due; throws RunCancelled once the user has asked to stop.
+  void report(std::uint64_t moved);
+  // The rest of the share, once the output is complete.
+  void finish();
+
+private:
+  // The bytes moved at which the bar next moves by a step: worked out there only.
+  std::uint64_t dueAfter() const;
+
+  Host& host_;
+  Progress* progress_;
+  std::uint64_t budget_, allMoves_, perIncrement_;
+  std::uint64_t stepped_ = 0;
+  std::uint64_t due_;
 };
 
 } // namespace trellion

@@ -101,10 +101,6 @@ private:
   void writeHeader(OutputFile& out);
   // Reports that the file could not be sorted for want of memory.
   void reportNoMemory();
-  // Merges the runs in groups of `group`, each into one run, on this thread and, when
-  // `twoThreads`, a second one. `movedBefore`: the bytes the earlier passes moved, for `meter`.
-  void mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads, MergeProgress& meter,
-                 std::uint64_t movedBefore);
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                      Progress* progress, std::uint64_t deferredProgress);
   // How outputs are written with the current items and line end.
