@@ -57,11 +57,6 @@ CSortEngine::CSortEngine(Host& host, const JobFields& job, int skipLines) : host
 
 CSortEngine::~CSortEngine() = default;
 
-int CSortEngine::ProcessFile(const std::string& input, const std::string& output, std::uint32_t bufferSize,
-                             const std::string& format, Progress* progress) {
-  return Process(input, output, bufferSize, format, progress) == FileResult::Written;
-}
-
 FileResult CSortEngine::Process(const std::string& input, const std::string& output, std::uint32_t bufferSize,
                                 const std::string& format, Progress* progress) {
   std::string failedDirectory;
@@ -143,8 +138,8 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::u
   if (progress)
     progress->step(rest.size() / 2);
   ThrowIfCancelled(host_);
-  return SortBuffer(sink, rest.data(), rest.size(), m_deleteDuplicates, &format) ? FileResult::Written
-                                                                                 : FileResult::Failed;
+  return SortBuffer(sink, rest.data(), rest.size(), m_deleteDuplicates, format) ? FileResult::Written
+                                                                                : FileResult::Failed;
 }
 
 OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
@@ -171,20 +166,15 @@ void CSortEngine::writeHeader(OutputFile& out) {
 }
 
 int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
-                            const std::string* format) {
+                            const std::string& format) {
   SortedBuffer sorted(m_keys, m_delimiter, &host_);
   if (sorted.build(buffer, length) == SplitStatus::Binary) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return 0;
   }
   OutputFile& out = sink.open();
-  if (!format) {
-    writeRun(out, sorted);
-    sink.commit();
-    return 1;
-  }
   m_lineEnd = fileLineEnd_.empty() ? sorted.lineEnd() : fileLineEnd_;
-  ParseOutputFormat(m_outputItems, *format);
+  ParseOutputFormat(m_outputItems, format);
   writeHeader(out);
   OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
   sorted.forEach([&](std::string_view line) { writer.add(line); });
@@ -307,40 +297,6 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
     remover.join();
   else
     removeRuns();
-}
-
-int CSortEngine::MergeRuns(const std::string& a, const std::string& b) {
-  RecordOrder order(m_keys, &host_);
-  std::string scratch = a + ".tmp";
-  {
-    RunSink out(scratch);
-    OutputFile& file = out.open();
-    // Newer lines (B) win ties: B is passed as the newer run.
-    mergeFiles({a, b}, order, m_delimiter, m_keys, kRunBlock, [&](std::string_view line) {
-      file.write(line);
-      file.write("\n");
-    });
-    out.commit();
-  }
-  ::unlink(b.c_str());
-  if (::rename(scratch.c_str(), a.c_str()) != 0)
-    throw FileError(a, errno, "rename");
-  return 1;
-}
-
-int CSortEngine::WriteOutput(const std::string& run, OutputSink& sink, const std::string& format,
-                             int deleteDuplicates) {
-  ParseOutputFormat(m_outputItems, format);
-  OutputFile& out = sink.open();
-  OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
-  LineReader reader(run, kRunBlock);
-  std::string_view line;
-  while (reader.next(line))
-    writer.add(line);
-  writer.finish();
-  sink.commit();
-  ::unlink(run.c_str());
-  return 1;
 }
 
 } // namespace trellion

@@ -50,31 +50,19 @@ public:
   CSortEngine(Host& host, const JobFields& job, int skipLines);
   ~CSortEngine();
 
-  // Sorts `input` into `output` (1 written, 0 not). Errors, binary content and a want of memory
-  // are reported, and end this file only.
-  int ProcessFile(const std::string& input, const std::string& output, std::uint32_t bufferSize,
-                  const std::string& format, Progress* progress);
-  // ProcessFile, saying why nothing was written.
+  // Sorts `input` into `output`, saying why nothing was written. Errors, binary content and a want
+  // of memory are reported, and end this file only.
   FileResult Process(const std::string& input, const std::string& output, std::uint32_t bufferSize,
                      const std::string& format, Progress* progress);
   // The same over an open input and a sink.
   FileResult ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                            const std::string& format, Progress* progress);
 
-  // Sorts buffer[0..length) into the sink: formatted with `format` after the header lines
-  // (duplicates dropped when asked), or as the lines exactly as read, each ending in LF, when
-  // `format` is null (a run file). Returns 1 when written (empty when the buffer holds no line), 0
+  // Sorts buffer[0..length) into the sink, formatted with `format` after the header lines
+  // (duplicates dropped when asked). Returns 1 when written (empty when the buffer holds no line), 0
   // for binary content (the message is shown).
   int SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
-                 const std::string* format);
-
-  // Merges run file B into run file A (A first on equal keys is never chosen: B's line, the newer,
-  // comes first; with no usable keys all of A comes first), then removes B. The two-way merge
-  // that the k-way merge reproduces.
-  int MergeRuns(const std::string& a, const std::string& b);
-
-  // Formats the run file into the sink, dropping duplicates when asked; removes the run file.
-  int WriteOutput(const std::string& run, OutputSink& sink, const std::string& format, int deleteDuplicates);
+                 const std::string& format);
 
   // The largest number of runs merged at once (fewer when descriptors are short); more runs take
   // further passes.

@@ -1,7 +1,13 @@
+#include "base/recording_host.h"
 #include "engine/chunk_reader.h"
 #include "engine/fileio.h"
+#include "engine/format.h"
+#include "engine/lines.h"
+#include "engine/output_writer.h"
 #include "engine/progress.h"
-#include "base/recording_host.h"
+#include "engine/record_order.h"
+#include "engine/run_merge.h"
+#include "engine/run_writer.h"
 #include "engine/sort_engine.h"
 #include "engine/sort_job.h"
 #include "engine/sorted_buffer.h"
@@ -73,9 +79,61 @@ Outcome process(const JobFields& j, const std::string& input, std::uint32_t buff
   Outcome o;
   CSortEngine engine(o.host, j, skip);
   engine.m_mergeFanIn = fanIn;
-  o.result = engine.ProcessFile(in, dir.file("out/in.txt"), buffer, j.m_outputFormat, nullptr);
+  o.result =
+      engine.Process(in, dir.file("out/in.txt"), buffer, j.m_outputFormat, nullptr) == FileResult::Written;
   o.output = TempDir::read(dir.file("out/in.txt"));
   return o;
+}
+
+// Sorts the lines of bytes[0..length) with the engine's keys into a run file at `path`.
+void sortIntoRun(const CSortEngine& engine, Host& host, const char* bytes, std::size_t length,
+                 const std::string& path) {
+  SortedBuffer sorted(engine.m_keys, engine.m_delimiter, &host);
+  ASSERT_NE(sorted.build(bytes, length), SplitStatus::Binary);
+  RunSink out(path);
+  writeRun(out.open(), sorted);
+  out.commit();
+}
+
+// Merges run file B into run file A with the engine's keys, then removes B. B is the newer run: its
+// line comes first on equal keys and bytes; with no usable keys all of A comes first.
+void mergeRuns(const CSortEngine& engine, Host& host, const std::string& a, const std::string& b) {
+  const std::string merged = a + ".tmp";
+  {
+    RecordOrder order(engine.m_keys, &host);
+    RunSink out(merged);
+    OutputFile& file = out.open();
+    mergeFiles({a, b}, order, engine.m_delimiter, engine.m_keys, kRunBlock, [&](std::string_view line) {
+      file.write(line);
+      file.write("\n");
+    });
+    out.commit();
+  }
+  std::filesystem::rename(merged, a);
+  std::filesystem::remove(b);
+}
+
+// The run file formatted as the job's output, with `lineEnd`.
+std::string formatRun(const CSortEngine& engine, const JobFields& j, const std::string& run,
+                      const std::string& lineEnd, const std::string& path) {
+  OutputItems items;
+  ParseOutputFormat(items, j.m_outputFormat);
+  OutputSettings settings;
+  settings.items = &items;
+  settings.quote = engine.m_quote;
+  settings.delimiter = engine.m_delimiter;
+  settings.lineEnd = lineEnd;
+  settings.wholeLines = engine.m_wholeLines != 0;
+  settings.deleteDuplicates = j.m_deleteDuplicates != 0;
+  RunSink out(path);
+  OutputWriter writer(settings, out.open());
+  LineReader reader(run, kRunBlock);
+  std::string_view line;
+  while (reader.next(line))
+    writer.add(line);
+  writer.finish();
+  out.commit();
+  return TempDir::read(path);
 }
 
 // The reference: each chunk sorted into a run, every run merged into the one before, two at a time.
@@ -90,17 +148,13 @@ std::string cascade(const JobFields& j, const std::string& input, std::size_t ch
     std::size_t length = std::min(chunk, input.size() - at);
     std::size_t kept = length == chunk ? FindChunkCut(input.data() + at, length) : length;
     std::string bytes = input.substr(at, kept) + '\0';
-    ReplacingSink sink(firstChunk ? a : b);
-    engine.SortBuffer(sink, bytes.data(), kept, 0, nullptr);
+    sortIntoRun(engine, host, bytes.data(), kept, firstChunk ? a : b);
     if (!firstChunk)
-      engine.MergeRuns(a, b);
+      mergeRuns(engine, host, a, b);
     firstChunk = false;
     at += kept;
   }
-  engine.m_lineEnd = DetectLineEnd(input.data(), input.size());
-  ReplacingSink out(dir.file("out"));
-  engine.WriteOutput(a, out, j.m_outputFormat, j.m_deleteDuplicates);
-  return TempDir::read(dir.file("out"));
+  return formatRun(engine, j, a, DetectLineEnd(input.data(), input.size()), dir.file("out"));
 }
 } // namespace
 
@@ -186,7 +240,8 @@ TEST(SortEngine, WriteErrorsOnEveryThreadAreReportedOnceAndLeaveNothing) {
         RecordingHost host;
         CSortEngine engine(host, job("1AI;2AS;"), 0);
         engine.m_mergeFanIn = c.fanIn;
-        int result = engine.ProcessFile(in, dir.file("out/in.txt"), 997, "<<1>>,<<2>>,<<3>>", nullptr);
+        int result = engine.Process(in, dir.file("out/in.txt"), 997, "<<1>>,<<2>>,<<3>>", nullptr) ==
+                     FileResult::Written;
         ok = result == 0 && host.texts("fileError").size() == 1 && host.texts("message").empty() &&
              tmp.dir.entries() == 0 && !std::filesystem::exists(dir.file("out/in.txt"));
         if (!ok)
@@ -276,7 +331,7 @@ TEST(SortEngine, BinaryChunkRefusesTheWholeFile) {
   std::string in = dir.write("in.txt", input);
   RecordingHost host;
   CSortEngine engine(host, job("1AI;"), 0);
-  EXPECT_EQ(engine.ProcessFile(in, out, 500, "<<1>>", nullptr), 0);
+  EXPECT_EQ(engine.Process(in, out, 500, "<<1>>", nullptr), FileResult::Failed);
   EXPECT_EQ(host.texts("message"), std::vector<std::string>{"Cannot process binary files"});
   EXPECT_EQ(TempDir::read(out), "previous\n");
   EXPECT_EQ(dir.entries(), 2u);
@@ -313,7 +368,7 @@ TEST(SortEngine, FailedOutputIsReportedOnceAndLeavesNothing) {
   for (std::uint32_t buffer : {100000u, 300u}) {
     RecordingHost host;
     CSortEngine engine(host, job("1AI;"), 0);
-    EXPECT_EQ(engine.ProcessFile(in, dir.file("out"), buffer, "<<1>>", nullptr), 0);
+    EXPECT_EQ(engine.Process(in, dir.file("out"), buffer, "<<1>>", nullptr), FileResult::Failed);
     EXPECT_EQ(host.texts("fileError"), std::vector<std::string>{dir.file("out")});
     EXPECT_TRUE(host.texts("message").empty());
     EXPECT_EQ(dir.entries(), 2u);
@@ -333,7 +388,7 @@ TEST(SortEngine, MergeWithoutTiesStillLetsTheHostPump) {
     host.countPumps = true;
     CSortEngine engine(host, job(format), 0);
     std::string a = dir.write("A", older), b = dir.write("B", newer);
-    engine.MergeRuns(a, b);
+    mergeRuns(engine, host, a, b);
     EXPECT_GE(host.pumps, 4) << format;
     EXPECT_EQ(TempDir::read(a).size(), older.size() + newer.size()) << format;
   }
@@ -371,7 +426,7 @@ TEST(Progress, LargeFileStepsAddUpToTheFile) {
   CSortEngine engine(host, job("1AI;"), 0);
   Progress progress(host, static_cast<std::int64_t>(input.size()), &engine.m_progressClosed, "Processing");
   ASSERT_GT(input.size(), 1000u * 200);
-  ASSERT_EQ(engine.ProcessFile(in, dir.file("out"), 1000, "<<1>>", &progress), 1);
+  ASSERT_EQ(engine.Process(in, dir.file("out"), 1000, "<<1>>", &progress), FileResult::Written);
   EXPECT_GE(progress.position(), 199); // a chunk's third may lose a byte or two
   EXPECT_LE(progress.position(), 200);
   EXPECT_TRUE(std::is_sorted(host.positions.begin(), host.positions.end()));
@@ -448,7 +503,7 @@ TEST(SortEngine, RunFilesRemovedEarlyAreNotRemovedAgain) {
   NameReusingHost host(tmp.dir.path());
   CSortEngine engine(host, job("1AI;3AS;"), 0);
   engine.m_mergeFanIn = 4; // several passes, each of many groups
-  ASSERT_EQ(engine.ProcessFile(in, dir.file("out.txt"), 997, "<<1>>,<<3>>", nullptr), 1);
+  ASSERT_EQ(engine.Process(in, dir.file("out.txt"), 997, "<<1>>,<<3>>", nullptr), FileResult::Written);
   ASSERT_FALSE(host.taken.empty()) << "no run file was removed while the merge went on";
   for (const std::string& name : host.taken)
     EXPECT_EQ(TempDir::read(name), "another program's file\n") << name;
@@ -581,7 +636,7 @@ TEST(Progress, EveryMergePassMovesTheBar) {
     CSortEngine engine(host, job("1AI;3AS;"), 0);
     engine.m_mergeFanIn = fanIn;
     Progress progress(host, static_cast<std::int64_t>(input.size()), &engine.m_progressClosed, "Processing");
-    ASSERT_EQ(engine.ProcessFile(in, dir.file("out/in.txt"), 997, "<<1>>", &progress), 1);
+    ASSERT_EQ(engine.Process(in, dir.file("out/in.txt"), 997, "<<1>>", &progress), FileResult::Written);
     const std::vector<int>& at = host.positions;
     ASSERT_FALSE(at.empty());
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
