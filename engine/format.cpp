@@ -3,6 +3,7 @@
 #include "res/strings.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstring>
 
@@ -129,40 +130,62 @@ static inline char* put(char* at, std::string_view bytes) {
   return at + bytes.size();
 }
 
+// Appends the line for `record` in one pass over a reserved string when every item copies its text
+// unchanged; false (nothing appended) when an item searches or fills.
+static bool appendPlainLine(std::string& line, const OutputItems& items, const LineRecord& record,
+                            std::string_view lineEnd) {
+  std::size_t plain = lineEnd.size();
+  for (const auto& p : items) {
+    const OutputItem& item = *p;
+    if (item.isLiteral())
+      plain += item.fillText.size();
+    else if (item.expression || item.fillWidth > 0)
+      return false;
+    else if (record.hasColumn(static_cast<std::size_t>(item.column)))
+      plain += record.column(static_cast<std::size_t>(item.column)).size();
+  }
+  const std::size_t start = line.size();
+  line.resize(start + plain);
+  char* at = line.data() + start;
+  for (const auto& p : items) {
+    const OutputItem& item = *p;
+    if (item.isLiteral())
+      at = put(at, item.fillText);
+    else if (record.hasColumn(static_cast<std::size_t>(item.column)))
+      at = put(at, record.column(static_cast<std::size_t>(item.column)));
+  }
+  put(at, lineEnd);
+  return true;
+}
+
 void FormatLine(std::string& line, OutputItems& items, const LineRecord& record, std::string_view lineEnd) {
   // Items that copy their text unchanged are gathered into one pass over a reserved string; an item
   // that searches or fills goes through apply().
-  std::size_t plain = lineEnd.size();
-  bool allPlain = true;
-  for (const auto& item : items) {
-    if (item->isLiteral()) {
-      plain += item->fillText.size();
-    } else if (item->expression || item->fillWidth > 0) {
-      allPlain = false;
-      break;
-    } else if (record.hasColumn(static_cast<std::size_t>(item->column))) {
-      plain += record.column(static_cast<std::size_t>(item->column)).size();
-    }
-  }
-  if (allPlain) {
-    const std::size_t start = line.size();
-    line.resize(start + plain);
-    char* at = line.data() + start;
-    for (const auto& item : items) {
-      if (item->isLiteral())
-        at = put(at, item->fillText);
-      else if (record.hasColumn(static_cast<std::size_t>(item->column)))
-        at = put(at, record.column(static_cast<std::size_t>(item->column)));
-    }
-    put(at, lineEnd);
+  if (appendPlainLine(line, items, record, lineEnd))
     return;
-  }
   for (const auto& item : items) {
     if (item->isLiteral()) {
       item->apply(line, nullptr);
     } else if (record.hasColumn(static_cast<std::size_t>(item->column))) {
       std::string_view text = record.column(static_cast<std::size_t>(item->column));
       item->apply(line, &text);
+    }
+  }
+  line.append(lineEnd);
+}
+
+void FormatLineWithoutSearch(std::string& line, const OutputItems& items, const LineRecord& record,
+                             std::string_view lineEnd) {
+  if (appendPlainLine(line, items, record, lineEnd))
+    return;
+  for (const auto& p : items) {
+    const OutputItem& item = *p;
+    assert(!item.expression && "an item that searches keeps state from line to line");
+    if (item.isLiteral()) {
+      item.applyWithoutSearch(line, nullptr);
+    } else if (record.hasColumn(static_cast<std::size_t>(item.column))) {
+      std::string_view text = record.column(static_cast<std::size_t>(item.column));
+      item.applyWithoutSearch(line, &text);
     }
   }
   line.append(lineEnd);

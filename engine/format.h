@@ -33,6 +33,10 @@ std::string GetItemSpec(const OutputItem& item);
 // Appends one output line for `record` to `line`: every item in order (a column the record lacks
 // contributes nothing), then `lineEnd`.
 void FormatLine(std::string& line, OutputItems& items, const LineRecord& record, std::string_view lineEnd);
+// FormatLine for items without a search and replace (none keeps state between lines): reads the items
+// only, so several threads may format with the same ones.
+void FormatLineWithoutSearch(std::string& line, const OutputItems& items, const LineRecord& record,
+                             std::string_view lineEnd);
 
 // How many leading columns a line must be split into for `items` (the highest column used + 1).
 std::size_t ColumnsNeeded(const OutputItems& items);

@@ -18,8 +18,10 @@ static bool stateless(const OutputSettings& settings) {
 
 OutputWriter::OutputWriter(const OutputSettings& settings, OutputFile& out) : settings_(settings), out_(out) {
   columnsNeeded_ = ColumnsNeeded(*settings_.items);
+  if (stateless(settings_))
+    plainItems_ = settings_.items;
   // Without a second thread (none to be had) the calling thread formats and writes.
-  if (stateless(settings_) && std::thread::hardware_concurrency() >= 2)
+  if (plainItems_ && std::thread::hardware_concurrency() >= 2)
     worker_ = StartQuietThread([this] { workerLoop(); });
 }
 
@@ -93,7 +95,11 @@ void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch
       scratch.append(settings_.lineEnd);
     } else {
       SplitColumns(line, settings_.quote, settings_.delimiter, record, columnsNeeded_);
-      FormatLine(scratch, *settings_.items, record, settings_.lineEnd);
+      // Only items that search keep state between lines, and those are formatted on this thread.
+      if (plainItems_)
+        FormatLineWithoutSearch(scratch, *plainItems_, record, settings_.lineEnd);
+      else
+        FormatLine(scratch, *settings_.items, record, settings_.lineEnd);
     }
     if (first) {
       batch.firstLine = scratch;

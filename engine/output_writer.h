@@ -68,6 +68,7 @@ private:
   void rethrowWorkerFailure();
 
   OutputSettings settings_;
+  const OutputItems* plainItems_ = nullptr; // the items when none searches: read by either thread
   OutputFile& out_;
   std::size_t columnsNeeded_ = 0;
   Batch batches_[kBatches];

@@ -112,19 +112,24 @@ void AppendFilled(std::string& out, std::string_view value, std::string_view fil
 }
 
 void OutputItem::apply(std::string& out, const std::string_view* columnText) {
+  if (!columnText || !expression) {
+    applyWithoutSearch(out, columnText);
+    return;
+  }
+  replaceAll(*columnText, scratch_);
+  const std::string_view value = scratch_;
+  applyWithoutSearch(out, &value);
+}
+
+void OutputItem::applyWithoutSearch(std::string& out, const std::string_view* columnText) const {
   if (!columnText) {
     out.append(fillText);
     return;
   }
-  std::string_view value = *columnText;
-  if (expression) {
-    replaceAll(value, scratch_);
-    value = scratch_;
-  }
   if (fillWidth > 0)
-    AppendFilled(out, value, fillText, fillWidth, preFill);
+    AppendFilled(out, *columnText, fillText, fillWidth, preFill);
   else
-    out.append(value);
+    out.append(*columnText);
 }
 
 } // namespace trellion

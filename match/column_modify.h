@@ -27,6 +27,9 @@ public:
   // Appends this item's contribution: the literal text when `columnText` is null, otherwise the
   // column text after search and replace and fill.
   void apply(std::string& out, const std::string_view* columnText);
+  // apply() without the search and replace: the literal text, or the column text filled. Touches
+  // nothing of the item, so threads may share it.
+  void applyWithoutSearch(std::string& out, const std::string_view* columnText) const;
 
   bool isLiteral() const { return column < 0; }
 
