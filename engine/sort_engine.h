@@ -26,7 +26,6 @@
 #include "engine/output_sink.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +34,6 @@ namespace trellion {
 
 class Host;
 class InputFile;
-class MergeProgress;
 class OutputFile;
 class Progress;
 class TempFile;
@@ -89,6 +87,8 @@ private:
   void writeHeader(OutputFile& out);
   // Reports that the file could not be sorted for want of memory.
   void reportNoMemory();
+  // Merges the runs into the formatted output, after passes that merge groups of them while they
+  // are too many for one merge; removes the runs.
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                      Progress* progress, std::uint64_t deferredProgress);
   // How outputs are written with the current items and line end.
