@@ -30,23 +30,6 @@
 using namespace trellion;
 
 namespace {
-// Points TMPDIR at a directory of the test's own, so leftovers show.
-class ScratchTmp {
-public:
-  ScratchTmp() : old_(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") {
-    ::setenv("TMPDIR", dir.path().c_str(), 1);
-  }
-  ~ScratchTmp() {
-    if (old_.empty())
-      ::unsetenv("TMPDIR");
-    else
-      ::setenv("TMPDIR", old_.c_str(), 1);
-  }
-  TempDir dir;
-
-private:
-  std::string old_;
-};
 
 JobFields job(const std::string& sort, const std::string& format = "<<1>>,<<2>>,<<3>>", int dedupe = 0) {
   JobFields j;

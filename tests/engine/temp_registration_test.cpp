@@ -68,23 +68,6 @@ private:
   std::vector<std::string> placeholders_;
 };
 
-// Points TMPDIR at a directory of the test's own.
-class ScratchTmp {
-public:
-  ScratchTmp() : old_(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") {
-    ::setenv("TMPDIR", dir.path().c_str(), 1);
-  }
-  ~ScratchTmp() {
-    if (old_.empty())
-      ::unsetenv("TMPDIR");
-    else
-      ::setenv("TMPDIR", old_.c_str(), 1);
-  }
-  TempDir dir;
-
-private:
-  std::string old_;
-};
 } // namespace
 
 TEST(TemporaryFileRegistration, AFileThatCannotBeNotedIsRemovedAndReported) {

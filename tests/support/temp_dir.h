@@ -44,3 +44,21 @@ public:
 private:
   std::string m_path;
 };
+
+// Points TMPDIR at a scratch directory of the test's own while it lives, so leftovers show.
+class ScratchTmp {
+public:
+  ScratchTmp() : old_(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") {
+    ::setenv("TMPDIR", dir.path().c_str(), 1);
+  }
+  ~ScratchTmp() {
+    if (old_.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", old_.c_str(), 1);
+  }
+  TempDir dir;
+
+private:
+  std::string old_;
+};
