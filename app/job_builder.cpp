@@ -56,7 +56,7 @@ std::string NormalSpecDirectory(const std::string& spec) {
   return (dir == "/" ? dir : dir + "/") + spec.substr(cut + 1);
 }
 
-// The directory part of a group's specification: "dir/", or "/" for the root.
+// The directory part of a group's file list: "dir/", or "/" for the root.
 static std::string directoryPart(const std::string& dir) {
   return dir == "/" ? dir : dir + "/";
 }

@@ -13,14 +13,14 @@ namespace trellion {
 
 // One directory's share of the input: the masks walked there and the files named in it.
 struct InputGroup {
-  // The specification whose walk yields the masks' files: the directory, '/', then the masks as
+  // The file list whose walk yields the masks' files: the directory, '/', then the masks as
   // one ';' list ("data/*.csv;*.tsv"); the directory and '/' alone when only files are named.
   std::string fileSpec;
   // Files named by FILES, each meaning exactly itself whatever its name holds: the directory, '/',
   // the name; in the order given, each once.
   std::vector<std::string> files;
 
-  // The group as one specification in the mask language, each named file a mask that matches
+  // The group as one file list in the mask language, each named file a mask that matches
   // exactly its name (ExactNameMask): what a script saves, and what messages name.
   std::string spec() const;
 };
@@ -53,7 +53,7 @@ std::vector<std::string> FileSpecsOfInputs(const std::vector<std::string>& input
 
 // `spec` with its directory part (up to its last '/') rid of repeated '/' and "." steps, so that
 // "a//*.csv" and "a/./*.csv" are "a/*.csv", whose default output is "output/" beside a/, not in it.
-// A specification whose masks carry directories of their own (a ';' before the last '/') is kept.
+// A file list whose masks carry directories of their own (a ';' before the last '/') is kept.
 std::string NormalSpecDirectory(const std::string& spec);
 
 // `path` with "." and "dir/.." steps and repeated '/' taken out, for telling whether two output
