@@ -288,7 +288,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
       t.remove();
   };
   std::thread remover;
-  if (std::thread::hardware_concurrency() >= 2)
+  if (m_threads >= 2)
     remover = StartQuietThread(removeRuns);
   JoinOnExit joined(remover);
   sink.commit();

@@ -24,6 +24,7 @@
 #include "engine/job.h"
 #include "engine/keys.h"
 #include "engine/output_sink.h"
+#include "engine/parallel.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,8 @@ public:
   // The largest number of runs merged at once (fewer when descriptors are short); more runs take
   // further passes.
   std::size_t m_mergeFanIn = 256;
+  // The threads this engine's steps may use (1: the calling thread alone).
+  unsigned m_threads = Parallel();
 
   char m_quote = '"';
   OutputItems m_outputItems;
