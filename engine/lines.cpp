@@ -1,8 +1,5 @@
 #include "engine/lines.h"
 
-#include "base/host.h"
-#include "res/strings.h"
-
 #include <array>
 #include <bit>
 #include <cstring>
@@ -79,22 +76,6 @@ static KeySpan findColumn(std::string_view line, int column, char quote, char de
       return {};
     start = d + 1;
   }
-}
-
-std::string_view ColumnText(std::string_view line, int column, char quote, char delimiter) {
-  if (!line.empty() && line.back() == '\r')
-    line.remove_suffix(1);
-  KeySpan s = findColumn(line, column, quote, delimiter);
-  return line.substr(s.offset, s.length);
-}
-
-void WriteRecord(std::string& out, const LineRecord& record, char delimiter, std::string_view lineEnd) {
-  for (std::size_t i = 0; i < record.columnCount(); ++i) {
-    if (i > 0)
-      out.push_back(delimiter);
-    out.append(record.column(i));
-  }
-  out.append(lineEnd);
 }
 
 // True when the line's last byte is a delimiter outside quotes (its empty last column is dropped).
@@ -339,15 +320,6 @@ SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t leng
   if (!blank && lineStart < length)
     appendLine(list, buffer + lineStart, length - lineStart, delimiter, keys);
   return list.records.size() > before ? SplitStatus::Lines : SplitStatus::NoLines;
-}
-
-bool SplitLines(LineList& list, const char* buffer, std::size_t length, char delimiter,
-                const std::vector<SortKey>& keys, Host* host) {
-  if (SplitLinesQuiet(list, buffer, length, delimiter, keys) == SplitStatus::Lines)
-    return true;
-  if (host)
-    host->message(LoadString(IDS_BINARY_FILE));
-  return false;
 }
 
 } // namespace trellion

@@ -23,8 +23,6 @@
 
 namespace trellion {
 
-class Host;
-
 constexpr char kQuote = '"';
 
 // The spreadsheet-style name of a 1-based column: "A".."Z", "AA".."ZZ", "AAA".. ; empty below 1.
@@ -50,14 +48,8 @@ struct LineRecord {
 void SplitColumns(std::string_view line, char quote, char delimiter, LineRecord& record,
                   std::size_t maxColumns = static_cast<std::size_t>(-1));
 
-// The text of one column of a line, as SplitColumns would give it, without splitting the rest.
-std::string_view ColumnText(std::string_view line, int column, char quote, char delimiter);
-
-// Appends a record's columns joined by the delimiter, then `lineEnd`.
-void WriteRecord(std::string& out, const LineRecord& record, char delimiter, std::string_view lineEnd);
-
-// Appends what WriteRecord would write for the split line, straight from the line's bytes: the
-// line without an unquoted trailing delimiter, then `lineEnd`.
+// Appends a split line's columns joined by the delimiter, then `lineEnd`, straight from the line's
+// bytes: the line without an unquoted trailing delimiter (and without a final CR).
 void WriteRecordLine(std::string& out, std::string_view line, char quote, char delimiter,
                      std::string_view lineEnd);
 
@@ -94,7 +86,7 @@ public:
   const std::vector<SortKey>* keys = nullptr; // the keys the prefixes were taken for
   char delimiter = 0;
   std::vector<SortRecord> records;
-  std::string lineEnd = "\n"; // set by SplitLines from the buffer's first line end
+  std::string lineEnd = "\n"; // set by SplitLinesQuiet from the buffer's first line end
 
   // The line of record r, without its line end.
   std::string_view line(const SortRecord& r) const;
@@ -120,17 +112,13 @@ private:
   std::string_view columnOf(const SortRecord& r, int column) const;
 };
 
-// Splits buffer[0..length) into lines appended to `list` (whose base becomes `buffer`; `keys` must
-// outlive the list), taking the prefix of each line's first key. Sets list.lineEnd. Returns true when at
-// least one line was kept and no binary byte was found; otherwise shows "Cannot process binary files" through
-// `host` (when not null) and returns false. The buffer is not modified.
-bool SplitLines(LineList& list, const char* buffer, std::size_t length, char delimiter,
-                const std::vector<SortKey>& keys, Host* host);
-
-// The outcome of splitting a buffer without showing anything.
+// The outcome of splitting a buffer.
 enum class SplitStatus { Lines, Binary, NoLines };
 
-// SplitLines without the message: says whether lines were found, binary content, or no line.
+// Splits buffer[0..length) into lines appended to `list` (whose base becomes `buffer`; `keys` must
+// outlive the list), taking the prefix of each line's first key. Sets list.lineEnd. Says whether
+// lines were kept, binary content was found (a byte 0x00 to 0x08), or there was no line. The buffer
+// is not modified.
 SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t length, char delimiter,
                             const std::vector<SortKey>& keys);
 

@@ -76,10 +76,6 @@ int RecordOrder::compareLaterKeys(const std::string_view* a, const std::string_v
   return 0;
 }
 
-int RecordOrder::compareForMerge(const std::string_view* a, const std::string_view* b) const {
-  return usable_ ? compare(a, b) : -1;
-}
-
 template <bool CaseSensitive, bool Ascending> static void sortOneKey(LineList& list) {
   std::sort(list.records.begin(), list.records.end(), [&list](const SortRecord& a, const SortRecord& b) {
     int c = compareFirstKey<CaseSensitive>(list, a, list, b);

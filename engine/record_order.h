@@ -36,9 +36,6 @@ public:
   // texts of those keys.
   int compareLaterKeys(const std::string_view* a, const std::string_view* b) const;
 
-  // The order of two records for a merge: like compare(), but -1 (a first) when !usable().
-  int compareForMerge(const std::string_view* a, const std::string_view* b) const;
-
   std::size_t keyCount() const { return keys_.size(); }
 
   // Lets a host that pumps events handle them, for loops whose comparisons do not reach compare();

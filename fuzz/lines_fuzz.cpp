@@ -4,6 +4,7 @@
 #include "engine/keys.h"
 #include "engine/lines.h"
 #include "engine/record_order.h"
+#include "support/line_oracles/line_oracles.h"
 #include "fuzz/fuzz_input.h"
 
 #include <algorithm>

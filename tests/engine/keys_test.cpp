@@ -1,6 +1,7 @@
 #include "engine/keys.h"
 #include "engine/lines.h"
 #include "engine/record_order.h"
+#include "support/line_oracles/line_oracles.h"
 #include "base/recording_host.h"
 
 #include "allocation_meter.h"
@@ -109,19 +110,18 @@ TEST(SortLines, CaseInsensitiveGroupsLettersTogether) {
   EXPECT_EQ(CompareNaturalNoCase(out[2], "b"), 0);
 }
 
-TEST(RecordOrder, MergeKeepsOlderFirstWithoutKeysAndPumps) {
+TEST(RecordOrder, NeedsKeysAndPumpsAsItCompares) {
   RecordingHost host;
   host.countPumps = true;
   std::vector<SortKey> none;
-  RecordOrder noKeys(none, &host);
-  std::string_view a[1] = {"z"}, b[1] = {"a"};
-  EXPECT_EQ(noKeys.compareForMerge(a, b), -1);
-  EXPECT_EQ(noKeys.compareForMerge(b, a), -1);
+  EXPECT_FALSE(RecordOrder(none, &host).usable());
 
+  std::string_view a[1] = {"z"}, b[1] = {"a"};
   std::vector<SortKey> keys;
   ParseSortFormat(keys, "1AI;");
   RecordOrder order(keys, &host);
-  EXPECT_EQ(sign(order.compareForMerge(a, b)), 1);
+  EXPECT_TRUE(order.usable());
+  EXPECT_EQ(sign(order.compare(a, b)), 1);
   EXPECT_GT(host.pumps, 0);
 }
 

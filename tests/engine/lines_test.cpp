@@ -1,5 +1,6 @@
 #include "engine/lines.h"
 #include "base/recording_host.h"
+#include "support/line_oracles/line_oracles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,15 @@ struct Split {
   std::string lineEnd;
   std::vector<std::string> messages;
 };
+
+// The text FindKeys finds for a key on `column` (0-based) of the line.
+std::string_view keyAt(std::string_view line, int column, char delimiter) {
+  SortKey key;
+  key.column = column;
+  KeySpan span;
+  FindKeys(line, delimiter, {key}, &span);
+  return line.substr(span.offset, span.length);
+}
 
 Split split(const std::string& buffer, char delimiter = ',') {
   RecordingHost host;
@@ -69,13 +79,13 @@ TEST(SplitColumns, Table) {
     EXPECT_EQ(columns(c.line, c.delimiter), c.expected) << c.line;
 }
 
-TEST(SplitColumns, ColumnTextAgreesWithFullSplit) {
+TEST(SplitColumns, FindKeysAgreesWithFullSplit) {
   const char* lines[] = {"a,,c", "a,b,", ",b", "\"x,y\",z,", "one", ",,,", "a,\"b,c\",d,\"e"};
   for (const char* line : lines) {
     auto all = columns(line, ',');
     for (int i = -1; i < 6; ++i) {
       std::string expected = (i >= 0 && i < static_cast<int>(all.size())) ? all[i] : "";
-      EXPECT_EQ(ColumnText(line, i, kQuote, ','), expected) << line << " column " << i;
+      EXPECT_EQ(keyAt(line, i, ','), expected) << line << " column " << i;
     }
   }
 }
@@ -196,7 +206,7 @@ TEST(SplitColumns, AgreesWithAByteByByteWalkOnRandomLines) {
       auto expected = reference(line, '"', delimiter);
       ASSERT_EQ(columns(line, delimiter), expected) << line << " delimiter " << delimiter;
       for (int c = 0; c < 5; ++c)
-        ASSERT_EQ(ColumnText(line, c, '"', delimiter),
+        ASSERT_EQ(keyAt(line, c, delimiter),
                   c < static_cast<int>(expected.size()) ? expected[c] : "")
             << line << " column " << c;
     }
