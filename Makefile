@@ -3,7 +3,7 @@ BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-asan fuzz-build fuzz fuzz-ci run bench clean install uninstall \
+.PHONY: all deps configure build test test-asan test-tsan fuzz-build fuzz fuzz-ci run bench clean install uninstall \
 	package package-check package-check-debian screenshots
 
 all: build
@@ -26,6 +26,13 @@ test-asan: deps
 	@cmake --build build-asan
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir build-asan --output-on-failure -j2
+
+# The engine's tests and the program's end-to-end tests built with ThreadSanitizer.
+test-tsan: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLION_TSAN=ON >/dev/null
+	@cmake --build build-tsan --target test_engine test_e2e trellion
+	@cd build-tsan/tests && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./test_engine && \
+		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./test_e2e
 
 # libFuzzer targets (clang); `make fuzz` runs each for FUZZ_SECONDS, `make fuzz-ci` for 30 s.
 FUZZ_SECONDS ?= 600
@@ -86,4 +93,4 @@ screenshots: build
 	@scripts/screenshots.sh $(BUILD) docs
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz
