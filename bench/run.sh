@@ -8,8 +8,17 @@
 # outputs must come in the same sequence and trellion's output must hold exactly the input's lines
 # (for F both outputs must be equal byte for byte). A failed run or check stops the benchmark.
 #
+# Beside each scenario the I/O floor is measured in the same run: `cat` of the input to /dev/null
+# and `cp` of it into the output folder.
+#
+# Scenario P compares threads: trellion with --parallel 1 on one processor (taskset) against the
+# default on two, for the in-memory (A) and the default-buffer (E) jobs, and --parallel 8 against
+# --parallel 2 on two processors; every thread count (1, 2, 3, 8) must write the same bytes. From
+# the one- and two-processor times it projects 4, 8 and 16 cores. Scenario M sorts 10,000 files of
+# about 10 KiB in three folders with --parallel 1 and with the default (same bytes).
+#
 # Environment (all optional):
-#   BENCH_ONLY="A B"      scenarios to run (default "A B C D E F G")
+#   BENCH_ONLY="A B"      scenarios to run (default "A B C D E F G P M")
 #   BENCH_REPS=3          repetitions per side
 #   BENCH_DIR=/tmp/...    scratch folder for data, outputs and temporary files (default /tmp/trellion-bench)
 #   BENCH_SEED=1          data seed
@@ -27,7 +36,7 @@ set -euo pipefail
 export LC_ALL=C
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-only=${BENCH_ONLY:-A B C D E F G}
+only=${BENCH_ONLY:-A B C D E F G P M}
 reps=${BENCH_REPS:-3}
 dir=${BENCH_DIR:-/tmp/trellion-bench}
 seed=${BENCH_SEED:-1}
@@ -58,7 +67,7 @@ note() { printf 'bench: %s\n' "$*" >&2; }
 [[ -x $gen ]] || die "no generator at $gen (run through 'make bench')"
 command -v "${trellion[0]}" >/dev/null || die "no trellion at ${trellion[0]} (run through 'make bench')"
 for s in $only; do
-  [[ $s =~ ^[A-G]$ ]] || die "unknown scenario '$s' in BENCH_ONLY (A to G)"
+  [[ $s =~ ^[A-GPM]$ ]] || die "unknown scenario '$s' in BENCH_ONLY (A to G, P, M)"
 done
 for mb in $e_sizes; do
   [[ $mb =~ ^[1-9][0-9]*$ ]] || die "BENCH_E_SIZES must hold sizes in MiB, not '$mb'"
@@ -104,6 +113,17 @@ run() {
   if [[ $side == trellion ]] && [[ -n $(ls -A "$tmp") ]]; then
     note "WARNING: trellion left temporary files behind in $label: $(find "$tmp" -mindepth 1 -maxdepth 1 -printf "%f " | head -c 200)"
   fi
+}
+
+# floor LABEL INPUT: the I/O floor of one repetition: `cat` of the input to /dev/null and `cp` of it,
+# walls appended to $dir/times.cat and $dir/times.cp.
+floor() {
+  local copy="$dir/floor.copy"
+  /usr/bin/time -f '%e' -o "$dir/timing.cat" cat "$2" >/dev/null || die "cat of $2 failed in $1"
+  tail -n 1 "$dir/timing.cat" >>"$dir/times.cat"
+  /usr/bin/time -f '%e' -o "$dir/timing.cp" cp "$2" "$copy" || die "cp of $2 failed in $1"
+  tail -n 1 "$dir/timing.cp" >>"$dir/times.cp"
+  rm -f "$copy"
 }
 
 # keep_failed LABEL TRELLION_OUT PEER_OUT: moves the outputs of a failed check where they can be
@@ -191,9 +211,10 @@ scenario() {
     p_run=(bash -c 'set -o pipefail; sort -t, -k2,2 -k3,3n "$1" | awk -F, "$2" | uniq >"$3"' peer "$input" "$f_awk" "$theirs")
   fi
 
-  rm -f "$dir/times.trellion" "$dir/times.sort"
+  rm -f "$dir/times.trellion" "$dir/times.sort" "$dir/times.cat" "$dir/times.cp"
   local rep
   for ((rep = 1; rep <= reps; rep++)); do
+    floor "$label #$rep" "$input"
     local order=(trellion sort)
     ((rep % 2 == 0)) && order=(sort trellion)
     for side in "${order[@]}"; do
@@ -218,16 +239,123 @@ scenario() {
   tc=$(median 2 "$f") pc=$(median 2 "$g")
   tr=$(median 3 "$f") pr=$(median 3 "$g")
   tb=$(median 4 "$f") pb=$(median 4 "$g")
+  local cw kw
+  cw=$(median 1 "$dir/times.cat") kw=$(median 1 "$dir/times.cp")
   rows+=("$(awk -v id="$id" -v mb="$mb" -v tw="$tw" -v pw="$pw" -v tc="$tc" -v pc="$pc" -v tr="$tr" \
-    -v pr="$pr" -v tb="$tb" -v pb="$pb" 'BEGIN {
+    -v pr="$pr" -v tb="$tb" -v pb="$pb" -v cw="$cw" -v kw="$kw" 'BEGIN {
       wr = pw > 0 ? tw / pw : 0; rr = pr > 0 ? tr / pr : 0
       # E, the external sort at the default buffer of the wizard, is held to more than the others.
       target = id == "G" ? "" : id == "E" ? (wr <= 0.7 && rr <= 1.0 ? "met" : "missed") : (wr <= 1.0 && rr <= 1.2 ? "met" : "missed")
-      printf "| %s | %d MiB | %.2f | %.2f | **%.2f** | %.2f | %.2f | %.1f | %.1f | **%.2f** | %.1f | %.1f | %s |",
-        id, mb, tw, pw, wr, tc, pc, tr / 1024, pr / 1024, rr, tb * 512 / (mb * 1048576), pb * 512 / (mb * 1048576), target
+      printf "| %s | %d MiB | %.2f | %.2f | **%.2f** | %.2f | %.2f | %.1f | %.1f | **%.2f** | %.1f | %.1f | %.2f | %.2f | %s |",
+        id, mb, tw, pw, wr, tc, pc, tr / 1024, pr / 1024, rr, tb * 512 / (mb * 1048576), pb * 512 / (mb * 1048576), cw, kw, target
     }')")
   [[ $id == G ]] && per_mb[$mb]="$(awk -v t="$tw" -v p="$pw" -v mb="$mb" 'BEGIN {print t / mb, p / mb}')"
   return 0
+}
+
+thread_rows=()
+files_rows=()
+
+# same_bytes LABEL A B: stops unless folders or files A and B hold the same bytes.
+same_bytes() {
+  local diff
+  if ! diff=$(diff -rq "$2" "$3" 2>&1); then
+    mapfile -t lines < <(head -n 5 <<<"$diff")
+    die "$1: outputs differ between thread counts" "${lines[@]}"
+  fi
+}
+
+# threads_scenario JOB MB: trellion alone at several thread counts; appends a row to thread_rows.
+threads_scenario() {
+  local job=$1 mb=$2 input label args
+  input=$(data "$mb")
+  label="P-$job ${mb}M"
+  if [[ $job == A ]]; then
+    args=(--buffer-size "$((mb * 5 / 4 + 1))M" --sort "2AS;" --format "$whole_line")
+  else
+    args=(--sort "2AS;" --format "$whole_line")
+  fi
+  local sides=(one two p2 p8)
+  declare -A cmd=(
+    [one]="taskset -c 0 ${trellion[*]} --parallel 1"
+    [two]="taskset -c 0,1 ${trellion[*]}"
+    [p2]="taskset -c 0,1 ${trellion[*]} --parallel 2"
+    [p8]="taskset -c 0,1 ${trellion[*]} --parallel 8"
+  )
+  local side rep
+  for side in "${sides[@]}"; do rm -f "$dir/times.$side"; done
+  for ((rep = 1; rep <= reps; rep++)); do
+    for side in "${sides[@]}"; do
+      rm -rf "${out:?}/$side" && mkdir -p "$out/$side"
+      # shellcheck disable=SC2086  # the command is split into its words on purpose
+      run "$side" "$label #$rep" ${cmd[$side]} --files "$input" --output "$out/$side" --delimiter , \
+        --overwrite --quiet "${args[@]}"
+    done
+    if ((rep == 1)); then
+      rm -rf "${out:?}/p3" && mkdir -p "$out/p3"
+      run p3 "$label #$rep" "${trellion[@]}" --parallel 3 --files "$input" --output "$out/p3" --delimiter , \
+        --overwrite --quiet "${args[@]}"
+      for side in two p2 p3 p8; do same_bytes "$label (--parallel 1 against $side)" "$out/one" "$out/$side"; done
+      note "$label: the same bytes at every thread count"
+    fi
+    rm -rf "$out"
+  done
+  local one two p2 p8
+  one=$(median 1 "$dir/times.one") two=$(median 1 "$dir/times.two")
+  p2=$(median 1 "$dir/times.p2") p8=$(median 1 "$dir/times.p8")
+  thread_rows+=("$(awk -v job="$job" -v mb="$mb" -v one="$one" -v two="$two" -v p2="$p2" -v p8="$p8" 'BEGIN {
+    up = two > 0 ? one / two : 0
+    # Amdahl from the two measures: two = one * (serial + (1 - serial) / 2).
+    serial = one > 0 ? 2 * two / one - 1 : 1
+    if (serial < 0) serial = 0
+    if (serial > 1) serial = 1
+    target = job == "A" ? (up >= 1.7 ? "met" : "missed") : ""
+    printf "| %s | %d MiB | %.2f | %.2f | **%.2f** | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |",
+      job == "A" ? "in memory (A)" : "default buffer (E)", mb, one, two, up, p2, p8, serial,
+      one * (serial + (1 - serial) / 4), one * (serial + (1 - serial) / 8), one * (serial + (1 - serial) / 16), target
+  }')")
+}
+
+# files_scenario: about 10,000 files of 10 KiB in three folders, one at a time against several at
+# once; appends a row to files_rows.
+files_scenario() {
+  local input many="$dir/many" label="M 10,000 files"
+  input=$(data 98)
+  if [[ ! -f $many/.complete ]]; then
+    note "splitting $input into files of about 10 KiB"
+    rm -rf "$many" && mkdir -p "$many/parts"
+    split -C 10240 -a 5 -d "$input" "$many/parts/f" || die "cannot split $input"
+    local i=0 f
+    mkdir -p "$many/in/north" "$many/in/south" "$many/in/west"
+    local folders=(north south west)
+    for f in "$many"/parts/f*; do
+      mv "$f" "$many/in/${folders[i % 3]}/$(basename "$f").csv"
+      i=$((i + 1))
+    done
+    rmdir "$many/parts"
+    touch "$many/.complete"
+  fi
+  local count
+  count=$(find "$many/in" -type f | wc -l)
+  local sides=(seq par) side rep
+  declare -A extra=([seq]="--parallel 1" [par]="")
+  for side in "${sides[@]}"; do rm -f "$dir/times.$side"; done
+  for ((rep = 1; rep <= reps; rep++)); do
+    for side in "${sides[@]}"; do
+      rm -rf "${out:?}/$side" && mkdir -p "$out/$side"
+      # shellcheck disable=SC2086
+      run "$side" "$label #$rep" "${trellion[@]}" ${extra[$side]} --files "$many/in/*.csv" --recursive \
+        --output "$out/$side" --delimiter , --overwrite --quiet --sort "2AS;" --format "$whole_line"
+    done
+    ((rep == 1)) && same_bytes "$label" "$out/seq" "$out/par" && note "$label: the same bytes"
+    rm -rf "$out"
+  done
+  local one all
+  one=$(median 1 "$dir/times.seq") all=$(median 1 "$dir/times.par")
+  files_rows+=("$(awk -v n="$count" -v one="$one" -v all="$all" 'BEGIN {
+    r = one > 0 ? all / one : 0
+    printf "| %d files, 3 folders | %.2f | %.2f | **%.2f** | %s |", n, one, all, r, r <= 0.6 ? "met" : "missed"
+  }')")
 }
 
 for id in $only; do
@@ -241,6 +369,14 @@ for id in $only; do
       scenario "$id" "$mb"
     done ;;
   G) for mb in $sizes; do scenario G "$mb"; done ;;
+  P)
+    if (($(nproc) < 2)); then
+      note "scenario P needs two processors; skipped"
+    else
+      threads_scenario A "$mb_small"
+      threads_scenario E "${e_sizes%% *}"
+    fi ;;
+  M) files_scenario ;;
   esac
 done
 
@@ -248,11 +384,35 @@ mem=$(awk '/^MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)
 cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 machine="Machine: nproc $(nproc), memory $mem, ${cpu:-unknown CPU}, $(uname -sr), $(sort --version | head -n 1); $reps repetitions per side, seed $seed,${BENCH_TRELLION:+ trellion measured as '$BENCH_TRELLION',} $(date -u '+%Y-%m-%d %H:%M UTC')."
 
-table=(
-  "| scenario | data | trellion wall s | sort wall s | wall ratio | trellion CPU s | sort CPU s | trellion RSS MiB | sort RSS MiB | RSS ratio | trellion writes ×input | sort writes ×input | target |"
-  "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
-  "${rows[@]}"
-)
+table=()
+if ((${#rows[@]} > 0)); then
+  table=(
+    "| scenario | data | trellion wall s | sort wall s | wall ratio | trellion CPU s | sort CPU s | trellion RSS MiB | sort RSS MiB | RSS ratio | trellion writes ×input | sort writes ×input | cat s | cp s | target |"
+    "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+    "${rows[@]}"
+  )
+fi
+if ((${#thread_rows[@]} > 0)); then
+  table+=(
+    ""
+    "Threads (P): wall seconds; \"1 CPU\" is \`taskset -c 0 trellion --parallel 1\`, \"2 CPUs\" the default under \`taskset -c 0,1\`;"
+    "the serial share s solves 2 CPUs = 1 CPU × (s + (1 − s) / 2), and N cores are projected as 1 CPU × (s + (1 − s) / N)."
+    ""
+    "| job | data | 1 CPU s | 2 CPUs s | speed-up | --parallel 2 s | --parallel 8 s (2 CPUs) | serial share | 4 cores s | 8 cores s | 16 cores s | target (≥ 1.7) |"
+    "|---|---|---|---|---|---|---|---|---|---|---|---|"
+    "${thread_rows[@]}"
+  )
+fi
+if ((${#files_rows[@]} > 0)); then
+  table+=(
+    ""
+    "Many files (M): wall seconds of one run over every file, \`--parallel 1\` against the default."
+    ""
+    "| files | one at a time s | several at once s | ratio | target (≤ 0.6) |"
+    "|---|---|---|---|---|"
+    "${files_rows[@]}"
+  )
+fi
 growth=""
 first=${sizes%% *} last=${sizes##* }
 if [[ -n ${per_mb[$first]:-} && -n ${per_mb[$last]:-} && $first != "$last" ]]; then
@@ -292,5 +452,13 @@ fi
   echo "- F: $mb_small MiB, \`--sort \"2AS;3AS;\" --format \"<<2>>,<<3W-12F0>>\" --unique\` in memory;"
   echo "  \`sort -t, -k2,2 -k3,3n | awk -F, '$f_awk' | uniq\` (outputs equal byte for byte)."
   echo "- G: scenario A at ${sizes// /, } MiB."
+  echo "- P: A at $mb_small MiB and E at ${e_sizes%% *} MiB, trellion alone at one and two processors and"
+  echo "  --parallel 1, 2, 3 and 8 (the same bytes at each)."
+  echo "- M: 98 MiB of the same data cut at line ends into files of at most 10 KiB, spread over three"
+  echo "  folders, \`--recursive --sort \"2AS;\"\`, one at a time (\`--parallel 1\`) and several at once."
+  if [[ -f $root/bench/PROJECTIONS.md ]]; then
+    echo
+    cat "$root/bench/PROJECTIONS.md"
+  fi
 } >"$results"
 note "table written to $results"
