@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ struct Block {
 };
 
 Block first;
+
+// Tracking and forgetting take turns: forgetting compares the names of live slots, which another
+// thread must not be writing meanwhile. The signal handler never takes it: it only reads slots
+// while they are live, and a slot's name is written only while it is busy.
+std::mutex changing;
 
 // The block after `block`, made when there is none; null when memory is exhausted.
 Block* nextBlock(Block* block) {
@@ -72,6 +78,7 @@ bool fill(Slot& slot, const char* path, std::size_t length) {
 
 bool TrackTemporaryFile(const char* path) noexcept {
   std::size_t length = std::strlen(path);
+  std::lock_guard<std::mutex> lock(changing);
   for (Block* block = &first; block; block = nextBlock(block)) {
     for (Slot& slot : block->slots) {
       int expected = Free;
@@ -89,6 +96,7 @@ bool TrackTemporaryFile(const char* path) noexcept {
 }
 
 void UntrackTemporaryFile(const char* path) noexcept {
+  std::lock_guard<std::mutex> lock(changing);
   for (Block* block = &first; block; block = block->next.load()) {
     for (Slot& slot : block->slots) {
       int expected = Live;

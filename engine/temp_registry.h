@@ -3,8 +3,9 @@
 // Temporary outputs (written beside their target, then renamed over it) and run files are
 // tracked from creation until they are renamed or removed. When the process is interrupted
 // (SIGINT, SIGTERM, ...), the front end's handler calls RemoveTrackedTemporaryFiles so that no
-// partial output or scratch file outlives the process. The table is lock-free and grows with the
-// number of files (a large sort keeps one run file per chunk); the handler only reads it.
+// partial output or scratch file outlives the process. The table grows with the number of files (a
+// large sort keeps one run file per chunk). Any thread may track and forget files; the handler
+// reads the table without taking a lock.
 #pragma once
 
 namespace trellion {
