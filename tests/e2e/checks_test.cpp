@@ -116,8 +116,8 @@ TEST_F(ChecksTest, AScriptOverOneMebibyteIsRefused) {
   EXPECT_TRUE(has(r.err, "cannot load script 'big.tsc': the file is larger than 1 MiB")) << r.err;
   // An endless device is refused too, after reading a mebibyte of it (a limit on memory makes a
   // script read without end fail rather than take the machine).
-#if defined(__SANITIZE_ADDRESS__)
-  const std::string limit; // the sanitizer's shadow memory needs more address space than the limit
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit; // a sanitizer's shadow memory needs more address space than the limit
 #else
   const std::string limit = "ulimit -v 4000000; ";
 #endif
