@@ -1,38 +1,20 @@
 #include "engine/fileio.h"
 
 #include "base/file_error.h"
+#include "engine/quiet_thread.h"
 #include "engine/temp_registry.h"
 #include "res/strings.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace trellion {
-
-// Holds off asynchronous signals from a file's creation until it is tracked, so that an interrupt
-// between the two cannot leave the file behind (the handler removes only tracked files).
-class SignalsHeld {
-public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-  sigset_t saved_;
-};
 
 // ---- InputFile ----
 
@@ -232,7 +214,9 @@ ReplacingOutput::ReplacingOutput(std::string target)
   constexpr std::size_t kLongestName = 255; // NAME_MAX of the common Linux file systems
   base = base.substr(0, std::min(base.size(), kLongestName - 1 - kSuffix.size()));
   temp_ = dir + "." + base + std::string(kSuffix);
-  SignalsHeld held;
+  // Signals wait from the file's creation until it is tracked: an interrupt between the two would
+  // leave it behind (the handler removes only tracked files).
+  SignalsBlocked held;
   int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
@@ -339,7 +323,9 @@ void ReplacingOutput::syncDirectory() {
 TempFile::TempFile() {
   std::string dir = TemporaryDirectory();
   path_ = dir + (dir == "/" ? "" : "/") + "SSXXXXXX";
-  SignalsHeld held;
+  // Signals wait from the file's creation until it is tracked: an interrupt between the two would
+  // leave it behind (the handler removes only tracked files).
+  SignalsBlocked held;
   int fd = ::mkostemp(path_.data(), O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
