@@ -3,7 +3,6 @@
 #include "engine/fileio.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -32,10 +31,6 @@ std::size_t FindChunkCut(const char* chunk, std::size_t length) {
   return 0;
 }
 
-void ChunkReader::Free::operator()(char* p) const {
-  std::free(p);
-}
-
 ChunkReader::ChunkReader(InputFile& input, std::size_t chunkSize, LongestLine* longest)
     : input_(input), chunk_(chunkSize), longest_(longest ? longest : &ownLongest_) {
   // A regular file's size is a good first guess (one byte more shows where it ends); it is only a
@@ -52,7 +47,7 @@ ChunkReader::~ChunkReader() = default;
 
 void ChunkReader::release() {
   buffer_.reset();
-  capacity_ = pos_ = have_ = 0;
+  pos_ = have_ = 0;
 }
 
 const std::string& ChunkReader::path() const {
@@ -60,27 +55,21 @@ const std::string& ChunkReader::path() const {
 }
 
 void ChunkReader::reserve(std::size_t capacity) {
-  if (capacity <= capacity_)
-    return;
-  // Not value-initialised: the buffer can be tens of megabytes, and every byte used is read first.
-  char* grown = static_cast<char*>(std::realloc(buffer_.get(), capacity));
-  if (!grown)
-    throw std::bad_alloc();
-  buffer_.release();
-  buffer_.reset(grown);
-  capacity_ = capacity;
+  // Not value-initialised: the buffer can be hundreds of megabytes, and every byte used is read first.
+  if (capacity > buffer_.size())
+    buffer_.resize(capacity);
 }
 
 void ChunkReader::shrink(std::size_t capacity) {
-  if (char* smaller = static_cast<char*>(std::realloc(buffer_.get(), capacity))) {
-    buffer_.release();
-    buffer_.reset(smaller);
-    capacity_ = capacity;
+  try {
+    buffer_.resize(capacity);
+  } catch (const std::bad_alloc&) {
+    // Keeping the larger buffer is no harm.
   }
 }
 
 void ChunkReader::readMore(std::size_t n) {
-  const std::size_t got = input_.read(buffer_.get() + have_, n);
+  const std::size_t got = input_.read(buffer_.data() + have_, n);
   have_ += got;
   eof_ = got < n;
 }
@@ -88,7 +77,7 @@ void ChunkReader::readMore(std::size_t n) {
 void ChunkReader::compact() {
   if (pos_ == 0)
     return;
-  std::memmove(buffer_.get(), buffer_.get() + pos_, have_ - pos_);
+  std::memmove(buffer_.data(), buffer_.data() + pos_, have_ - pos_);
   have_ -= pos_;
   pos_ = 0;
 }
@@ -98,13 +87,13 @@ bool ChunkReader::readAgain() {
     return false;
   pos_ = 0;
   have_ = 0;
-  readMore(capacity_);
+  readMore(buffer_.size());
   return have_ > 0;
 }
 
 void ChunkReader::takeLfAfterCr() {
   afterCr_ = false;
-  const bool lf = buffer_.get()[pos_] == '\n';
+  const bool lf = buffer_.data()[pos_] == '\n';
   if (lf) {
     ++pos_;
     ++passed_;
@@ -115,7 +104,7 @@ void ChunkReader::takeLfAfterCr() {
 }
 
 bool ChunkReader::passLeadingLines(int skip, int header, std::vector<std::string>& headers) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.get());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
   bool lineStarts = true;
   int index = 0;
   for (; index < skip + header;) {
@@ -132,7 +121,7 @@ bool ChunkReader::passLeadingLines(int skip, int header, std::vector<std::string
     while (i < have_ && bytes[i] > 8 && !isLineEnd(bytes[i]))
       ++i;
     if (index >= skip)
-      headers.back().append(buffer_.get() + pos_, i - pos_);
+      headers.back().append(buffer_.data() + pos_, i - pos_);
     passed_ += i - pos_;
     pos_ = i;
     if (i == have_)
@@ -162,9 +151,9 @@ bool ChunkReader::passLeadingLines(int skip, int header, std::vector<std::string
 bool ChunkReader::fillUp() {
   compact();
   while (!eof_ && have_ < chunk_ + 1) {
-    if (have_ == capacity_)
-      reserve(std::min(chunk_ + 1, std::max(capacity_ * 2, kFirstRead)));
-    readMore(std::min(capacity_, chunk_ + 1) - have_);
+    if (have_ == buffer_.size())
+      reserve(std::min(chunk_ + 1, std::max(buffer_.size() * 2, kFirstRead)));
+    readMore(std::min(buffer_.size(), chunk_ + 1) - have_);
   }
   return have_ <= chunk_;
 }
@@ -172,7 +161,7 @@ bool ChunkReader::fillUp() {
 ChunkReader::Next ChunkReader::next(std::string_view& chunk, std::string_view& lookahead) {
   compact();
   // After a line longer than the chunk, the buffer returns to the chunk size.
-  if (capacity_ > chunk_ + 1 && have_ <= chunk_ + 1)
+  if (buffer_.size() > chunk_ + 1 && have_ <= chunk_ + 1)
     shrink(chunk_ + 1);
   if (!eof_ && have_ < chunk_ + 1) {
     reserve(chunk_ + 1);
@@ -182,16 +171,16 @@ ChunkReader::Next ChunkReader::next(std::string_view& chunk, std::string_view& l
     return Next::End;
   std::size_t cut = have_;
   if (!eof_ || have_ > chunk_) {
-    cut = FindChunkCut(buffer_.get(), chunk_);
+    cut = FindChunkCut(buffer_.data(), chunk_);
     if (cut == 0) {
       // A line longer than the chunk: read on until it ends, so the file is processed whole. The
       // bytes are checked as they come, so that binary content is refused before it is read whole.
-      if (hasBinaryByte(buffer_.get(), chunk_))
+      if (hasBinaryByte(buffer_.data(), chunk_))
         return Next::Binary;
       std::size_t i = chunk_;
       for (;;) {
         for (; i < have_; ++i) {
-          const unsigned char c = static_cast<unsigned char>(buffer_.get()[i]);
+          const unsigned char c = static_cast<unsigned char>(buffer_.data()[i]);
           if (c <= 8)
             return Next::Binary;
           if (isLineEnd(c))
@@ -204,8 +193,8 @@ ChunkReader::Next ChunkReader::next(std::string_view& chunk, std::string_view& l
           *longest_ = {i, false};
         // Room grows by halves (few copies), but only a chunk more is read at a time: what is in
         // memory is the line and at most a chunk after it.
-        if (capacity_ - have_ < chunk_ + 1)
-          reserve(std::max(capacity_ + capacity_ / 2, have_ + chunk_ + 1));
+        if (buffer_.size() - have_ < chunk_ + 1)
+          reserve(std::max(buffer_.size() + buffer_.size() / 2, have_ + chunk_ + 1));
         readMore(chunk_ + 1);
       }
       if (i >= longest_->length)
@@ -219,12 +208,12 @@ ChunkReader::Next ChunkReader::next(std::string_view& chunk, std::string_view& l
       }
       if (eof_ && have_ - cut <= chunk_)
         cut = have_;
-      else if (const std::size_t more = FindChunkCut(buffer_.get() + cut - 1, chunk_ + 1); more > 1)
+      else if (const std::size_t more = FindChunkCut(buffer_.data() + cut - 1, chunk_ + 1); more > 1)
         cut += more - 1;
     }
   }
-  chunk = std::string_view(buffer_.get(), cut);
-  lookahead = std::string_view(buffer_.get() + cut, cut < have_ ? 1 : 0);
+  chunk = std::string_view(buffer_.data(), cut);
+  lookahead = std::string_view(buffer_.data() + cut, cut < have_ ? 1 : 0);
   pos_ = cut;
   return Next::Chunk;
 }

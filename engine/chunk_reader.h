@@ -11,6 +11,8 @@
 // on, so the first line end of a chunk is always told apart (CR LF or a lone CR).
 #pragma once
 
+#include "engine/big_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,7 +52,7 @@ public:
   // when the rest of the file is then in memory (held()), at most one chunk.
   bool fillUp();
   // The bytes in memory after the leading lines (after fillUp: the file's rest when it returned true).
-  std::string_view held() const { return {buffer_.get() + pos_, have_ - pos_}; }
+  std::string_view held() const { return {buffer_.data() + pos_, have_ - pos_}; }
 
   // What next() found.
   enum class Next { Chunk, End, Binary };
@@ -75,9 +77,6 @@ public:
   std::size_t longestLine() const { return longest_->length; }
 
 private:
-  struct Free {
-    void operator()(char* p) const;
-  };
   // Gives the buffer room for at least `capacity` bytes.
   void reserve(std::size_t capacity);
   // Gives back the room beyond `capacity` bytes (which must hold what is held).
@@ -93,8 +92,7 @@ private:
 
   InputFile& input_;
   std::size_t chunk_;
-  std::unique_ptr<char, Free> buffer_;
-  std::size_t capacity_ = 0;
+  BigBlock buffer_; // its size is the room for input
   std::size_t pos_ = 0, have_ = 0;
   bool eof_ = false;
   std::uint64_t passed_ = 0;

@@ -14,6 +14,7 @@
 //    empty last column is not counted, so "a,b," has two columns.
 #pragma once
 
+#include "engine/big_buffer.h"
 #include "engine/keys.h"
 
 #include <cstdint>
@@ -72,6 +73,9 @@ struct SortRecord {
   std::uint16_t keyLength; // first key: length
 };
 
+// The records of a buffer: megabytes for a large one, so in memory that fills with few page faults.
+using SortRecords = std::vector<SortRecord, BigAllocator<SortRecord>>;
+
 // A number that orders keys as the comparison does wherever two numbers differ: the first 8 bytes
 // of a key big-endian ('A'-'Z' mapped to 'a'-'z' unless `caseSensitive`), or for a key that starts
 // with a digit, '0' followed by the length and first digits of its leading digit run. Equal
@@ -85,7 +89,7 @@ public:
   const char* end = nullptr;                  // the end of that buffer
   const std::vector<SortKey>* keys = nullptr; // the keys the prefixes were taken for
   char delimiter = 0;
-  std::vector<SortRecord> records;
+  SortRecords records;
   std::string lineEnd = "\n"; // set by SplitLinesQuiet from the buffer's first line end
 
   // The line of record r, without its line end.

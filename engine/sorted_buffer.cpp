@@ -45,7 +45,7 @@ static SplitStatus splitAndSort(LineList& list, const char* buffer, std::size_t 
   if (most > list.records.capacity()) {
     // The records of the previous buffer are gone: release their array before taking a larger
     // one, so that the two are never held at once.
-    std::vector<SortRecord>().swap(list.records);
+    SortRecords().swap(list.records);
     list.records.reserve(most);
   }
   SplitStatus status = SplitLinesQuiet(list, buffer, length, delimiter, keys);

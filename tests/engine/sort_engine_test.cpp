@@ -265,11 +265,12 @@ TEST(SortEngine, LineEndsAcrossChunkBorders) {
 
 TEST(SortEngine, AFileIsReadToItsEndWhateverItsSizeSaidWhenOpened) {
   ScratchTmp tmp;
-  // The file grows after it was opened: in memory, just past the buffer, and far past it.
+  // The file grows after it was opened: in memory, just past the buffer, and far past it; the
+  // largest growth takes the buffer from a small block to a mapped one.
   const std::string before = manyEqualKeys(300, 3);
   JobFields j = job("1AI;3AI;");
-  for (std::uint32_t buffer : {32000u, 1u << 20}) {
-    for (int added : {10, 3000, 30000}) {
+  for (std::uint32_t buffer : {32000u, 1u << 20, 8u << 20}) {
+    for (int added : {10, 3000, 30000, 300000}) {
       SCOPED_TRACE(std::to_string(buffer) + " " + std::to_string(added));
       TempDir dir;
       std::string path = dir.write("in.txt", before);
