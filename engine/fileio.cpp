@@ -68,7 +68,8 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
 // ---- OutputFile ----
 
 OutputFile::OutputFile(int fd, std::string name, bool owned, std::size_t bufferSize)
-    : fd_(fd), owned_(owned), name_(std::move(name)), buffer_(bufferSize) {}
+    : fd_(fd), owned_(owned), name_(std::move(name)), buffer_(bufferSize ? new char[bufferSize] : nullptr),
+      capacity_(bufferSize) {}
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0 && owned_)
@@ -77,9 +78,10 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(other.fd_), owned_(other.owned_), name_(std::move(other.name_)), buffer_(std::move(other.buffer_)),
-      used_(other.used_), writeBackEvery_(other.writeBackEvery_), written_(other.written_),
-      writeBackFrom_(other.writeBackFrom_) {
+      capacity_(other.capacity_), used_(other.used_), writeBackEvery_(other.writeBackEvery_),
+      written_(other.written_), writeBackFrom_(other.writeBackFrom_) {
   other.fd_ = -1;
+  other.capacity_ = 0;
   other.used_ = 0;
 }
 
@@ -91,11 +93,13 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     owned_ = other.owned_;
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
+    capacity_ = other.capacity_;
     used_ = other.used_;
     writeBackEvery_ = other.writeBackEvery_;
     written_ = other.written_;
     writeBackFrom_ = other.writeBackFrom_;
     other.fd_ = -1;
+    other.capacity_ = 0;
     other.used_ = 0;
   }
   return *this;
@@ -117,15 +121,15 @@ static void writeAll(int fd, const char* data, std::size_t n, const std::string&
 }
 
 void OutputFile::write(std::string_view bytes) {
-  if (used_ + bytes.size() > buffer_.size()) {
+  if (used_ + bytes.size() > capacity_) {
     flush();
-    if (bytes.size() >= buffer_.size()) {
+    if (bytes.size() >= capacity_) {
       writeAll(fd_, bytes.data(), bytes.size(), name_);
       wrote(bytes.size());
       return;
     }
   }
-  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
 
@@ -134,7 +138,7 @@ void OutputFile::flush() {
     return;
   std::size_t n = used_;
   used_ = 0; // a failed write is reported once; the data is not written twice
-  writeAll(fd_, buffer_.data(), n, name_);
+  writeAll(fd_, buffer_.get(), n, name_);
   wrote(n);
 }
 

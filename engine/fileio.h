@@ -72,7 +72,8 @@ private:
   int fd_ = -1;
   bool owned_ = false;
   std::string name_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_; // not value-initialised: every byte is written before it is read
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   std::size_t writeBackEvery_ = 0;  // 0: left to the system
   std::uint64_t written_ = 0;       // bytes written to the descriptor
