@@ -6,6 +6,7 @@
 #include "base/file_error.h"
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
+#include "engine/parallel.h"
 #include "engine/sort_job.h"
 #include "res/strings.h"
 #include "res/translations.h"
@@ -259,6 +260,8 @@ int RunHeadless(const RunnerOptions& options) {
     host.error(warning);
   if (!build.ok())
     return usageError(host, build.error);
+  if (options.parallel)
+    SetParallel(*options.parallel);
   // Without a format, records are written as they were read.
   job.m_wholeLines = job.m_outputFormat.empty();
   if (options.saveScript)
