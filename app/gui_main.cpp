@@ -44,7 +44,8 @@ static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::
 // The number of threads a run may use, from TRELLION_PARALLEL when it holds one.
 static void takeParallelFromEnvironment() {
   std::string warning;
-  if (std::optional<unsigned> threads = trellion::ParallelFromEnvironment(std::getenv("TRELLION_PARALLEL"), warning))
+  if (std::optional<unsigned> threads =
+          trellion::ParallelFromEnvironment(std::getenv("TRELLION_PARALLEL"), warning))
     trellion::SetParallel(*threads);
   if (!warning.empty())
     std::cerr << "trellion: " << warning << '\n';

@@ -119,7 +119,8 @@ struct Parser {
   bool recursive = false, noRecursive = false, unique = false, noUnique = false;
   bool overwrite = false, noClobber = false, quiet = false, version = false;
   std::vector<std::string> inputs;
-  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer, *oParallel, *oSave;
+  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer,
+      *oParallel, *oSave;
 
   Parser() {
     app.get_formatter()->column_width(28);
@@ -144,9 +145,9 @@ struct Parser {
     oFormat =
         app.add_option("-F,--format", format, help("Output line, e.g. '<<2>>,<<1>>' (default: see below)"))
             ->type_name("FORMAT");
-    oDelimiter = app.add_option("-d,--delimiter", delimiter,
-                                help("Column delimiter, one byte; \\t and other escapes"))
-                     ->type_name("TEXT");
+    oDelimiter =
+        app.add_option("-d,--delimiter", delimiter, help("Column delimiter, one byte; \\t and other escapes"))
+            ->type_name("TEXT");
     oSkip = app.add_option("--skip", skip, help("Leading lines dropped from each file (default 0)"))
                 ->type_name("N");
     oHeader =

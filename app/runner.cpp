@@ -2,8 +2,8 @@
 
 #include "app/command_line_args.h"
 #include "app/job_builder.h"
-#include "cli/console_host.h"
 #include "base/file_error.h"
+#include "cli/console_host.h"
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
 #include "engine/parallel.h"

@@ -97,7 +97,8 @@ void OutputWriter::workerLoop() {
 }
 
 void OutputWriter::writeReady(std::unique_lock<std::mutex>& lock) {
-  while (!writing_ && !failed_ && queued_ > 0 && batches_[head_].state == Batch::Formatted) {
+  // Nothing more is written once the output is being abandoned.
+  while (!stop_ && !writing_ && !failed_ && queued_ > 0 && batches_[head_].state == Batch::Formatted) {
     Batch& batch = batches_[head_];
     writing_ = true;
     lock.unlock();

@@ -41,9 +41,9 @@ std::size_t descriptorsFree(std::size_t wanted);
 
 // How the runs are merged within the files this process may still open.
 struct MergePlan {
-  std::size_t fanIn = 0;   // runs of the last merge (it also writes the output)
-  std::size_t group = 0;   // runs of each merge of a pass before the last
-  unsigned threads = 1;    // groups a pass merges at once, each with its own output
+  std::size_t fanIn = 0; // runs of the last merge (it also writes the output)
+  std::size_t group = 0; // runs of each merge of a pass before the last
+  unsigned threads = 1;  // groups a pass merges at once, each with its own output
 };
 
 // The plan for merging into one output at most `fanIn` runs at a time (`runs` of them) with up to

@@ -256,10 +256,9 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   // several).
   const std::size_t wanted = std::max<std::size_t>(2, m_mergeFanIn);
   const unsigned passThreads = std::min(std::max(1u, m_threads), kMaxParallel);
-  const MergePlan plan = planMerge(runs.size(), wanted,
-                                   descriptorsFree(std::max(wanted + 1, passThreads * (kPassGroup + 1)) +
-                                                   kSpareDescriptors),
-                                   passThreads);
+  const MergePlan plan = planMerge(
+      runs.size(), wanted,
+      descriptorsFree(std::max(wanted + 1, passThreads * (kPassGroup + 1)) + kSpareDescriptors), passThreads);
   if (runs.size() > 1 && plan.fanIn < 2)
     throw FileError(TemporaryDirectory(), EMFILE, "open");
   // Every pass moves every byte of the runs once: the bar's share of the merge goes to the passes

@@ -7,10 +7,10 @@
 // once, each through a small read block; more runs are first merged in groups of 64, one group per
 // thread at a time. Every step uses at most m_threads threads: sorting a buffer in parts, writing
 // runs, merging groups and formatting the output; with 1 nothing runs beside the calling thread,
-// and the number never changes the bytes written. Run files carry each line exactly as read. Records whose keys compare
-// equal are ordered by their line bytes, so the output is the same whatever the buffer size; with
-// no usable keys the input order is kept: the same order as merging each new run into the ones
-// before it, two at a time.
+// and the number never changes the bytes written. Run files carry each line exactly as read.
+// Records whose keys compare equal are ordered by their line bytes, so the output is the same
+// whatever the buffer size; with no usable keys the input order is kept: the same order as
+// merging each new run into the ones before it, two at a time.
 //
 // The leading lines of a file (skipped ones, then header lines written first) end at CR, LF or CR
 // LF like any line. The output's line end is the file's first one (LF when it has none).

@@ -10,7 +10,8 @@
 namespace trellion {
 
 SortedBuffer::SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host, unsigned threads)
-    : keys_(keys), delimiter_(delimiter), host_(host), threads_(std::max(1u, threads)), order_(keys, nullptr) {}
+    : keys_(keys), delimiter_(delimiter), host_(host), threads_(std::max(1u, threads)),
+      order_(keys, nullptr) {}
 
 std::size_t SortedBuffer::size() const {
   std::size_t n = 0;

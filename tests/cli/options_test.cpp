@@ -119,7 +119,8 @@ TEST(Options, ParallelTakesAPositiveNumberOfThreads) {
     EXPECT_EQ(ParallelFromEnvironment(c.value, warning), c.threads) << (c.value ? c.value : "unset");
     EXPECT_EQ(!warning.empty(), c.warned) << warning;
     if (c.warned) {
-      EXPECT_NE(warning.find(std::string("TRELLION_PARALLEL='") + c.value + "'"), std::string::npos) << warning;
+      EXPECT_NE(warning.find(std::string("TRELLION_PARALLEL='") + c.value + "'"), std::string::npos)
+          << warning;
     }
   }
 }
@@ -130,8 +131,8 @@ TEST(Options, HelpListsEveryOptionAndVersionPrintsIt) {
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* option :
        {"--script", "--files", "--output", "--recursive", "--sort", "--format", "--delimiter", "--skip",
-        "--unique", "--buffer-size", "--parallel", "--overwrite", "--no-clobber", "--quiet", "--save-script", "--version",
-        "Example", "Exit status"})
+        "--unique", "--buffer-size", "--parallel", "--overwrite", "--no-clobber", "--quiet", "--save-script",
+        "--version", "Example", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   OptionsParse version = ParseRunnerOptions({"--version"});
   EXPECT_EQ(version.exitStatus, 0);

@@ -174,8 +174,8 @@ TEST_F(RunnerTest, ParallelChangesNothingButTheThreads) {
       {}, {"--parallel=3"}, {"-S", "64K", "--parallel", "1"}, {"-S", "64K", "--parallel", "8"}};
   for (const std::vector<std::string>& extra : others) {
     const std::string out = sorted(extra);
-    EXPECT_TRUE(out == alone) << (extra.empty() ? "default" : extra.back()) << ": " << out.size() << " bytes, not "
-                              << alone.size();
+    EXPECT_TRUE(out == alone) << (extra.empty() ? "default" : extra.back()) << ": " << out.size()
+                              << " bytes, not " << alone.size();
   }
 
   for (const char* bad : {"0", "-1", "many", "1.5"}) {

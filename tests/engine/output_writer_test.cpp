@@ -78,7 +78,8 @@ TEST(OutputWriter, ManyBatchesKeepOrderAndDropDuplicatesAcrossBatchBorders) {
       for (unsigned threads : {1u, 2u, 3u, 8u})
         for (std::size_t batch : {std::size_t{16} << 10, std::size_t{1} << 20})
           EXPECT_EQ(writeAll(lines, format, dedupe, threads, batch), expected)
-              << "format '" << format << "' dedupe " << dedupe << " threads " << threads << " batch " << batch;
+              << "format '" << format << "' dedupe " << dedupe << " threads " << threads << " batch "
+              << batch;
     }
   }
 }

@@ -3,12 +3,16 @@
 #include "base/recording_host.h"
 #include "engine/job.h"
 #include "engine/progress.h"
+#include "engine/run_merge.h"
 #include "engine/sort_engine.h"
 #include "support/temp_dir.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 
 using namespace trellion;
 
@@ -86,9 +90,12 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
   };
   const char* search = "<<1\t+[0-9]\t%1>\t>>,<<3>>"; // a search item: its counter runs from line to line
   const Case cases[] = {
-      {"1AI;", 0, "<<1>>,<<2>>,<<3>>", "\n", 0}, {"1DS;2AI;", 1, "<<2>>,<<1>>", "\r\n", 1},
-      {"", 0, "", "\n", 0},                      {"2AI;1AI;", 1, search, "\r\n", 2},
-      {"1AI;", 1, "<<1>>", "\n", 0},             {"3DS;", 0, search, "\n", 0},
+      {"1AI;", 0, "<<1>>,<<2>>,<<3>>", "\n", 0},
+      {"1DS;2AI;", 1, "<<2>>,<<1>>", "\r\n", 1},
+      {"", 0, "", "\n", 0},
+      {"2AI;1AI;", 1, search, "\r\n", 2},
+      {"1AI;", 1, "<<1>>", "\n", 0},
+      {"3DS;", 0, search, "\n", 0},
   };
   // A large input sorted in memory (in parts) and in chunks that are themselves cut into parts; a
   // small one in memory and in hundreds of chunks merged in several passes of many groups.
@@ -146,4 +153,59 @@ TEST(ParallelSort, OneThreadStartsNoOther) {
     EXPECT_EQ(sortWith(job, step.input, step.setting, 3, three), alone) << step.what;
     EXPECT_GT(three.most, before) << step.what << ": threads were never seen, so none would be";
   }
+}
+
+// Every thread of a pass holds its group's runs and its output open, beside the last merge's
+// runs and output: a plan never asks for more files than may be opened, and takes fewer threads
+// rather than groups of one run.
+TEST(ParallelSort, MergePlansFitTheFilesThatMayBeOpened) {
+  for (std::size_t runs : {3u, 40u, 300u, 5000u})
+    for (std::size_t fanIn : {2u, 4u, 256u})
+      for (std::size_t free : {std::size_t{11}, std::size_t{20}, std::size_t{40}, std::size_t{200}, SIZE_MAX})
+        for (unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
+          SCOPED_TRACE(std::to_string(runs) + " runs, fan-in " + std::to_string(fanIn) + ", " +
+                       std::to_string(free) + " free, " + std::to_string(threads) + " threads");
+          const MergePlan plan = planMerge(runs, fanIn, free, threads);
+          const std::size_t usable = free - kSpareDescriptors;
+          EXPECT_LE(plan.fanIn, fanIn);
+          EXPECT_LE(plan.fanIn + 1, usable);
+          if (plan.fanIn < 2 || runs <= plan.fanIn)
+            continue;
+          EXPECT_GE(plan.group, 2u);
+          EXPECT_LE(plan.group, std::min(plan.fanIn, kPassGroup));
+          EXPECT_GE(plan.threads, 1u);
+          EXPECT_LE(plan.threads, threads);
+          EXPECT_LE(plan.threads * (plan.group + 1), usable);
+          EXPECT_LE(plan.threads, (runs + plan.group - 1) / plan.group) << "a thread without a group";
+          if (free == SIZE_MAX)
+            EXPECT_EQ(plan.threads, std::min<std::size_t>(threads, (runs + plan.group - 1) / plan.group));
+        }
+}
+
+// Under a low limit on open files, many threads merge fewer groups at a time, to the same bytes.
+// In a child process, as the limit holds for the whole process.
+TEST(ParallelSort, ALowOpenFileLimitTakesFewerThreadsNotOtherBytes) {
+  JobFields job;
+  job.m_sortFormat = "1AI;3DS;";
+  job.m_outputFormat = "<<3>>,<<1>>";
+  job.m_delimiter = ",";
+  const std::string input = tiedLines(8000, 3, "\n");
+  RecordingHost host;
+  const std::string expected = sortWith(job, input, {1u << 20, 256}, 1, host);
+  auto sortUnderLimit = [&] {
+    bool ok = false;
+    { // the folders go before the child ends, which runs no other destructor
+      ScratchTmp tmp;
+      rlimit limit{64, 64};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+      RecordingHost quiet;
+      const std::string out = sortWith(job, input, {997, 256}, 8, quiet);
+      ok = out == expected && tmp.dir.entries() == 0;
+      if (!ok)
+        std::fprintf(stderr, "%zu bytes, not %zu; %zu temporary files\n", out.size(), expected.size(),
+                     tmp.dir.entries());
+    }
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(sortUnderLimit(), ::testing::ExitedWithCode(0), "");
 }
