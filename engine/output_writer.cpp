@@ -25,8 +25,10 @@ static std::size_t batchesFor(unsigned threads) {
 }
 
 std::size_t OutputBatchBytes(std::size_t budget, unsigned threads) {
-  // Together about three sixteenths of the buffer, however many threads share them.
-  return std::clamp<std::size_t>(budget * 3 / 16 / batchesFor(threads), 16 << 10, 1 << 20);
+  // Together about three sixteenths of the buffer and at most 3 MiB, however many threads share
+  // them: more threads make the batches smaller, not more memory.
+  const std::size_t together = std::min<std::size_t>(budget * 3 / 16, 3 << 20);
+  return std::clamp<std::size_t>(together / batchesFor(threads), 8 << 10, 1 << 20);
 }
 
 OutputWriter::OutputWriter(const OutputSettings& settings, OutputFile& out) : settings_(settings), out_(out) {

@@ -1,6 +1,7 @@
 #include "base/file_error.h"
 #include "engine/fileio.h"
 #include "engine/output_writer.h"
+#include "engine/parallel.h"
 #include "support/temp_dir.h"
 
 #include <cerrno>
@@ -116,5 +117,15 @@ TEST(OutputWriter, AWriteErrorOnAnyThreadReachesTheCaller) {
       EXPECT_EQ(e.error, ENOSPC);
     }
     EXPECT_TRUE(thrown) << threads;
+  }
+}
+
+TEST(OutputWriter, MoreThreadsMakeSmallerBatchesNotMoreMemory) {
+  // Every batch of the ring holds up to its size of records (and their output).
+  auto ring = [](unsigned threads) { return threads >= 2 ? std::min(threads, kMaxParallel) + 1 : 1; };
+  for (std::size_t budget : {std::size_t{1} << 20, std::size_t{16} << 20, std::size_t{256} << 20}) {
+    const std::size_t two = OutputBatchBytes(budget, 2) * ring(2);
+    for (unsigned threads : {3u, 8u, 16u, 64u})
+      EXPECT_LE(OutputBatchBytes(budget, threads) * ring(threads), two) << budget << " " << threads;
   }
 }
