@@ -225,7 +225,7 @@ void OutputWriter::dispatch() {
   batch.state = behind ? Batch::Formatted : Batch::Queued;
   unformatted_ += behind ? 0 : 1;
   ++queued_;
-  wake_.notify_all();
+  wake_.notify_one(); // one batch: waking every helper would only send the others back to sleep
   done_.wait(lock, [this, ring] { return queued_ < ring || failed_; });
   rethrowWorkerFailure();
   filling_ = (head_ + queued_) % ring;
