@@ -2,12 +2,17 @@
 // a display. It takes the same arguments and falls back to the console where there is no display.
 #include "app/command_line_args.h"
 #include "app/desktop.h"
+#include "app/options.h"
 #include "app/runner.h"
 #include "cli/interrupt.h"
+#include "engine/parallel.h"
 #include "res/strings.h"
 #include "res/translations.h"
 #include "wizard/gui_app.h"
 
+#include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +41,19 @@ static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::
   return runDesktop(argc, argv, request);
 }
 
+// The number of threads a run may use, from TRELLION_PARALLEL when it holds one.
+static void takeParallelFromEnvironment() {
+  std::string warning;
+  if (std::optional<unsigned> threads =
+          trellion::ParallelFromEnvironment(std::getenv("TRELLION_PARALLEL"), warning))
+    trellion::SetParallel(*threads);
+  if (!warning.empty())
+    std::cerr << "trellion: " << warning << '\n';
+}
+
 int main(int argc, char** argv) {
   trellion::LoadTranslations();
+  takeParallelFromEnvironment();
   std::vector<std::string> args(argv + 1, argv + argc);
   trellion::InstallInterruptCleanup();
   switch (trellion::ClassifyArguments(args)) {

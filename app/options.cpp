@@ -52,6 +52,24 @@ static std::optional<int> parseSkip(const std::string& text) {
   return value;
 }
 
+std::optional<unsigned> ParseThreadCount(const std::string& text) {
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  auto [next, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || next != end || text.empty() || value < 1)
+    return std::nullopt;
+  return value;
+}
+
+std::optional<unsigned> ParallelFromEnvironment(const char* value, std::string& warning) {
+  if (value == nullptr || *value == '\0')
+    return std::nullopt;
+  std::optional<unsigned> threads = ParseThreadCount(value);
+  if (!threads)
+    warning = FormatString(IDS_BAD_PARALLEL_ENV, "'" + std::string(value) + "'");
+  return threads;
+}
+
 static const char* kFooter =
     R"(A FILES argument that names an existing file is exactly that file, whatever its
 name holds (~a.csv, x;y.csv and log are files, not masks); only an argument
@@ -97,11 +115,12 @@ static std::string help(std::string_view english) {
 
 struct Parser {
   CLI::App app{help(kDescription), "trellion"};
-  std::string script, files, output, sort, format, delimiter, skip, header, bufferSize, saveScript;
+  std::string script, files, output, sort, format, delimiter, skip, header, bufferSize, parallel, saveScript;
   bool recursive = false, noRecursive = false, unique = false, noUnique = false;
   bool overwrite = false, noClobber = false, quiet = false, version = false;
   std::vector<std::string> inputs;
-  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer, *oSave;
+  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer,
+      *oParallel, *oSave;
 
   Parser() {
     app.get_formatter()->column_width(28);
@@ -126,9 +145,9 @@ struct Parser {
     oFormat =
         app.add_option("-F,--format", format, help("Output line, e.g. '<<2>>,<<1>>' (default: see below)"))
             ->type_name("FORMAT");
-    oDelimiter = app.add_option("-d,--delimiter", delimiter,
-                                help("Column delimiter, one byte; \\t and other escapes"))
-                     ->type_name("TEXT");
+    oDelimiter =
+        app.add_option("-d,--delimiter", delimiter, help("Column delimiter, one byte; \\t and other escapes"))
+            ->type_name("TEXT");
     oSkip = app.add_option("--skip", skip, help("Leading lines dropped from each file (default 0)"))
                 ->type_name("N");
     oHeader =
@@ -139,6 +158,9 @@ struct Parser {
     oBuffer = app.add_option("-S,--buffer-size", bufferSize,
                              help("Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n"))
                   ->type_name("SIZE");
+    oParallel = app.add_option("--parallel", parallel,
+                               help("Threads one file's sort may use (default: the processors available)"))
+                    ->type_name("N");
     app.add_flag("--overwrite", overwrite, help("Replace existing output files without asking"));
     app.add_flag("--no-clobber", noClobber, help("Never replace an existing output file"));
     app.add_flag("-q,--quiet", quiet, help("No 'written to' lines and no progress bar (errors still shown)"));
@@ -266,6 +288,11 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     o.bufferSize = ParseBufferSize(parser.bufferSize);
     if (!o.bufferSize)
       return usageError(FormatString(IDS_BAD_BUFFER_SIZE, "'" + parser.bufferSize + "'"));
+  }
+  if (parser.oParallel->count() > 0) {
+    o.parallel = ParseThreadCount(parser.parallel);
+    if (!o.parallel)
+      return usageError(FormatString(IDS_BAD_PARALLEL, "'" + parser.parallel + "'"));
   }
   if (parser.overwrite)
     o.overwrite = OverwritePolicy::Always;

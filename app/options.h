@@ -2,7 +2,7 @@
 //
 //   trellion [--script JOB.tsc] [--files SPEC] [--output DIR] [--recursive] [--sort FORMAT]
 //            [--format TEXT] [--delimiter TEXT] [--skip N] [--header N] [--unique] [--buffer-size SIZE]
-//            [--overwrite | --no-clobber] [--quiet] [--save-script FILE] [FILES...]
+//            [--parallel N] [--overwrite | --no-clobber] [--quiet] [--save-script FILE] [FILES...]
 //
 // Every job option is optional so that it can override the script's value; a value left unset
 // keeps what the script (or the job's default) says.
@@ -29,6 +29,7 @@ struct RunnerOptions {
   std::optional<int> headerLines;          // --header
   std::optional<int> unique;               // --unique 1, --no-unique 0
   std::optional<std::uint32_t> bufferSize; // --buffer-size in bytes
+  std::optional<unsigned> parallel;        // --parallel: threads a file's sort may use
   std::optional<std::string> saveScript;   // --save-script: write the job here instead of running it
   OverwritePolicy overwrite = OverwritePolicy::Ask;
   bool quiet = false;
@@ -59,6 +60,14 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args);
 // Parses a buffer size: a decimal number with an optional K, M or G suffix (either case, powers
 // of 1024), from 32000 to 4294967295 bytes. Empty when the text is not such a size.
 std::optional<std::uint32_t> ParseBufferSize(const std::string& text);
+
+// Parses a number of threads: a decimal number from 1 up (at most 4294967295). Empty otherwise.
+std::optional<unsigned> ParseThreadCount(const std::string& text);
+
+// The number of threads the desktop program takes from TRELLION_PARALLEL (`value`, null when
+// unset). Empty when unset or empty; when it is not a number of threads, empty too, and `warning`
+// says that it was ignored.
+std::optional<unsigned> ParallelFromEnvironment(const char* value, std::string& warning);
 
 // The full --help text.
 std::string RunnerHelp();

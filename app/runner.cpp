@@ -2,10 +2,11 @@
 
 #include "app/command_line_args.h"
 #include "app/job_builder.h"
-#include "cli/console_host.h"
 #include "base/file_error.h"
+#include "cli/console_host.h"
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
+#include "engine/parallel.h"
 #include "engine/sort_job.h"
 #include "res/strings.h"
 #include "res/translations.h"
@@ -259,6 +260,8 @@ int RunHeadless(const RunnerOptions& options) {
     host.error(warning);
   if (!build.ok())
     return usageError(host, build.error);
+  if (options.parallel)
+    SetParallel(*options.parallel);
   // Without a format, records are written as they were read.
   job.m_wholeLines = job.m_outputFormat.empty();
   if (options.saveScript)

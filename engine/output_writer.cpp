@@ -1,8 +1,10 @@
 #include "engine/output_writer.h"
 
 #include "engine/fileio.h"
+#include "engine/parallel.h"
 #include "engine/quiet_thread.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -16,51 +18,106 @@ static bool stateless(const OutputSettings& settings) {
   return true;
 }
 
+// The batches of a writer whose items keep no state: one per helper formatting, one being
+// gathered, and one more so that the calling thread rarely waits.
+static std::size_t batchesFor(unsigned threads) {
+  return threads >= 2 ? std::min(threads, kMaxParallel) + 1 : 1;
+}
+
+std::size_t OutputBatchBytes(std::size_t budget, unsigned threads) {
+  // Together about three sixteenths of the buffer and at most 3 MiB, however many threads share
+  // them: more threads make the batches smaller, not more memory.
+  const std::size_t together = std::min<std::size_t>(budget * 3 / 16, 3 << 20);
+  return std::clamp<std::size_t>(together / batchesFor(threads), 8 << 10, 1 << 20);
+}
+
 OutputWriter::OutputWriter(const OutputSettings& settings, OutputFile& out) : settings_(settings), out_(out) {
   columnsNeeded_ = ColumnsNeeded(*settings_.items);
   if (stateless(settings_))
     plainItems_ = settings_.items;
-  // Without a second thread (none to be had) the calling thread formats and writes.
-  if (plainItems_ && std::thread::hardware_concurrency() >= 2)
-    worker_ = StartQuietThread([this] { workerLoop(); });
+  const std::size_t batches = plainItems_ ? batchesFor(settings_.threads) : 1;
+  batches_.resize(batches);
+  // Without helpers (none to be had) the calling thread formats and writes.
+  for (std::size_t i = 0; i + 2 < batches; ++i) {
+    std::thread helper = StartQuietThread([this] { workerLoop(); });
+    if (!helper.joinable())
+      break;
+    workers_.push_back(std::move(helper));
+  }
 }
 
 OutputWriter::~OutputWriter() {
-  if (!worker_.joinable())
+  if (workers_.empty())
     return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
-  worker_.join();
+  for (std::thread& helper : workers_)
+    helper.join();
 }
 
 void OutputWriter::workerLoop() {
   LineRecord record;
   std::string scratch;
+  const std::size_t ring = batches_.size();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stop_ || (queued_ > 0 && !failed_); });
+    wake_.wait(lock, [this] {
+      return stop_ || (!failed_ && (unformatted_ > 0 ||
+                                    (!writing_ && queued_ > 0 && batches_[head_].state == Batch::Formatted)));
+    });
     if (stop_)
       return; // batches still queued are dropped: the output is being abandoned
+    if (unformatted_ > 0) {
+      std::size_t i = head_;
+      while (batches_[i].state != Batch::Queued)
+        i = (i + 1) % ring;
+      Batch& batch = batches_[i];
+      batch.state = Batch::Formatting;
+      --unformatted_;
+      lock.unlock();
+      // An exception (out of memory) must not end the thread: it goes to the caller.
+      std::exception_ptr failure;
+      try {
+        format(batch, record, scratch);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure) {
+        workerFailure_ = failure;
+        failed_ = true;
+        done_.notify_all();
+        continue;
+      }
+      batch.state = Batch::Formatted;
+    }
+    writeReady(lock);
+  }
+}
+
+void OutputWriter::writeReady(std::unique_lock<std::mutex>& lock) {
+  // Nothing more is written once the output is being abandoned.
+  while (!stop_ && !writing_ && !failed_ && queued_ > 0 && batches_[head_].state == Batch::Formatted) {
     Batch& batch = batches_[head_];
+    writing_ = true;
     lock.unlock();
-    // An exception (a write error, out of memory) must not end the thread: it goes to the caller.
     std::exception_ptr failure;
     try {
-      if (!batch.formatted)
-        format(batch, record, scratch);
       write(batch);
     } catch (...) {
       failure = std::current_exception();
     }
     lock.lock();
+    writing_ = false;
     if (failure) {
       workerFailure_ = failure;
       failed_ = true;
     } else {
-      head_ = (head_ + 1) % kBatches;
+      batch.state = Batch::Free;
+      head_ = (head_ + 1) % batches_.size();
       --queued_;
     }
     done_.notify_all();
@@ -134,7 +191,6 @@ void OutputWriter::write(Batch& batch) {
   for (std::string* text : {&batch.input, &batch.output, &batch.firstLine})
     releaseLongLine(*text, settings_.batchBytes);
   releaseLongLine(lastWritten_, settings_.batchBytes);
-  batch.formatted = false;
 }
 
 void OutputWriter::add(std::string_view line) {
@@ -145,38 +201,39 @@ void OutputWriter::add(std::string_view line) {
     dispatch();
 }
 
-// Hands the full batch to the second thread, formatted here first when that thread is two batches
-// behind, and waits for a free batch to gather into. Without a second thread: formats and writes.
+// Hands the full batch to the helpers, formatted here first when they are all behind, and waits
+// for a free batch to gather into. Without helpers: formats and writes.
 void OutputWriter::dispatch() {
   Batch& batch = batches_[filling_];
   if (batch.ends.empty())
     return;
-  if (!worker_.joinable()) {
+  if (workers_.empty()) {
     format(batch, record_, scratch_);
     write(batch);
     return;
   }
+  const std::size_t ring = batches_.size();
   bool behind;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     rethrowWorkerFailure();
-    behind = queued_ >= kBatches - 1;
+    behind = queued_ >= ring - 1;
   }
-  if (behind) {
+  if (behind)
     format(batch, record_, scratch_);
-    batch.formatted = true;
-  }
   std::unique_lock<std::mutex> lock(mutex_);
+  batch.state = behind ? Batch::Formatted : Batch::Queued;
+  unformatted_ += behind ? 0 : 1;
   ++queued_;
-  wake_.notify_all();
-  done_.wait(lock, [this] { return queued_ < kBatches || failed_; });
+  wake_.notify_one(); // one batch: waking every helper would only send the others back to sleep
+  done_.wait(lock, [this, ring] { return queued_ < ring || failed_; });
   rethrowWorkerFailure();
-  filling_ = (head_ + queued_) % kBatches;
+  filling_ = (head_ + queued_) % ring;
 }
 
 void OutputWriter::finish() {
   dispatch();
-  if (!worker_.joinable())
+  if (workers_.empty())
     return;
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [this] { return queued_ == 0 || failed_; });

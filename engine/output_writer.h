@@ -2,9 +2,11 @@
 // written in order.
 //
 // Lines are gathered in batches. When the items keep no state between lines (no search and
-// replace, whose counters count from line to line), a second thread formats and writes the batches
-// in their order while the calling thread gathers the next ones; the calling thread formats a batch
-// itself only when the second one falls behind. The output is the same as formatting line by line.
+// replace, whose counters count from line to line) and more than one thread may be used, helper
+// threads format the batches side by side while the calling thread gathers the next ones; each
+// formatted batch is written as soon as those before it are, by whichever helper formatted it last.
+// The calling thread formats a batch itself only when the helpers fall behind. The output is the
+// same as formatting line by line.
 #pragma once
 
 #include "engine/format.h"
@@ -30,7 +32,12 @@ struct OutputSettings {
   bool wholeLines = false;          // an empty format writes each record as read
   bool deleteDuplicates = false;    // drop a line equal to the last one written
   std::size_t batchBytes = 1 << 20; // records gathered before a batch is formatted
+  unsigned threads = 1;             // threads that may format, the calling thread included
 };
+
+// The batch size for outputs of a file sorted with `budget` bytes of buffer by `threads` threads:
+// the batches of all threads together stay a small share of the buffer.
+std::size_t OutputBatchBytes(std::size_t budget, unsigned threads);
 
 class OutputWriter {
 public:
@@ -43,10 +50,8 @@ public:
   // finish() throws, when writing an earlier batch failed.
   void add(std::string_view line);
   // Formats and writes what is left. Throws FileError from the output, and what formatting threw
-  // (std::bad_alloc) on either thread.
+  // (std::bad_alloc) on any thread.
   void finish();
-  // True when a second thread formats and writes.
-  bool parallel() const { return worker_.joinable(); }
 
 private:
   struct Batch {
@@ -55,36 +60,39 @@ private:
     std::string output;            // the formatted lines, duplicates within the batch dropped
     std::string firstLine;         // the batch's first formatted line (duplicate check at writing)
     std::size_t lastStart = 0;     // where the last line of `output` starts
-    bool formatted = false;        // `output` is ready (formatted by the calling thread)
+    enum State { Free, Queued, Formatting, Formatted } state = Free;
   };
-  // Batches in the ring: the one being gathered and those handed to the second thread.
-  static constexpr std::size_t kBatches = 3;
 
   void format(Batch& batch, LineRecord& record, std::string& scratch) const;
   void write(Batch& batch);
   void dispatch();
   void workerLoop();
-  // With the lock held: rethrows what the second thread threw, if anything.
+  // With the lock held: writes the formatted batches at the head of the ring, unless another
+  // thread is doing so.
+  void writeReady(std::unique_lock<std::mutex>& lock);
+  // With the lock held: rethrows what a helper threw, if anything.
   void rethrowWorkerFailure();
 
   OutputSettings settings_;
   const OutputItems* plainItems_ = nullptr; // the items when none searches: read by either thread
   OutputFile& out_;
   std::size_t columnsNeeded_ = 0;
-  Batch batches_[kBatches];
-  std::size_t filling_ = 0; // the batch being gathered
+  std::vector<Batch> batches_; // a ring: the one being gathered and those handed to the helpers
+  std::size_t filling_ = 0;    // the batch being gathered
   LineRecord record_;
   std::string scratch_;
   std::string lastWritten_; // written by whichever thread writes
   bool anyWritten_ = false;
 
-  std::thread worker_;
+  std::vector<std::thread> workers_;
   std::mutex mutex_;
-  std::condition_variable wake_;     // the second thread: work or stop
+  std::condition_variable wake_;     // the helpers: work or stop
   std::condition_variable done_;     // the calling thread: a batch written, or a failure
   std::size_t head_ = 0;             // the oldest batch handed over
   std::size_t queued_ = 0;           // batches handed over and not yet written
-  std::exception_ptr workerFailure_; // what the second thread threw; it then takes no more batches
+  std::size_t unformatted_ = 0;      // of those, the ones no helper has taken yet
+  bool writing_ = false;             // a helper is writing the head of the ring
+  std::exception_ptr workerFailure_; // what a helper threw; the helpers then take no more batches
   bool failed_ = false;              // workerFailure_ is set
   bool stop_ = false;
 };

@@ -65,33 +65,41 @@ std::size_t descriptorsFree(std::size_t wanted) {
   return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 0;
 }
 
-MergePlan planMerge(std::size_t runs, std::size_t fanIn, std::size_t free) {
+MergePlan planMerge(std::size_t runs, std::size_t fanIn, std::size_t free, unsigned threads) {
   const std::size_t usable = free > kSpareDescriptors ? free - kSpareDescriptors : 0;
   MergePlan plan;
   plan.fanIn = std::min(fanIn, usable > 0 ? usable - 1 : 0);
-  const std::size_t perThread = usable / 2 > 0 ? usable / 2 - 1 : 0;
-  plan.twoThreads = runs > plan.fanIn && std::thread::hardware_concurrency() >= 2 && perThread >= 2 &&
-                    runs > std::min({plan.fanIn, kPassGroup, perThread});
-  plan.group = std::min({plan.fanIn, kPassGroup, plan.twoThreads ? perThread : plan.fanIn});
+  plan.group = std::min(plan.fanIn, kPassGroup);
+  if (runs <= plan.fanIn || plan.group < 2)
+    return plan;
+  // Each thread holds its group's runs and its output open: fewer threads where that does not fit
+  // groups of at least two runs.
+  unsigned t = std::max(1u, threads);
+  while (t > 1 && usable / t < 3)
+    --t;
+  if (t > 1)
+    plan.group = std::min(plan.group, usable / t - 1);
+  const std::size_t groups = (runs + plan.group - 1) / plan.group;
+  plan.threads = static_cast<unsigned>(std::min<std::size_t>(t, groups));
   return plan;
 }
 
-void mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads,
+void mergePass(std::vector<TempFile>& runs, std::size_t group, unsigned threads,
                const std::vector<SortKey>& keys, char delimiter, Host& host, MergeProgress& meter,
                std::uint64_t movedBefore) {
   const std::size_t groups = (runs.size() + group - 1) / group;
-  // Created here, not on the second thread: the files are tracked for the signal handler.
+  // Created here, not on the other threads: the files are tracked for the signal handler.
   std::vector<TempFile> merged(groups);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
-  std::atomic<std::uint64_t> moved{0}; // bytes written by both threads, added in batches
-  // The second thread gives up its group as soon as the calling thread stops (an error, or the
-  // user's cancel): the calling thread waits for it before it can go on.
+  std::atomic<std::uint64_t> moved{0}; // bytes written by all threads, added in batches
+  // The other threads give up their groups as soon as the calling thread stops (an error, or the
+  // user's cancel): the calling thread waits for them before it can go on.
   struct Stopped {};
   std::mutex mutex;
   std::condition_variable ended;
-  bool secondEnded = false;
-  std::vector<std::size_t> doneBySecond; // groups merged by the second thread, inputs not yet removed
+  std::size_t helpersRunning = 0;
+  std::vector<std::size_t> doneByHelpers; // groups merged by the other threads, inputs not yet removed
   // The merged runs go as soon as their group is done, and their TempFiles forget them at once: a
   // name removed here may soon belong to another program's file, which must not be removed again
   // by name later. All go on the calling thread, one call each, so that its system calls do not
@@ -100,11 +108,11 @@ void mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads,
     for (std::size_t j = i * group, end = std::min(runs.size(), j + group); j < end; ++j)
       runs[j].remove();
   };
-  auto removeDoneBySecond = [&] {
+  auto removeDoneByHelpers = [&] {
     std::vector<std::size_t> done;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      done.swap(doneBySecond);
+      done.swap(doneByHelpers);
     }
     for (std::size_t i : done)
       removeInputs(i);
@@ -138,43 +146,64 @@ void mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads,
       moved += std::exchange(pending, 0);
       if (!callingThread) {
         std::lock_guard<std::mutex> lock(mutex);
-        doneBySecond.push_back(i);
+        doneByHelpers.push_back(i);
         continue;
       }
       removeInputs(i);
-      removeDoneBySecond();
+      removeDoneByHelpers();
     }
   };
-  std::exception_ptr secondFailed;
-  RecordOrder quietOrder(keys, nullptr); // the second thread never pumps the host
-  std::thread second;
-  if (groups > 1 && twoThreads)
-    second = StartQuietThread([&] {
+  // The first failure of a helper; the calling thread's own failures leave by its stack.
+  std::exception_ptr helperFailed;
+  RecordOrder quietOrder(keys, nullptr); // the other threads never pump the host
+  const std::size_t helpersWanted = std::min<std::size_t>(std::max(1u, threads), groups) - 1;
+  const std::size_t block = mergeBlock(group, helpersWanted + 1);
+  std::vector<std::thread> helpers;
+  for (std::size_t h = 0; h < helpersWanted; ++h) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++helpersRunning;
+    }
+    std::thread helper = StartQuietThread([&] {
+      std::exception_ptr failure;
       try {
-        work(quietOrder, mergeBlock(group, 2), false);
+        work(quietOrder, block, false);
+      } catch (const Stopped&) {
       } catch (...) {
-        secondFailed = std::current_exception();
+        failure = std::current_exception();
         stop = true;
       }
       {
         std::lock_guard<std::mutex> lock(mutex);
-        secondEnded = true;
+        if (failure && !helperFailed)
+          helperFailed = failure;
+        --helpersRunning;
       }
       ended.notify_all();
     });
-  const std::size_t block = mergeBlock(group, second.joinable() ? 2 : 1);
+    if (!helper.joinable()) {
+      std::lock_guard<std::mutex> lock(mutex);
+      --helpersRunning;
+      break; // the calling thread takes the groups no helper takes
+    }
+    helpers.push_back(std::move(helper));
+  }
+  auto joinHelpers = [&] {
+    for (std::thread& helper : helpers)
+      helper.join();
+  };
   try {
     RecordOrder order(keys, &host);
     work(order, block, true);
-    // The second thread may have a whole group left: the host keeps its turns meanwhile, the bar
-    // follows that thread's bytes, and a cancel stops it.
+    // The helpers may have whole groups left: the host keeps its turns meanwhile, the bar follows
+    // their bytes, and a cancel stops them.
     std::unique_lock<std::mutex> lock(mutex);
-    while (second.joinable() && !secondEnded) {
+    while (helpersRunning > 0) {
       if (ended.wait_for(lock, std::chrono::milliseconds(kWaitTurnMs)) == std::cv_status::no_timeout &&
-          secondEnded)
+          helpersRunning == 0)
         break;
       lock.unlock();
-      removeDoneBySecond();
+      removeDoneByHelpers();
       meter.report(movedBefore + moved);
       order.pump();
       ThrowIfCancelled(host);
@@ -182,15 +211,13 @@ void mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads,
     }
   } catch (...) {
     stop = true;
-    if (second.joinable())
-      second.join();
+    joinHelpers();
     throw;
   }
-  if (second.joinable())
-    second.join();
-  if (secondFailed)
-    std::rethrow_exception(secondFailed);
-  removeDoneBySecond();
+  joinHelpers();
+  if (helperFailed)
+    std::rethrow_exception(helperFailed);
+  removeDoneByHelpers();
   runs = std::move(merged);
 }
 

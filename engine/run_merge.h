@@ -3,8 +3,8 @@
 //
 // Runs are merged through a tree of losers over one cursor per run. The last merge writes the
 // output; when there are more runs than it can take, passes before it merge groups of runs into
-// one run each, two groups at a time on two threads when the machine has two cores. Run files
-// are TempFiles: created, tracked and removed on the calling thread only.
+// one run each, as many groups at a time as the engine may use threads and the open-file limit
+// allows. Run files are TempFiles: created, tracked and removed on the calling thread only.
 #pragma once
 
 #include "engine/fileio.h"
@@ -41,20 +41,21 @@ std::size_t descriptorsFree(std::size_t wanted);
 
 // How the runs are merged within the files this process may still open.
 struct MergePlan {
-  std::size_t fanIn = 0;   // runs of the last merge (it also writes the output)
-  std::size_t group = 0;   // runs of each merge of a pass before the last
-  bool twoThreads = false; // passes merge two groups at once, each with its own output
+  std::size_t fanIn = 0; // runs of the last merge (it also writes the output)
+  std::size_t group = 0; // runs of each merge of a pass before the last
+  unsigned threads = 1;  // groups a pass merges at once, each with its own output
 };
 
-// The plan for merging into one output at most `fanIn` runs at a time (`runs` of them), when
-// `free` more files may be opened. fanIn is below 2 when not even two runs can be merged.
-MergePlan planMerge(std::size_t runs, std::size_t fanIn, std::size_t free);
+// The plan for merging into one output at most `fanIn` runs at a time (`runs` of them) with up to
+// `threads` threads, when `free` more files may be opened: every thread's group and its output
+// fit. fanIn is below 2 when not even two runs can be merged.
+MergePlan planMerge(std::size_t runs, std::size_t fanIn, std::size_t free, unsigned threads);
 
 // Merges the runs in groups of `group`, each into one run that takes their place in `runs`, on this
-// thread and, when `twoThreads`, a second one. The calling thread gives `host` its turns and
-// reports to `meter`; `movedBefore` is what the earlier passes moved. Throws FileError and
-// RunCancelled, with the second thread ended.
-void mergePass(std::vector<TempFile>& runs, std::size_t group, bool twoThreads,
+// thread and up to `threads` - 1 others. The calling thread gives `host` its turns and reports to
+// `meter`; `movedBefore` is what the earlier passes moved. Throws FileError and RunCancelled, with
+// the other threads ended.
+void mergePass(std::vector<TempFile>& runs, std::size_t group, unsigned threads,
                const std::vector<SortKey>& keys, char delimiter, Host& host, MergeProgress& meter,
                std::uint64_t movedBefore);
 

@@ -18,8 +18,8 @@ void writeRun(OutputFile& out, const SortedBuffer& sorted) {
   });
 }
 
-RunWriter::RunWriter() {
-  if (std::thread::hardware_concurrency() >= 2)
+RunWriter::RunWriter(unsigned threads) {
+  if (threads >= 2)
     worker_ = StartQuietThread([this] { loop(); });
 }
 

@@ -35,8 +35,8 @@ void writeRun(OutputFile& out, const SortedBuffer& sorted);
 // error is thrown by the next call that hands over or waits; the blocks after it are dropped.
 class RunWriter {
 public:
-  // Starts the second thread when the machine has two cores and a thread is to be had.
-  RunWriter();
+  // Starts the second thread when `threads` is at least 2 and a thread is to be had.
+  explicit RunWriter(unsigned threads);
   // Stops the second thread; what it has not written yet is dropped.
   ~RunWriter();
   RunWriter(const RunWriter&) = delete;

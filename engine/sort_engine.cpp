@@ -150,24 +150,33 @@ OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
   settings.lineEnd = m_lineEnd;
   settings.wholeLines = m_wholeLines != 0;
   settings.deleteDuplicates = deleteDuplicates;
+  settings.threads = m_threads;
   // Batches in proportion to the buffer, so that a small buffer keeps the whole run small.
-  settings.batchBytes = std::clamp<std::size_t>(m_memoryBudget / 16, 16 << 10, 1 << 20);
+  settings.batchBytes = OutputBatchBytes(m_memoryBudget, m_threads);
   return settings;
 }
 
 void CSortEngine::writeHeader(OutputFile& out) {
-  if (header_.empty())
-    return;
   // Formatted like the records, but never sorted and never dropped as duplicates.
-  OutputWriter writer(outputSettings(false), out);
-  for (const std::string& line : header_)
-    writer.add(line);
-  writer.finish();
+  LineRecord record;
+  std::string text;
+  const std::size_t columns = ColumnsNeeded(m_outputItems);
+  for (const std::string& line : header_) {
+    text.clear();
+    if (m_wholeLines && m_outputItems.empty()) {
+      text.append(line);
+      text.append(m_lineEnd);
+    } else {
+      SplitColumns(line, m_quote, m_delimiter, record, columns);
+      FormatLine(text, m_outputItems, record, m_lineEnd);
+    }
+    out.write(text);
+  }
 }
 
 int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
                             const std::string& format) {
-  SortedBuffer sorted(m_keys, m_delimiter, &host_);
+  SortedBuffer sorted(m_keys, m_delimiter, &host_, m_threads);
   if (sorted.build(buffer, length) == SplitStatus::Binary) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return 0;
@@ -188,8 +197,8 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
   std::vector<TempFile> runs; // before the writer: its thread ends before the files are removed
   std::uint64_t deferred = 0;
   {
-    SortedBuffer sorted(m_keys, m_delimiter, &host_);
-    RunWriter runWriter;
+    SortedBuffer sorted(m_keys, m_delimiter, &host_, m_threads);
+    RunWriter runWriter(m_threads);
     bool first = true;
     std::string_view chunk, lookahead;
     for (ChunkReader::Next got; (got = reader.next(chunk, lookahead)) != ChunkReader::Next::End;) {
@@ -242,11 +251,14 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
 
 void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
                                 Progress* progress, std::uint64_t deferred) {
-  // Every descriptor counts: the runs of both groups of a pass and their outputs, the output of
-  // the last merge, and what the program holds open already (a desktop program holds several).
+  // Every descriptor counts: the runs of every thread's group in a pass and their outputs, the
+  // output of the last merge, and what the program holds open already (a desktop program holds
+  // several).
   const std::size_t wanted = std::max<std::size_t>(2, m_mergeFanIn);
+  const unsigned passThreads = std::min(std::max(1u, m_threads), kMaxParallel);
   const MergePlan plan = planMerge(
-      runs.size(), wanted, descriptorsFree(std::max(wanted + 1, 2 * (kPassGroup + 1)) + kSpareDescriptors));
+      runs.size(), wanted,
+      descriptorsFree(std::max(wanted + 1, passThreads * (kPassGroup + 1)) + kSpareDescriptors), passThreads);
   if (runs.size() > 1 && plan.fanIn < 2)
     throw FileError(TemporaryDirectory(), EMFILE, "open");
   // Every pass moves every byte of the runs once: the bar's share of the merge goes to the passes
@@ -260,11 +272,11 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   for (std::size_t n = runs.size(); n > plan.fanIn; n = (n + plan.group - 1) / plan.group)
     ++passes;
   MergeProgress meter(host_, progress, deferred, passes * totalBytes);
-  // Passes before the last merge groups of a few dozen runs, two groups at a time, until the last
-  // can take all that are left.
+  // Passes before the last merge groups of a few dozen runs, one group per thread at a time, until
+  // the last can take all that are left.
   std::uint64_t moved = 0;
   while (runs.size() > plan.fanIn) {
-    mergePass(runs, plan.group, plan.twoThreads, m_keys, m_delimiter, host_, meter, moved);
+    mergePass(runs, plan.group, plan.threads, m_keys, m_delimiter, host_, meter, moved);
     moved += totalBytes;
   }
 

@@ -4,11 +4,13 @@
 // file is cut into chunks of the buffer size at their last line end; each chunk is sorted into a
 // run file (written on a second thread while the next chunk is read and sorted), and the runs are
 // merged k-way while the final pass formats the output. Up to the fan-in runs (256) are merged at
-// once, each through a small read block; more runs are first merged in groups of 64, two groups
-// at a time on two threads. Run files carry each line exactly as read. Records whose keys compare
-// equal are ordered by their line bytes, so the output is the same whatever the buffer size; with
-// no usable keys the input order is kept: the same order as merging each new run into the ones
-// before it, two at a time.
+// once, each through a small read block; more runs are first merged in groups of 64, one group per
+// thread at a time. Every step uses at most m_threads threads: sorting a buffer in parts, writing
+// runs, merging groups and formatting the output; with 1 nothing runs beside the calling thread,
+// and the number never changes the bytes written. Run files carry each line exactly as read.
+// Records whose keys compare equal are ordered by their line bytes, so the output is the same
+// whatever the buffer size; with no usable keys the input order is kept: the same order as
+// merging each new run into the ones before it, two at a time.
 //
 // The leading lines of a file (skipped ones, then header lines written first) end at CR, LF or CR
 // LF like any line. The output's line end is the file's first one (LF when it has none).

@@ -2,14 +2,23 @@
 
 #include "engine/quiet_thread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <thread>
 
 namespace trellion {
 
-SortedBuffer::SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host)
-    : keys_(keys), delimiter_(delimiter), host_(host), order_(keys, nullptr) {}
+SortedBuffer::SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host, unsigned threads)
+    : keys_(keys), delimiter_(delimiter), host_(host), threads_(std::max(1u, threads)),
+      order_(keys, nullptr) {}
+
+std::size_t SortedBuffer::size() const {
+  std::size_t n = 0;
+  for (std::size_t p = 0; p < used_; ++p)
+    n += parts_[p].records.size();
+  return n;
+}
 
 // The index just after the first line end at or after `from`, or `length` when there is none.
 static std::size_t cutAfterLineEnd(const char* buffer, std::size_t from, std::size_t length) {
@@ -58,43 +67,54 @@ SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
   for (LineList& part : parts_)
     part.records.clear();
   lineEnd_ = DetectLineEnd(buffer, length);
-  std::size_t cut = length;
-  if (length >= kParallelThreshold && std::thread::hardware_concurrency() >= 2)
-    cut = cutAfterLineEnd(buffer, length / 2, length);
+  // Parts of at least half the threshold, one per thread; each is cut after a line end.
+  std::size_t parts = 1;
+  if (length >= kParallelThreshold)
+    parts = std::min<std::size_t>(threads_, length / (kParallelThreshold / 2));
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t p = 1; p < parts; ++p) {
+    const std::size_t cut = cutAfterLineEnd(buffer, std::max(cuts.back(), length / parts * p), length);
+    if (cut >= length)
+      break;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(length);
+  used_ = cuts.size() - 1;
+  if (parts_.size() < used_)
+    parts_.resize(used_);
 
-  SplitStatus second = SplitStatus::NoLines;
-  std::exception_ptr secondFailed;
-  auto sortSecond = [&] {
+  std::vector<SplitStatus> status(used_, SplitStatus::NoLines);
+  std::vector<std::exception_ptr> failed(used_);
+  auto sortPart = [&](std::size_t p) {
     try {
-      second = splitAndSort(parts_[1], buffer + cut, length - cut, delimiter_, keys_, nullptr);
+      status[p] = splitAndSort(parts_[p], buffer + cuts[p], cuts[p + 1] - cuts[p], delimiter_, keys_,
+                               p == 0 ? host_ : nullptr);
     } catch (...) {
-      secondFailed = std::current_exception();
+      failed[p] = std::current_exception();
     }
   };
-  // Without a second thread (none to be had) the calling thread sorts the second part too, below.
-  std::thread worker;
-  if (cut < length)
-    worker = StartQuietThread(sortSecond);
-  SplitStatus first;
-  try {
-    first = splitAndSort(parts_[0], buffer, cut, delimiter_, keys_, host_);
-  } catch (...) {
-    if (worker.joinable())
-      worker.join();
-    throw;
+  // A part whose thread could not be started is sorted by the calling thread after its own.
+  std::vector<std::thread> workers(used_);
+  for (std::size_t p = 1; p < used_; ++p)
+    workers[p] = StartQuietThread([&sortPart, p] { sortPart(p); });
+  sortPart(0);
+  for (std::size_t p = 1; p < used_; ++p) {
+    if (workers[p].joinable())
+      workers[p].join();
+    else if (!failed[0])
+      sortPart(p);
   }
-  if (worker.joinable())
-    worker.join();
-  else if (cut < length)
-    sortSecond();
-  if (secondFailed)
-    std::rethrow_exception(secondFailed);
+  for (const std::exception_ptr& e : failed)
+    if (e)
+      std::rethrow_exception(e);
 
-  if (first == SplitStatus::Binary || second == SplitStatus::Binary)
-    return SplitStatus::Binary;
-  if (first == SplitStatus::NoLines && second == SplitStatus::NoLines)
-    return SplitStatus::NoLines;
-  return SplitStatus::Lines;
+  bool lines = false;
+  for (SplitStatus s : status) {
+    if (s == SplitStatus::Binary)
+      return SplitStatus::Binary;
+    lines = lines || s == SplitStatus::Lines;
+  }
+  return lines ? SplitStatus::Lines : SplitStatus::NoLines;
 }
 
 } // namespace trellion

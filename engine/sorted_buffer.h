@@ -1,9 +1,10 @@
-// A buffer's lines split and sorted, using both cores where it pays.
+// A buffer's lines split and sorted, on as many threads as the engine may use.
 //
-// A large buffer is cut at a line end near its middle; each half is split and sorted on its own
-// thread (the calling thread takes the first half and alone pumps the host), and the halves are
-// merged as they are read. Records whose keys compare equal come out in the order of their line
-// bytes (see SortLines), so the order does not depend on where the buffer was cut.
+// A large buffer is cut at line ends into parts of about equal size; each part is split and sorted
+// on its own thread (the calling thread takes the first part and alone pumps the host), and the
+// parts are merged as they are read. Records whose keys compare equal come out in the order of
+// their line bytes (see SortLines), and identical lines in the order of their parts, so the order
+// does not depend on where or how often the buffer was cut.
 #pragma once
 
 #include "engine/lines.h"
@@ -20,60 +21,27 @@ class Host;
 
 class SortedBuffer {
 public:
-  // Buffers below this many bytes are sorted on the calling thread alone.
+  // Buffers below this many bytes are sorted on the calling thread alone; larger ones in parts of
+  // at least half of it.
   static constexpr std::size_t kParallelThreshold = 256 << 10;
 
-  SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host);
+  // Sorts with up to `threads` threads (1: the calling thread alone, no thread started).
+  SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host, unsigned threads = 1);
 
   // Splits and sorts buffer[0..length) (which must outlive the object). Shows nothing: says
-  // whether lines were found, binary content, or no line. Throws std::bad_alloc from either
-  // thread (the worker is joined first).
+  // whether lines were found, binary content, or no line. Throws std::bad_alloc from any thread
+  // (the others are joined first).
   SplitStatus build(const char* buffer, std::size_t length);
 
   // The line end of the buffer's first line end.
   const std::string& lineEnd() const { return lineEnd_; }
   // The number of lines kept.
-  std::size_t size() const { return parts_[0].records.size() + parts_[1].records.size(); }
+  std::size_t size() const;
+  // The number of parts the last build() sorted separately.
+  std::size_t parts() const { return used_; }
 
   // Calls emit(line) for every line in sorted order.
-  template <class Emit> void forEach(Emit&& emit) const {
-    const LineList& a = parts_[0];
-    const LineList& b = parts_[1];
-    std::size_t i = 0, j = 0;
-    const std::size_t na = a.records.size(), nb = b.records.size();
-    if (order_.usable()) {
-      // The later keys of the two heads are looked up once per head, when first keys tie.
-      const std::size_t later = keys_.size() - 1;
-      std::vector<std::string_view> laterA(later), laterB(later);
-      std::size_t knownA = SIZE_MAX, knownB = SIZE_MAX;
-      while (i < na && j < nb) {
-        a.prefetchLine(i + kAhead);
-        b.prefetchLine(j + kAhead);
-        int c = order_.compareFirst(a, a.records[i], b, b.records[j]);
-        if (c == 0 && later > 0) {
-          if (knownA != i)
-            fillLaterKeys(a, a.records[knownA = i], laterA);
-          if (knownB != j)
-            fillLaterKeys(b, b.records[knownB = j], laterB);
-          c = order_.compareLaterKeys(laterA.data(), laterB.data());
-        }
-        if (c == 0)
-          c = CompareLines(a, a.records[i], b, b.records[j]);
-        if (c <= 0)
-          emit(a.line(a.records[i++]));
-        else
-          emit(b.line(b.records[j++]));
-      }
-    }
-    for (; i < na; ++i) {
-      a.prefetchLine(i + kAhead);
-      emit(a.line(a.records[i]));
-    }
-    for (; j < nb; ++j) {
-      b.prefetchLine(j + kAhead);
-      emit(b.line(b.records[j]));
-    }
-  }
+  template <class Emit> void forEach(Emit&& emit) const;
 
 private:
   // How many records ahead the merge asks for lines.
@@ -88,9 +56,79 @@ private:
   const std::vector<SortKey>& keys_;
   char delimiter_;
   Host* host_;
+  unsigned threads_;
   RecordOrder order_;
-  LineList parts_[2];
+  std::vector<LineList> parts_; // kept from buffer to buffer, so that their records are reused
+  std::size_t used_ = 0;        // parts of the current buffer
   std::string lineEnd_;
 };
+
+template <class Emit> void SortedBuffer::forEach(Emit&& emit) const {
+  const std::size_t k = used_;
+  if (k == 1 || !order_.usable()) {
+    // One part is in order already; without usable keys the parts follow each other.
+    for (std::size_t p = 0; p < k; ++p) {
+      const LineList& list = parts_[p];
+      for (std::size_t i = 0, n = list.records.size(); i < n; ++i) {
+        list.prefetchLine(i + kAhead);
+        emit(list.line(list.records[i]));
+      }
+    }
+    return;
+  }
+  // The parts' heads meet in a tree of losers: leaf p (part p) is node k + p, node t's children
+  // are 2t and 2t + 1; each inner node keeps the loser of the match played there, node 0 the
+  // overall winner. Each emitted line costs one match per level.
+  std::vector<std::size_t> at(k, 0);
+  // The later keys of a part's head are looked up once, when first keys tie.
+  const std::size_t later = keys_.size() - 1;
+  std::vector<std::vector<std::string_view>> laterKeys(k, std::vector<std::string_view>(later));
+  std::vector<std::size_t> known(k, SIZE_MAX);
+  auto before = [&](std::size_t a, std::size_t b) {
+    const LineList& la = parts_[a];
+    const LineList& lb = parts_[b];
+    const bool liveA = at[a] < la.records.size(), liveB = at[b] < lb.records.size();
+    if (!liveA || !liveB)
+      return liveA;
+    const SortRecord& ra = la.records[at[a]];
+    const SortRecord& rb = lb.records[at[b]];
+    int c = order_.compareFirst(la, ra, lb, rb);
+    if (c == 0 && later > 0) {
+      if (known[a] != at[a])
+        fillLaterKeys(la, ra, laterKeys[a]), known[a] = at[a];
+      if (known[b] != at[b])
+        fillLaterKeys(lb, rb, laterKeys[b]), known[b] = at[b];
+      c = order_.compareLaterKeys(laterKeys[a].data(), laterKeys[b].data());
+    }
+    if (c == 0)
+      c = CompareLines(la, ra, lb, rb);
+    return c != 0 ? c < 0 : a < b;
+  };
+  std::vector<std::size_t> tree(k, SIZE_MAX);
+  for (std::size_t p = 0; p < k; ++p) {
+    for (std::size_t i = 0; i < kAhead; ++i)
+      parts_[p].prefetchLine(i);
+    std::size_t s = p, t = (k + p) / 2;
+    for (; t > 0; t /= 2) {
+      if (tree[t] == SIZE_MAX) // the first of the node's two players waits there for the other
+        break;
+      if (before(tree[t], s))
+        std::swap(s, tree[t]);
+    }
+    tree[t] = s;
+  }
+  for (;;) {
+    std::size_t s = tree[0];
+    const LineList& list = parts_[s];
+    if (at[s] >= list.records.size())
+      return;
+    list.prefetchLine(at[s] + kAhead);
+    emit(list.line(list.records[at[s]++]));
+    for (std::size_t t = (k + s) / 2; t > 0; t /= 2)
+      if (before(tree[t], s))
+        std::swap(s, tree[t]);
+    tree[0] = s;
+  }
+}
 
 } // namespace trellion

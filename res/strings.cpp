@@ -68,6 +68,8 @@ constexpr std::array kTable{
     Entry{IDS_NO_MEMORY_FOR_LINE, "not enough memory to sort a line of %d bytes"},
     Entry{IDS_NO_MEMORY, "not enough memory to sort this file"},
     Entry{IDS_NO_MEMORY_FOR_LONGER_LINE, "not enough memory to sort a line of more than %d bytes"},
+    Entry{IDS_BAD_PARALLEL, "invalid --parallel %s: give a number of threads from 1 up"},
+    Entry{IDS_BAD_PARALLEL_ENV, "warning: TRELLION_PARALLEL=%s ignored: give a number of threads from 1 up"},
 
     Entry{IDS_SHEET_CAPTION, "Trellion"},
     Entry{IDS_ENTER_FILE_NAME, "Please enter (or drop) a file name"},

@@ -58,6 +58,8 @@ enum StringId : int {
   IDS_NO_MEMORY_FOR_LINE = 3941,        // "not enough memory to sort a line of %d bytes"
   IDS_NO_MEMORY = 3942,                 // "not enough memory to sort this file"
   IDS_NO_MEMORY_FOR_LONGER_LINE = 3943, // "not enough memory to sort a line of more than %d bytes"
+  IDS_BAD_PARALLEL = 3950,              // "invalid --parallel %s: give a number of threads from 1 up"
+  IDS_BAD_PARALLEL_ENV = 3951,          // "warning: TRELLION_PARALLEL=%s ignored: ..."
   IDS_TEMPORARY_FILE = 3976,            // "temporary file in %s": a scratch file in messages
 
   // Texts of the desktop program.

@@ -84,6 +84,12 @@ TEST(Options, UsageErrorsNameTheOffenderAndExitWith2) {
       {{"--skip", "-1"}, "'-1'"},
       {{"--buffer-size", "1000"}, "'1000'"},
       {{"--buffer-size", "5G"}, "'5G'"},
+      {{"--parallel", "0"}, "--parallel '0'"},
+      {{"--parallel", "-2"}, "--parallel '-2'"},
+      {{"--parallel", "two"}, "--parallel 'two'"},
+      {{"--parallel", "2x"}, "--parallel '2x'"},
+      {{"--parallel", "99999999999"}, "--parallel '99999999999'"},
+      {{"--parallel", "2", "--parallel", "3"}, "--parallel was given more than once"},
       {{"--overwrite", "--no-clobber"}, "--overwrite and --no-clobber"},
       {{"-r", "--no-recursive"}, "--recursive and --no-recursive"},
       {{"--script"}, "--script"},
@@ -97,14 +103,36 @@ TEST(Options, UsageErrorsNameTheOffenderAndExitWith2) {
   }
 }
 
+TEST(Options, ParallelTakesAPositiveNumberOfThreads) {
+  EXPECT_FALSE(ParseRunnerOptions({"x"}).options.parallel);
+  EXPECT_EQ(ParseRunnerOptions({"--parallel", "1", "x"}).options.parallel, 1u);
+  EXPECT_EQ(ParseRunnerOptions({"--parallel=16", "x"}).options.parallel, 16u);
+  // The desktop program's variable: unset and empty mean the default, a bad value is ignored aloud.
+  struct Case {
+    const char* value;
+    std::optional<unsigned> threads;
+    bool warned;
+  } cases[] = {{nullptr, std::nullopt, false}, {"", std::nullopt, false}, {"3", 3u, false},
+               {"0", std::nullopt, true},      {"x", std::nullopt, true}, {"4 ", std::nullopt, true}};
+  for (const Case& c : cases) {
+    std::string warning;
+    EXPECT_EQ(ParallelFromEnvironment(c.value, warning), c.threads) << (c.value ? c.value : "unset");
+    EXPECT_EQ(!warning.empty(), c.warned) << warning;
+    if (c.warned) {
+      EXPECT_NE(warning.find(std::string("TRELLION_PARALLEL='") + c.value + "'"), std::string::npos)
+          << warning;
+    }
+  }
+}
+
 TEST(Options, HelpListsEveryOptionAndVersionPrintsIt) {
   OptionsParse help = ParseRunnerOptions({"--help"});
   EXPECT_FALSE(help.run);
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* option :
        {"--script", "--files", "--output", "--recursive", "--sort", "--format", "--delimiter", "--skip",
-        "--unique", "--buffer-size", "--overwrite", "--no-clobber", "--quiet", "--save-script", "--version",
-        "Example", "Exit status"})
+        "--unique", "--buffer-size", "--parallel", "--overwrite", "--no-clobber", "--quiet", "--save-script",
+        "--version", "Example", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   OptionsParse version = ParseRunnerOptions({"--version"});
   EXPECT_EQ(version.exitStatus, 0);

@@ -154,3 +154,34 @@ TEST_F(RunnerTest, AnInterruptedRunLeavesNoTemporaryFile) {
   EXPECT_EQ(r.status, 128 + SIGTERM);
   EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << fs::directory_iterator(dir.file("tmp"))->path();
 }
+
+TEST_F(RunnerTest, ParallelChangesNothingButTheThreads) {
+  std::string lines;
+  for (long i = 0; i < 60000; ++i)
+    lines += "k" + std::to_string(i * 7919 % 13) + "," + std::to_string(i * 104729 % 60000) + "\r\n";
+  dir.write("in/many.csv", lines);
+  const std::vector<std::string> job = {"-d", ",", "-k", "1AS;2DI", "-F", "<<2>>;<<1>>", "-"};
+  auto sorted = [&](std::vector<std::string> extra) {
+    extra.insert(extra.end(), job.begin(), job.end());
+    Outcome r = run(extra, dir.file("in/many.csv"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  const std::string alone = sorted({"--parallel", "1"});
+  ASSERT_EQ(alone.size(), lines.size());
+  // Compared whole: a failure shows the sizes rather than a diff of 60000 lines.
+  const std::vector<std::string> others[] = {
+      {}, {"--parallel=3"}, {"-S", "64K", "--parallel", "1"}, {"-S", "64K", "--parallel", "8"}};
+  for (const std::vector<std::string>& extra : others) {
+    const std::string out = sorted(extra);
+    EXPECT_TRUE(out == alone) << (extra.empty() ? "default" : extra.back()) << ": " << out.size()
+                              << " bytes, not " << alone.size();
+  }
+
+  for (const char* bad : {"0", "-1", "many", "1.5"}) {
+    Outcome r = run({"--parallel", bad, "-k", "1", "in/people.csv"});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find(std::string("invalid --parallel '") + bad + "'"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("output"))) << bad;
+  }
+}

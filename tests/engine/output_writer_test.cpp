@@ -1,6 +1,7 @@
 #include "base/file_error.h"
 #include "engine/fileio.h"
 #include "engine/output_writer.h"
+#include "engine/parallel.h"
 #include "support/temp_dir.h"
 
 #include <cerrno>
@@ -13,7 +14,7 @@ using namespace trellion;
 namespace {
 // Writes `lines` through an OutputWriter with `format` and returns the file's bytes.
 std::string writeAll(const std::vector<std::string>& lines, const std::string& format, bool dedupe,
-                     bool* parallel = nullptr) {
+                     unsigned threads, std::size_t batchBytes = 1 << 20) {
   TempDir dir;
   std::string path = dir.file("out");
   OutputItems items;
@@ -24,11 +25,11 @@ std::string writeAll(const std::vector<std::string>& lines, const std::string& f
   settings.lineEnd = "\n";
   settings.wholeLines = true;
   settings.deleteDuplicates = dedupe;
+  settings.threads = threads;
+  settings.batchBytes = batchBytes;
   {
     OutputFile out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), path, true);
     OutputWriter writer(settings, out);
-    if (parallel)
-      *parallel = writer.parallel();
     for (const std::string& line : lines)
       writer.add(line);
     writer.finish();
@@ -71,47 +72,60 @@ TEST(OutputWriter, ManyBatchesKeepOrderAndDropDuplicatesAcrossBatchBorders) {
     for (int n = static_cast<int>(rng() % 4) + 1; n > 0; --n)
       lines.push_back(line);
   }
+  // Batches small and large, for one thread and for more helpers than the machine has cores.
   for (const char* format : {"", "<<2>>|<<1>>", "<<1W-8F0>>"}) {
     for (bool dedupe : {false, true}) {
-      bool parallel = false;
-      EXPECT_EQ(writeAll(lines, format, dedupe, &parallel), reference(lines, format, dedupe))
-          << "format '" << format << "' dedupe " << dedupe;
-      if (std::thread::hardware_concurrency() >= 2) {
-        EXPECT_TRUE(parallel);
-      }
+      const std::string expected = reference(lines, format, dedupe);
+      for (unsigned threads : {1u, 2u, 3u, 8u})
+        for (std::size_t batch : {std::size_t{16} << 10, std::size_t{1} << 20})
+          EXPECT_EQ(writeAll(lines, format, dedupe, threads, batch), expected)
+              << "format '" << format << "' dedupe " << dedupe << " threads " << threads << " batch "
+              << batch;
     }
   }
 }
 
-TEST(OutputWriter, ItemsWithASearchAreFormattedInOrderOnOneThread) {
+TEST(OutputWriter, ItemsWithASearchAreFormattedInOrderWhateverTheThreads) {
   std::vector<std::string> lines(30000, "a1");
-  bool parallel = true;
-  std::string out = writeAll(lines, "<<1\t+[0-9]\t%1>\t>>", false, &parallel);
-  EXPECT_FALSE(parallel);
-  EXPECT_EQ(out, reference(lines, "<<1\t+[0-9]\t%1>\t>>", false)); // the counter runs line after line
-  EXPECT_EQ(out.substr(out.size() - 7), "a30001\n");
+  const std::string expected = reference(lines, "<<1\t+[0-9]\t%1>\t>>", false);
+  EXPECT_EQ(expected.substr(expected.size() - 7), "a30001\n"); // the counter runs line after line
+  for (unsigned threads : {1u, 2u, 8u})
+    EXPECT_EQ(writeAll(lines, "<<1\t+[0-9]\t%1>\t>>", false, threads, 16 << 10), expected) << threads;
 }
 
-TEST(OutputWriter, AWriteErrorOnTheSecondThreadReachesTheCaller) {
-  // /dev/full refuses every write: the error comes out of add() or finish(), never hangs.
-  int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (fd < 0)
-    GTEST_SKIP() << "no /dev/full";
-  OutputFile out(fd, "/dev/full", true, 4096);
-  OutputItems items;
-  OutputSettings settings;
-  settings.items = &items;
-  settings.wholeLines = true;
-  settings.batchBytes = 16 << 10;
-  bool thrown = false;
-  try {
-    OutputWriter writer(settings, out);
-    for (int i = 0; i < 200000; ++i)
-      writer.add("line " + std::to_string(i));
-    writer.finish();
-  } catch (const FileError& e) {
-    thrown = true;
-    EXPECT_EQ(e.error, ENOSPC);
+TEST(OutputWriter, AWriteErrorOnAnyThreadReachesTheCaller) {
+  for (unsigned threads : {1u, 2u, 8u}) {
+    // /dev/full refuses every write: the error comes out of add() or finish(), never hangs.
+    int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+      GTEST_SKIP() << "no /dev/full";
+    OutputFile out(fd, "/dev/full", true, 4096);
+    OutputItems items;
+    OutputSettings settings;
+    settings.items = &items;
+    settings.wholeLines = true;
+    settings.batchBytes = 16 << 10;
+    settings.threads = threads;
+    bool thrown = false;
+    try {
+      OutputWriter writer(settings, out);
+      for (int i = 0; i < 200000; ++i)
+        writer.add("line " + std::to_string(i));
+      writer.finish();
+    } catch (const FileError& e) {
+      thrown = true;
+      EXPECT_EQ(e.error, ENOSPC);
+    }
+    EXPECT_TRUE(thrown) << threads;
   }
-  EXPECT_TRUE(thrown);
+}
+
+TEST(OutputWriter, MoreThreadsMakeSmallerBatchesNotMoreMemory) {
+  // Every batch of the ring holds up to its size of records (and their output).
+  auto ring = [](unsigned threads) { return threads >= 2 ? std::min(threads, kMaxParallel) + 1 : 1; };
+  for (std::size_t budget : {std::size_t{1} << 20, std::size_t{16} << 20, std::size_t{256} << 20}) {
+    const std::size_t two = OutputBatchBytes(budget, 2) * ring(2);
+    for (unsigned threads : {3u, 8u, 16u, 64u})
+      EXPECT_LE(OutputBatchBytes(budget, threads) * ring(threads), two) << budget << " " << threads;
+  }
 }
