@@ -1,6 +1,8 @@
 #include "app/options.h"
 
+
 #include "app/option_checks.h"
+#include "engine/parallel.h"
 #include "res/strings.h"
 #include "res/translations.h"
 
@@ -100,8 +102,10 @@ struct Parser {
   std::string script, files, output, sort, format, delimiter, skip, header, bufferSize, saveScript;
   bool recursive = false, noRecursive = false, unique = false, noUnique = false;
   bool overwrite = false, noClobber = false, quiet = false, version = false;
+  unsigned parallel = 0;
   std::vector<std::string> inputs;
-  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer, *oSave;
+  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer, *oSave,
+      *oParallel;
 
   Parser() {
     app.get_formatter()->column_width(28);
@@ -139,6 +143,9 @@ struct Parser {
     oBuffer = app.add_option("-S,--buffer-size", bufferSize,
                              help("Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n"))
                   ->type_name("SIZE");
+    oParallel = app.add_option("--parallel", parallel, help("Threads the run may use (default: the processors)"))
+                    ->type_name("N")
+                    ->check(CLI::Range(1u, kMaxParallel));
     app.add_flag("--overwrite", overwrite, help("Replace existing output files without asking"));
     app.add_flag("--no-clobber", noClobber, help("Never replace an existing output file"));
     app.add_flag("-q,--quiet", quiet, help("No 'written to' lines and no progress bar (errors still shown)"));
@@ -272,6 +279,8 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
   if (parser.noClobber)
     o.overwrite = OverwritePolicy::Never;
   o.quiet = parser.quiet;
+  if (parser.oParallel->count() > 0)
+    o.parallel = parser.parallel;
   o.inputs = parser.inputs;
   result.run = true;
   return result;
