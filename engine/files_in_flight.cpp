@@ -29,15 +29,16 @@ constexpr std::chrono::milliseconds kWaitTurn{15};
 // The write buffer of a temporary output: its bytes are all there, and go out in one write.
 constexpr std::size_t kOutputBuffer = 4 << 10;
 
-// One thing a file's engine told its host, or one progress step, in the order it came.
+// One thing a file's engine told its host, one progress step, or turns given to the host, in the
+// order they came.
 struct Said {
-  enum class Kind { Message, FileError, Busy, Step };
+  enum class Kind { Message, FileError, Busy, Step, Pumps };
   explicit Said(Kind k) : kind(k) {}
   Kind kind;
   std::string text;               // Message
   std::optional<FileError> error; // FileError
   bool busy = false;              // Busy
-  std::uint64_t bytes = 0;        // Step
+  std::uint64_t bytes = 0;        // Step: the bytes; Pumps: how many in a row
 };
 } // namespace
 
@@ -62,11 +63,11 @@ struct FilesInFlight::Slot {
   bool synced = false;
 };
 
-// The host of an engine at work on a file in flight: notes what the engine says, for the calling
-// thread to pass on when the file's turn comes; asks nothing, pumps nothing.
+// The host of an engine at work on a file in flight: notes what the engine says, and the turns it
+// gives the host, for the calling thread to pass on when the file's turn comes.
 class FilesInFlight::DeferredHost : public Host {
 public:
-  explicit DeferredHost(const std::atomic<bool>& abandon) : abandon_(abandon) {}
+  DeferredHost(const std::atomic<bool>& abandon, bool pumps) : abandon_(abandon), pumps_(pumps) {}
 
   void message(std::string_view text) override { said.emplace_back(Said::Kind::Message).text = text; }
   // Only an output written in place asks (a file that appeared meanwhile), and this engine writes
@@ -81,6 +82,12 @@ public:
   void setBusy(bool busy) override {
     said.emplace_back(Said::Kind::Busy).busy = busy;
   }
+  void pump() override {
+    if (said.empty() || said.back().kind != Said::Kind::Pumps)
+      said.emplace_back(Said::Kind::Pumps);
+    ++said.back().bytes;
+  }
+  bool pumpsEvents() const override { return pumps_; }
   bool cancelRequested() const override { return abandon_.load(std::memory_order_relaxed); }
   void step(std::uint64_t bytes) {
     said.emplace_back(Said::Kind::Step).bytes = bytes;
@@ -91,6 +98,7 @@ public:
 
 private:
   const std::atomic<bool>& abandon_;
+  const bool pumps_;
 };
 
 std::size_t FilesInFlight::CapacityFor(unsigned threads) {
@@ -100,7 +108,7 @@ std::size_t FilesInFlight::CapacityFor(unsigned threads) {
 FilesInFlight::FilesInFlight(Host& host, const JobFields& job, int skipLines, Progress& progress,
                              RunSummary& summary, RunAlone runAlone)
     : host_(host), job_(job), skipLines_(skipLines), progress_(progress), summary_(summary),
-      runAlone_(std::move(runAlone)) {}
+      runAlone_(std::move(runAlone)), hostPumps_(host.pumpsEvents()) {}
 
 FilesInFlight::~FilesInFlight() {
   abandon_ = true;
@@ -275,13 +283,20 @@ bool FilesInFlight::commitFront() {
       break;
     case Said::Kind::Step:
       progress_.step(s.bytes);
-      // The file's engine stops here when the user has asked the run to stop.
-      if (host_.cancelRequested()) {
-        host_.fileBegins({});
-        stop();
-        return false;
+      break;
+    case Said::Kind::Pumps:
+      for (std::uint64_t i = 0; i < s.bytes; ++i) {
+        host_.pump();
+        if (host_.cancelRequested())
+          break;
       }
       break;
+    }
+    // The file's engine stops at a step or a turn once the user has asked the run to stop.
+    if ((s.kind == Said::Kind::Step || s.kind == Said::Kind::Pumps) && host_.cancelRequested()) {
+      host_.fileBegins({});
+      stop();
+      return false;
     }
   }
   if (slot->failure)
@@ -356,7 +371,7 @@ bool FilesInFlight::runTask(std::unique_lock<std::mutex>& lock) {
 }
 
 void FilesInFlight::sortFile(Slot& slot) {
-  DeferredHost deferred(abandon_);
+  DeferredHost deferred(abandon_, hostPumps_);
   Progress steps([&deferred](std::uint64_t bytes) { deferred.step(bytes); });
   try {
     CSortEngine engine(deferred, job_, skipLines_);

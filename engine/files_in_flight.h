@@ -99,6 +99,7 @@ private:
   Progress& progress_;
   RunSummary& summary_;
   RunAlone runAlone_;
+  const bool hostPumps_; // whether engines give the host turns (the pumps are passed on)
   std::size_t capacity_ = 1;
   std::uint64_t share_ = 0; // the bytes of the buffer for one file in flight
 
