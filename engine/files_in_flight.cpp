@@ -171,12 +171,16 @@ bool FilesInFlight::settle(std::size_t keep) {
   for (;;) {
     if (stopped_)
       return false;
-    prepareSorted();
+    // A task that finishes from here on ends the wait below.
     std::uint64_t seen;
-    bool frontReady;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       seen = finished_;
+    }
+    prepareSorted();
+    bool frontReady;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
       frontReady = !window_.empty() && window_.front()->prepared && (!window_.front()->out || window_.front()->synced);
     }
     if (frontReady) {
