@@ -126,7 +126,7 @@ FilesInFlight::~FilesInFlight() {
 bool FilesInFlight::start(unsigned threads) {
   capacity_ = CapacityFor(threads);
   share_ = job_.m_bufferSize / capacity_;
-  for (unsigned i = 1; i < threads; ++i) {
+  for (unsigned i = 0; i < threads; ++i) {
     std::thread worker = StartQuietThread([this] { workerLoop(); });
     if (!worker.joinable())
       break;
@@ -190,10 +190,10 @@ bool FilesInFlight::settle(std::size_t keep) {
     }
     if (window_.size() <= keep)
       return true;
-    // Nothing to do here yet: help with a task, or wait for one to finish.
+    // Nothing to do here yet: wait for a task to finish. The tasks stay with the workers, so that
+    // what this thread does (its system calls too) does not depend on how fast they are.
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!runTask(lock) && finished_ == seen &&
-        !done_.wait_for(lock, kWaitTurn, [&] { return finished_ != seen; })) {
+    if (!done_.wait_for(lock, kWaitTurn, [&] { return finished_ != seen; })) {
       lock.unlock();
       host_.pump();
     }

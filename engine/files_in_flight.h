@@ -1,9 +1,9 @@
 // Many small files of a run sorted at once, with the same outcome as one after the other.
 //
 // The run's loop hands over, in order, the files that may go ahead of the ones before them (those
-// that fit their share of the buffer and whose output does not exist yet). Worker threads, and the
-// calling thread while it waits, sort each of them into memory with an engine of its own, whose
-// host only notes what it is told: nothing of a file reaches the run's host or the disk yet.
+// that fit their share of the buffer and whose output does not exist yet). Worker threads sort
+// each of them into memory with an engine of its own, whose host only notes what it is told:
+// nothing of a file reaches the run's host or the disk yet.
 //
 // Then, on the calling thread and in the order of the files: a sorted file gets its output
 // directories and a temporary output beside its target, whose fsync goes to a worker so that the
@@ -46,7 +46,7 @@ public:
   // false when the run stops.
   using RunAlone = std::function<bool(const std::string& input, const std::string& output)>;
 
-  // Files at most in flight for `threads` threads (the calling thread and the workers).
+  // Files at most in flight for `threads` workers.
   static std::size_t CapacityFor(unsigned threads);
 
   // For the run of `job` with `skipLines` lines skipped per file, reporting to `host` and
@@ -58,8 +58,8 @@ public:
   FilesInFlight(const FilesInFlight&) = delete;
   FilesInFlight& operator=(const FilesInFlight&) = delete;
 
-  // Starts up to `threads` - 1 workers. False when none could be started: the run then goes one
-  // file at a time.
+  // Starts up to `threads` workers; the calling thread only hands out the files and commits them.
+  // False when none could be started: the run then goes one file at a time.
   bool start(unsigned threads);
   // True when `input` may go ahead of the files before it: a regular file within its share of the
   // buffer, with nothing at `output`.
@@ -83,7 +83,7 @@ private:
   void prepare(Slot& slot);
   // Tells the host what became of the oldest file, and commits its output. False: the run stops.
   bool commitFront();
-  // Runs one task (a sync before a sort) with the lock held around it; false when none is queued.
+  // Runs one task (a sync before a sort), with the lock held around it; false when none is queued.
   bool runTask(std::unique_lock<std::mutex>& lock);
   void sortFile(Slot& slot);
   void workerLoop();
