@@ -145,7 +145,7 @@ struct Parser {
                   ->type_name("SIZE");
     oParallel = app.add_option("--parallel", parallel, help("Threads the run may use (default: the processors)"))
                     ->type_name("N")
-                    ->check(CLI::Range(1u, kMaxParallel));
+                    ->check(CLI::Range(1u, kMaxParallel).description(""));
     app.add_flag("--overwrite", overwrite, help("Replace existing output files without asking"));
     app.add_flag("--no-clobber", noClobber, help("Never replace an existing output file"));
     app.add_flag("-q,--quiet", quiet, help("No 'written to' lines and no progress bar (errors still shown)"));
