@@ -135,10 +135,9 @@ bool FilesInFlight::start(unsigned threads) {
   return !workers_.empty();
 }
 
-bool FilesInFlight::accepts(const std::string& input, const std::string& output) const {
+bool FilesInFlight::accepts(const std::string&, const std::string& output) const {
+  // The size is the worker's to check: a file larger than its share goes alone at its turn.
   struct stat st {};
-  if (::stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > share_)
-    return false;
   return ::lstat(output.c_str(), &st) != 0;
 }
 
@@ -380,8 +379,8 @@ void FilesInFlight::sortFile(Slot& slot) {
   try {
     CSortEngine engine(deferred, job_, skipLines_);
     engine.m_threads = 1;
-    slot.fits = engine.ProcessInMemory(slot.input, slot.bytes, job_.m_bufferSize, job_.m_outputFormat, &steps,
-                                       slot.result);
+    slot.fits = engine.ProcessInMemory(slot.input, slot.bytes, share_, job_.m_bufferSize, job_.m_outputFormat,
+                                       &steps, slot.result);
   } catch (...) {
     slot.failure = std::current_exception();
   }

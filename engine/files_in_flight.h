@@ -1,9 +1,10 @@
 // Many small files of a run sorted at once, with the same outcome as one after the other.
 //
-// The run's loop hands over, in order, the files that may go ahead of the ones before them (those
-// that fit their share of the buffer and whose output does not exist yet). Worker threads sort
-// each of them into memory with an engine of its own, whose host only notes what it is told:
-// nothing of a file reaches the run's host or the disk yet.
+// The run's loop hands over, in order, the files that may go ahead of the ones before them: those
+// whose output does not exist yet. Worker threads sort each that fits its share of the buffer into
+// memory with an engine of its own, whose host only notes what it is told: nothing of a file
+// reaches the run's host or the disk yet. A larger file waits for its turn and then runs alone on
+// the calling thread, with every thread, as in a run of one file at a time.
 //
 // Then, on the calling thread and in the order of the files: a sorted file gets its output
 // directories and a temporary output beside its target, whose fsync goes to a worker so that the
@@ -61,8 +62,8 @@ public:
   // Starts up to `threads` workers; the calling thread only hands out the files and commits them.
   // False when none could be started: the run then goes one file at a time.
   bool start(unsigned threads);
-  // True when `input` may go ahead of the files before it: a regular file within its share of the
-  // buffer, with nothing at `output`.
+  // True when `input` may go ahead of the files before it: nothing is at `output`. (One that is
+  // larger than its share of the buffer, or not a regular file, goes alone when its turn comes.)
   bool accepts(const std::string& input, const std::string& output) const;
   // Adds a file that accepts() took, then commits the oldest files while too many are in flight.
   // False once the run has stopped.

@@ -92,11 +92,14 @@ namespace {
 struct LargerThanBuffer {};
 } // namespace
 
-bool CSortEngine::ProcessInMemory(const std::string& input, std::string& bytes, std::uint32_t bufferSize,
-                                  const std::string& format, Progress* progress, FileResult& result) {
+bool CSortEngine::ProcessInMemory(const std::string& input, std::string& bytes, std::uint64_t largest,
+                                  std::uint32_t bufferSize, const std::string& format, Progress* progress,
+                                  FileResult& result) {
   inMemoryOnly_ = true;
   try {
     InputFile in(input);
+    if (!in.isRegular() || in.size() > largest)
+      return false;
     MemorySink sink(bytes, input);
     result = ProcessStream(in, sink, bufferSize, format, progress);
   } catch (const FileError& e) {

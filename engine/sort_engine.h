@@ -55,9 +55,11 @@ public:
                      const std::string& format, Progress* progress);
   // Sorts `input` into `bytes` in memory, reporting to the host as Process does, for a file sorted
   // in one piece (one of several files in flight). Returns false, having reported nothing, when the
-  // file turns out larger than `bufferSize`; otherwise true, with `result` set.
-  bool ProcessInMemory(const std::string& input, std::string& bytes, std::uint32_t bufferSize,
-                       const std::string& format, Progress* progress, FileResult& result);
+  // file is not a regular file of at most `largest` bytes, or turns out larger than `bufferSize`;
+  // otherwise true, with `result` set.
+  bool ProcessInMemory(const std::string& input, std::string& bytes, std::uint64_t largest,
+                       std::uint32_t bufferSize, const std::string& format, Progress* progress,
+                       FileResult& result);
   // The same over an open input and a sink.
   FileResult ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                            const std::string& format, Progress* progress);
