@@ -1,6 +1,5 @@
 #include "app/options.h"
 
-
 #include "app/option_checks.h"
 #include "engine/parallel.h"
 #include "res/strings.h"
@@ -143,9 +142,10 @@ struct Parser {
     oBuffer = app.add_option("-S,--buffer-size", bufferSize,
                              help("Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n"))
                   ->type_name("SIZE");
-    oParallel = app.add_option("--parallel", parallel, help("Threads the run may use (default: the processors)"))
-                    ->type_name("N")
-                    ->check(CLI::Range(1u, kMaxParallel).description(""));
+    oParallel =
+        app.add_option("--parallel", parallel, help("Threads the run may use (default: the processors)"))
+            ->type_name("N")
+            ->check(CLI::Range(1u, kMaxParallel).description(""));
     app.add_flag("--overwrite", overwrite, help("Replace existing output files without asking"));
     app.add_flag("--no-clobber", noClobber, help("Never replace an existing output file"));
     app.add_flag("-q,--quiet", quiet, help("No 'written to' lines and no progress bar (errors still shown)"));

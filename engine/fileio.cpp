@@ -97,9 +97,9 @@ OutputFile::~OutputFile() {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(other.fd_), memory_(other.memory_), owned_(other.owned_), name_(std::move(other.name_)), buffer_(std::move(other.buffer_)),
-      used_(other.used_), writeBackEvery_(other.writeBackEvery_), written_(other.written_),
-      writeBackFrom_(other.writeBackFrom_) {
+    : fd_(other.fd_), memory_(other.memory_), owned_(other.owned_), name_(std::move(other.name_)),
+      buffer_(std::move(other.buffer_)), used_(other.used_), writeBackEvery_(other.writeBackEvery_),
+      written_(other.written_), writeBackFrom_(other.writeBackFrom_) {
   other.fd_ = -1;
   other.memory_ = nullptr;
   other.used_ = 0;

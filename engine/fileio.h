@@ -126,8 +126,8 @@ private:
   std::string temp_;
   OutputFile file_;
   bool bytesFinished_ = false; // flushed and given its mode
-  int syncError_ = -1;          // what syncWritten() gave; -1: not called
-  bool written_ = false;        // flushed, synced and closed, ready to be renamed
+  int syncError_ = -1;         // what syncWritten() gave; -1: not called
+  bool written_ = false;       // flushed, synced and closed, ready to be renamed
   bool done_ = false;
 };
 

@@ -79,9 +79,7 @@ public:
   void fileError(const FileError& error) override {
     said.emplace_back(Said::Kind::FileError).error.emplace(error);
   }
-  void setBusy(bool busy) override {
-    said.emplace_back(Said::Kind::Busy).busy = busy;
-  }
+  void setBusy(bool busy) override { said.emplace_back(Said::Kind::Busy).busy = busy; }
   void pump() override {
     if (said.empty() || said.back().kind != Said::Kind::Pumps)
       said.emplace_back(Said::Kind::Pumps);
@@ -89,9 +87,7 @@ public:
   }
   bool pumpsEvents() const override { return pumps_; }
   bool cancelRequested() const override { return abandon_.load(std::memory_order_relaxed); }
-  void step(std::uint64_t bytes) {
-    said.emplace_back(Said::Kind::Step).bytes = bytes;
-  }
+  void step(std::uint64_t bytes) { said.emplace_back(Said::Kind::Step).bytes = bytes; }
 
   std::vector<Said> said;
   bool asked = false;
@@ -180,7 +176,8 @@ bool FilesInFlight::settle(std::size_t keep) {
     bool frontReady;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      frontReady = !window_.empty() && window_.front()->prepared && (!window_.front()->out || window_.front()->synced);
+      frontReady =
+          !window_.empty() && window_.front()->prepared && (!window_.front()->out || window_.front()->synced);
     }
     if (frontReady) {
       if (!commitFront())

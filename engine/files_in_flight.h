@@ -114,7 +114,7 @@ private:
   std::condition_variable work_; // for the workers: a task or the end
   std::condition_variable done_; // for the calling thread: a task finished
   std::deque<Slot*> toSort_, toSync_;
-  int running_ = 0;          // tasks under way
+  int running_ = 0;            // tasks under way
   std::uint64_t finished_ = 0; // tasks done so far
   bool ending_ = false;
   std::atomic<bool> abandon_{false}; // engines at work give up their file

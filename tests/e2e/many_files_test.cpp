@@ -16,7 +16,8 @@ namespace {
 std::string lines(std::mt19937& rng, int count) {
   std::string s;
   for (int i = 0; i < count; ++i)
-    s += std::to_string(rng() % 1000) + ";" + static_cast<char>('A' + rng() % 26) + ";" + std::to_string(i) + "\n";
+    s += std::to_string(rng() % 1000) + ";" + static_cast<char>('A' + rng() % 26) + ";" + std::to_string(i) +
+         "\n";
   return s;
 }
 
@@ -33,7 +34,11 @@ TEST(ManyFiles, OneThreadOrSeveralGiveTheSameRun) {
   TempDir dir;
   std::mt19937 rng(11);
   for (int i = 0; i < 400; ++i)
-    dir.write("in/" + std::string(i % 4 == 3 ? "b/deep/" : i % 2 ? "a/" : "") + "f" + std::to_string(1000 + i) + ".txt",
+    dir.write("in/" +
+                  std::string(i % 4 == 3 ? "b/deep/"
+                              : i % 2    ? "a/"
+                                         : "") +
+                  "f" + std::to_string(1000 + i) + ".txt",
               lines(rng, static_cast<int>(rng() % 30)));
   dir.write("in/a/f1101.txt", std::string("1;x\n\x03;y\n", 8)); // binary
   dir.write("in/b/deep/f1203.txt", lines(rng, 12000));          // larger than the buffer
@@ -44,8 +49,8 @@ TEST(ManyFiles, OneThreadOrSeveralGiveTheSameRun) {
     fs::remove_all(dir.file("output"));
     dir.write("output/a/f1005.txt", "kept\n");
     dir.write("output/f1200.txt", "kept\n");
-    return RunTrellion({{"--parallel", threads, "-d", ";", "-k", "1AI;2DS", "-F", "<<2>> <<1>>", "-u", "-S", "64K",
-                         "--skip", "1", "--no-clobber", "-r", "in/*.txt"},
+    return RunTrellion({{"--parallel", threads, "-d", ";", "-k", "1AI;2DS", "-F", "<<2>> <<1>>", "-u", "-S",
+                         "64K", "--skip", "1", "--no-clobber", "-r", "in/*.txt"},
                         dir.path(),
                         {},
                         {"TMPDIR=" + dir.file("tmp")}});

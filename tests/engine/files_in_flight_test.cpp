@@ -47,7 +47,8 @@ public:
 std::string csv(std::mt19937& rng, int lines) {
   std::string s;
   for (int i = 0; i < lines; ++i)
-    s += std::to_string(rng() % 50) + "," + static_cast<char>('a' + rng() % 26) + "," + std::to_string(i) + "\n";
+    s += std::to_string(rng() % 50) + "," + static_cast<char>('a' + rng() % 26) + "," + std::to_string(i) +
+         "\n";
   return s;
 }
 
@@ -60,8 +61,9 @@ struct RunRecord {
 };
 
 std::string describe(const RunRecord& r) {
-  std::string s = "written " + std::to_string(r.summary.written) + " skipped " + std::to_string(r.summary.skipped) +
-                  " failed " + std::to_string(r.summary.failed) + (r.summary.cancelled ? " cancelled" : "") + "\n";
+  std::string s = "written " + std::to_string(r.summary.written) + " skipped " +
+                  std::to_string(r.summary.skipped) + " failed " + std::to_string(r.summary.failed) +
+                  (r.summary.cancelled ? " cancelled" : "") + "\n";
   for (const auto& e : r.events)
     s += e.kind + ": " + e.text + "\n";
   return s;
@@ -89,13 +91,13 @@ struct ManyFiles : ::testing::Test {
       const std::string name = "in/d" + std::to_string(i % 3) + "/f" + std::to_string(100 + i) + ".csv";
       dir.write(name, csv(rng, 1 + static_cast<int>(rng() % 40)));
     }
-    dir.write("in/d0/f105.csv", std::string("1,b\n2,\x01\n", 8));     // binary, after the first line
-    dir.write("in/d1/f140.csv", std::string("\x02zz\n", 4));           // binary from the first byte
-    dir.write("in/d1/f150.csv", "");                                    // empty
-    dir.write("in/d1/f151.csv", "h1\nh2\n");                            // nothing after the skipped line but one
-    dir.write("in/d2/f120.csv", csv(rng, 2000));                        // larger than its share: alone
-    dir.write("in/d0/f160.csv", csv(rng, 9000));                        // larger than the buffer: in runs
-    dir.write("in/d2/f131.csv", "3,c\r\n1,a\r\n2,b");                   // CR LF, no last line end
+    dir.write("in/d0/f105.csv", std::string("1,b\n2,\x01\n", 8)); // binary, after the first line
+    dir.write("in/d1/f140.csv", std::string("\x02zz\n", 4));      // binary from the first byte
+    dir.write("in/d1/f150.csv", "");                              // empty
+    dir.write("in/d1/f151.csv", "h1\nh2\n");                      // nothing after the skipped line but one
+    dir.write("in/d2/f120.csv", csv(rng, 2000));                  // larger than its share: alone
+    dir.write("in/d0/f160.csv", csv(rng, 9000));                  // larger than the buffer: in runs
+    dir.write("in/d2/f131.csv", "3,c\r\n1,a\r\n2,b");             // CR LF, no last line end
   }
 
   SortJob job() const {
@@ -152,7 +154,9 @@ TEST_F(ManyFiles, SameCallsAndFilesWithOneThreadOrMany) {
          dir.write("output/d2/f170.csv", "old\n");
        },
        {A::No, A::Yes, A::No}},
-      {"an output directory cannot be made", [&] { dir.write("output/d1", "a file where a directory goes\n"); }, {}},
+      {"an output directory cannot be made",
+       [&] { dir.write("output/d1", "a file where a directory goes\n"); },
+       {}},
       {"Cancel at an overwrite question",
        [&] {
          dir.write("output/d1/f112.csv", "old\n");
@@ -168,7 +172,8 @@ TEST_F(ManyFiles, SameCallsAndFilesWithOneThreadOrMany) {
     for (unsigned threads : {2u, 4u}) {
       TranscriptHost many;
       many.answers = c.answers;
-      expectSame(alone, run(threads, many, c.before), std::string(c.what) + ", threads " + std::to_string(threads));
+      expectSame(alone, run(threads, many, c.before),
+                 std::string(c.what) + ", threads " + std::to_string(threads));
     }
   }
 }
@@ -246,7 +251,8 @@ TEST_F(ManyFiles, CancelAnywhereLeavesTheSameAsOneFileAtATime) {
       TranscriptHost many;
       many.cancelAfter = after;
       expectSame(alone, run(threads, many),
-                 "cancel after " + std::to_string(after) + " progress calls, threads " + std::to_string(threads));
+                 "cancel after " + std::to_string(after) + " progress calls, threads " +
+                     std::to_string(threads));
     }
   }
 }

@@ -31,22 +31,24 @@ struct ManyFilesInterruption : ::testing::Test {
     fs::create_directories(tmp);
     for (int i = 0; i < 600; ++i) {
       const std::string name = "d" + std::to_string(i % 3) + "/f" + std::to_string(1000 + i) + ".csv";
-      dir.write("in/" + name, CsvLines(200 + static_cast<std::size_t>(random() % 3000), static_cast<unsigned>(i)));
+      dir.write("in/" + name,
+                CsvLines(200 + static_cast<std::size_t>(random() % 3000), static_cast<unsigned>(i)));
     }
     olds = {"d0/f1000.csv", "d1/f1301.csv", "d2/f1599.csv"};
     ChildResult r = RunChild(job({}));
     ASSERT_EQ(r.status, 0) << r.err;
     for (const auto& entry : fs::recursive_directory_iterator(dir.file("output")))
       if (entry.is_regular_file())
-        expected[fs::relative(entry.path(), dir.file("output")).string()] = TempDir::read(entry.path().string());
+        expected[fs::relative(entry.path(), dir.file("output")).string()] =
+            TempDir::read(entry.path().string());
     ASSERT_EQ(expected.size(), 600u);
     reset();
   }
 
   ChildSpec job(std::vector<std::string> before) {
     std::vector<std::string> argv = before;
-    for (const std::string& a : Trellion({"-d", ",", "-k", "1AI", "--parallel", "4", "--overwrite", "-q", "-r",
-                                          "in/*.csv"}))
+    for (const std::string& a :
+         Trellion({"-d", ",", "-k", "1AI", "--parallel", "4", "--overwrite", "-q", "-r", "in/*.csv"}))
       argv.push_back(a);
     return ChildSpec{argv, dir.path(), {"TMPDIR=" + tmp}};
   }
@@ -99,8 +101,8 @@ TEST_F(ManyFilesInterruption, InterruptAndTerminateLeaveNoFileInFlightBehind) {
         auto it = std::next(calls.begin(), static_cast<long>(random() % calls.size()));
         const int n = 1 + static_cast<int>(random() % std::max(1, it->second));
         point = it->first + " #" + std::to_string(n);
-        const std::string inject = "inject=" + it->first + ":signal=" + sigabbrev_np(signalNumber) +
-                                   ":when=" + std::to_string(n);
+        const std::string inject =
+            "inject=" + it->first + ":signal=" + sigabbrev_np(signalNumber) + ":when=" + std::to_string(n);
         r = RunChild(job({"strace", "-f", "-o", "/dev/null", "-e", "trace=" + it->first, "-e", inject}));
       } else {
         const auto delay = std::chrono::microseconds(random() % std::max<long long>(1, cleanUs));
