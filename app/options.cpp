@@ -1,7 +1,6 @@
 #include "app/options.h"
 
 #include "app/option_checks.h"
-#include "engine/parallel.h"
 #include "res/strings.h"
 #include "res/translations.h"
 
@@ -101,10 +100,8 @@ struct Parser {
   std::string script, files, output, sort, format, delimiter, skip, header, bufferSize, saveScript;
   bool recursive = false, noRecursive = false, unique = false, noUnique = false;
   bool overwrite = false, noClobber = false, quiet = false, version = false;
-  unsigned parallel = 0;
   std::vector<std::string> inputs;
-  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer, *oSave,
-      *oParallel;
+  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer, *oSave;
 
   Parser() {
     app.get_formatter()->column_width(28);
@@ -142,10 +139,6 @@ struct Parser {
     oBuffer = app.add_option("-S,--buffer-size", bufferSize,
                              help("Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n"))
                   ->type_name("SIZE");
-    oParallel =
-        app.add_option("--parallel", parallel, help("Threads the run may use (default: the processors)"))
-            ->type_name("N")
-            ->check(CLI::Range(1u, kMaxParallel).description(""));
     app.add_flag("--overwrite", overwrite, help("Replace existing output files without asking"));
     app.add_flag("--no-clobber", noClobber, help("Never replace an existing output file"));
     app.add_flag("-q,--quiet", quiet, help("No 'written to' lines and no progress bar (errors still shown)"));
@@ -279,8 +272,6 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
   if (parser.noClobber)
     o.overwrite = OverwritePolicy::Never;
   o.quiet = parser.quiet;
-  if (parser.oParallel->count() > 0)
-    o.parallel = parser.parallel;
   o.inputs = parser.inputs;
   result.run = true;
   return result;

@@ -32,7 +32,6 @@ struct RunnerOptions {
   std::optional<std::string> saveScript;   // --save-script: write the job here instead of running it
   OverwritePolicy overwrite = OverwritePolicy::Ask;
   bool quiet = false;
-  std::optional<unsigned> parallel; // --parallel: threads the run may use
   std::vector<std::string> inputs; // FILES: paths or masks, or "-" for standard input
 };
 

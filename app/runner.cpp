@@ -6,7 +6,6 @@
 #include "base/file_error.h"
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
-#include "engine/parallel.h"
 #include "engine/sort_job.h"
 #include "res/strings.h"
 #include "res/translations.h"
@@ -250,8 +249,6 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
 }
 
 int RunHeadless(const RunnerOptions& options) {
-  if (options.parallel)
-    SetParallel(*options.parallel);
   ConsoleOptions console;
   console.overwrite = options.overwrite;
   console.quiet = options.quiet;
