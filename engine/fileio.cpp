@@ -71,16 +71,20 @@ OutputFile::OutputFile(int fd, std::string name, bool owned, std::size_t bufferS
     : fd_(fd), owned_(owned), name_(std::move(name)), buffer_(bufferSize ? new char[bufferSize] : nullptr),
       capacity_(bufferSize) {}
 
+OutputFile::OutputFile(std::string& memory, std::string name)
+    : memory_(&memory), name_(std::move(name)), buffer_(new char[16 << 10]), capacity_(16 << 10) {}
+
 OutputFile::~OutputFile() {
   if (fd_ >= 0 && owned_)
     ::close(fd_);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(other.fd_), owned_(other.owned_), name_(std::move(other.name_)), buffer_(std::move(other.buffer_)),
-      capacity_(other.capacity_), used_(other.used_), writeBackEvery_(other.writeBackEvery_),
-      written_(other.written_), writeBackFrom_(other.writeBackFrom_) {
+    : fd_(other.fd_), memory_(other.memory_), owned_(other.owned_), name_(std::move(other.name_)),
+      buffer_(std::move(other.buffer_)), capacity_(other.capacity_), used_(other.used_),
+      writeBackEvery_(other.writeBackEvery_), written_(other.written_), writeBackFrom_(other.writeBackFrom_) {
   other.fd_ = -1;
+  other.memory_ = nullptr;
   other.capacity_ = 0;
   other.used_ = 0;
 }
@@ -90,6 +94,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (fd_ >= 0 && owned_)
       ::close(fd_);
     fd_ = other.fd_;
+    memory_ = other.memory_;
     owned_ = other.owned_;
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
@@ -99,6 +104,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     written_ = other.written_;
     writeBackFrom_ = other.writeBackFrom_;
     other.fd_ = -1;
+    other.memory_ = nullptr;
     other.capacity_ = 0;
     other.used_ = 0;
   }
@@ -120,12 +126,20 @@ static void writeAll(int fd, const char* data, std::size_t n, const std::string&
   }
 }
 
+void OutputFile::put(const char* data, std::size_t n) {
+  if (memory_) {
+    memory_->append(data, n);
+    return;
+  }
+  writeAll(fd_, data, n, name_);
+  wrote(n);
+}
+
 void OutputFile::write(std::string_view bytes) {
   if (used_ + bytes.size() > capacity_) {
     flush();
     if (bytes.size() >= capacity_) {
-      writeAll(fd_, bytes.data(), bytes.size(), name_);
-      wrote(bytes.size());
+      put(bytes.data(), bytes.size());
       return;
     }
   }
@@ -138,8 +152,7 @@ void OutputFile::flush() {
     return;
   std::size_t n = used_;
   used_ = 0; // a failed write is reported once; the data is not written twice
-  writeAll(fd_, buffer_.get(), n, name_);
-  wrote(n);
+  put(buffer_.get(), n);
 }
 
 void OutputFile::wrote(std::size_t n) {
@@ -152,6 +165,11 @@ void OutputFile::wrote(std::size_t n) {
 }
 
 void OutputFile::close(bool sync) {
+  if (memory_) {
+    flush();
+    memory_ = nullptr;
+    return;
+  }
   if (fd_ < 0)
     return;
   try {
@@ -207,7 +225,7 @@ static void refuseSpecialFile(const std::string& destination, const std::string&
     throw FileError(target, "rename", std::string(LoadString(IDS_NOT_REGULAR_OUTPUT)));
 }
 
-ReplacingOutput::ReplacingOutput(std::string target)
+ReplacingOutput::ReplacingOutput(std::string target, std::size_t bufferSize)
     : target_(std::move(target)), destination_(throughLinks(target_)) {
   refuseSpecialFile(destination_, target_);
   auto slash = destination_.rfind('/');
@@ -234,7 +252,7 @@ ReplacingOutput::ReplacingOutput(std::string target)
     temp_.clear();
     throw FileError(target_, ENOMEM, "create");
   }
-  file_ = OutputFile(fd, target_, true, 256 << 10);
+  file_ = OutputFile(fd, target_, true, bufferSize);
   // The file is synced when committed: its disk writes start early instead of all at that point.
   file_.startWritesEvery(8 << 20);
 }
@@ -258,10 +276,10 @@ void ReplacingOutput::discard() {
   UntrackTemporaryFile(temp_.c_str());
 }
 
-void ReplacingOutput::finishWriting() {
+void ReplacingOutput::finishBytes() {
   if (done_)
     throw FileError(target_, EINVAL, "rename");
-  if (written_)
+  if (bytesFinished_)
     return;
   struct stat st {};
   bool replaces = ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -269,18 +287,47 @@ void ReplacingOutput::finishWriting() {
   file_.flush();
   if (::fchmod(file_.fd(), mode) != 0)
     throw FileError(target_, errno, "chmod");
-  file_.close(true);
+  bytesFinished_ = true;
+}
+
+int ReplacingOutput::syncWritten() noexcept {
+  if (::fsync(file_.fd()) != 0 && errno != EINVAL && errno != EROFS)
+    syncError_ = errno;
+  else
+    syncError_ = 0;
+  return syncError_;
+}
+
+void ReplacingOutput::finishWriting() {
+  if (done_)
+    throw FileError(target_, EINVAL, "rename");
+  if (written_)
+    return;
+  finishBytes();
+  if (syncError_ > 0) {
+    try {
+      file_.close(false);
+    } catch (const FileError&) {
+    }
+    throw FileError(target_, syncError_, "fsync");
+  }
+  file_.close(syncError_ != 0);
   written_ = true;
 }
 
-void ReplacingOutput::commit() {
+std::string ReplacingOutput::directory() const {
+  return directoryOf(destination_);
+}
+
+void ReplacingOutput::commit(bool syncFolder) {
   finishWriting();
   refuseSpecialFile(destination_, target_);
   if (::rename(temp_.c_str(), destination_.c_str()) != 0)
     throw FileError(target_, errno, "rename");
   UntrackTemporaryFile(temp_.c_str());
   done_ = true;
-  syncDirectory();
+  if (syncFolder)
+    syncDirectory();
 }
 
 // Moves `from` to `to` unless `to` exists: 0, or errno (EEXIST when it exists).
@@ -296,7 +343,7 @@ static int renameNoReplace(const char* from, const char* to) {
   return 0;
 }
 
-bool ReplacingOutput::commitIfAbsent() {
+bool ReplacingOutput::commitIfAbsent(bool syncFolder) {
   finishWriting();
   if (int e = renameNoReplace(temp_.c_str(), destination_.c_str()); e != 0) {
     if (e == EEXIST)
@@ -305,7 +352,8 @@ bool ReplacingOutput::commitIfAbsent() {
   }
   UntrackTemporaryFile(temp_.c_str());
   done_ = true;
-  syncDirectory();
+  if (syncFolder)
+    syncDirectory();
   return true;
 }
 

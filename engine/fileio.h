@@ -48,6 +48,8 @@ public:
   OutputFile() = default;
   // Writes to an open descriptor; `name` names it in errors. Takes ownership when `owned`.
   OutputFile(int fd, std::string name, bool owned, std::size_t bufferSize = 1 << 20);
+  // Writes into `memory` (appended to; it must outlive the writer); `name` names it in errors.
+  OutputFile(std::string& memory, std::string name);
   ~OutputFile();
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -67,9 +69,11 @@ public:
   int fd() const { return fd_; }
 
 private:
+  void put(const char* data, std::size_t n);
   void wrote(std::size_t n);
 
   int fd_ = -1;
+  std::string* memory_ = nullptr; // the text written into instead of a descriptor
   bool owned_ = false;
   std::string name_;
   std::unique_ptr<char[]> buffer_; // not value-initialised: every byte is written before it is read
@@ -84,22 +88,32 @@ private:
 // uncommitted one removes the temporary file and leaves the target as it was.
 class ReplacingOutput {
 public:
-  // Creates the temporary file in the target's directory; throws FileError naming the target
-  // (ENOMEM when the file cannot be noted for the interrupt cleanup: it is then removed at once).
-  explicit ReplacingOutput(std::string target);
+  // Creates the temporary file in the target's directory, writing through a buffer of
+  // `bufferSize` bytes; throws FileError naming the target (ENOMEM when the file cannot be noted
+  // for the interrupt cleanup: it is then removed at once).
+  explicit ReplacingOutput(std::string target, std::size_t bufferSize = 256 << 10);
   ~ReplacingOutput();
   ReplacingOutput(const ReplacingOutput&) = delete;
   ReplacingOutput& operator=(const ReplacingOutput&) = delete;
 
   OutputFile& file() { return file_; }
   // Flushes, fsyncs, gives the file the target's mode (or 0666 less the umask when new), renames
-  // it over the target and fsyncs the directory. Throws FileError naming the target (after the
-  // rename when only the directory's sync failed).
-  void commit();
+  // it over the target and fsyncs the directory (unless `syncFolder` is false: the caller then
+  // syncs directory() itself). Throws FileError naming the target (after the rename when only the
+  // directory's sync failed).
+  void commit(bool syncFolder = true);
   // commit(), except that a file found at the target by then is never replaced: returns false and
   // leaves this version uncommitted (commit() may still replace the file, discard() drops it).
   // Atomic: two writers of the same new file cannot both succeed.
-  bool commitIfAbsent();
+  bool commitIfAbsent(bool syncFolder = true);
+  // The first half of a commit, for a caller that syncs many files at once: flushes and gives the
+  // file its mode, leaving it open for syncWritten(). Throws FileError naming the target.
+  void finishBytes();
+  // Fsyncs the file after finishBytes(); 0 or the errno of the failure, which the commit then
+  // reports. Touches nothing but the descriptor: another thread may call it while the owner waits.
+  int syncWritten() noexcept;
+  // The directory whose entry the commit changes.
+  std::string directory() const;
   // Removes the temporary file now (idempotent).
   void discard();
   const std::string& target() const { return target_; }
@@ -112,7 +126,9 @@ private:
   std::string destination_; // the file replaced: the target, or the file its symbolic link leads to
   std::string temp_;
   OutputFile file_;
-  bool written_ = false; // flushed, synced and closed, ready to be renamed
+  bool bytesFinished_ = false; // flushed and given its mode
+  int syncError_ = -1;         // what syncWritten() gave; -1: not called
+  bool written_ = false;       // flushed, synced and closed, ready to be renamed
   bool done_ = false;
 };
 

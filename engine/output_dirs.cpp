@@ -1,6 +1,7 @@
 #include "engine/output_dirs.h"
 #include "engine/sort_job.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <sys/stat.h>
@@ -26,6 +27,12 @@ int CreateOutputDirectories(const std::string& path) {
 }
 
 int CreateOutputDirectories(const std::string& path, std::string& failedDirectory, int& error) {
+  std::vector<std::string> made;
+  return CreateOutputDirectories(path, failedDirectory, error, made);
+}
+
+int CreateOutputDirectories(const std::string& path, std::string& failedDirectory, int& error,
+                            std::vector<std::string>& made) {
   if (exists(path))
     return 1;
   auto cut = path.rfind('/');
@@ -45,6 +52,7 @@ int CreateOutputDirectories(const std::string& path, std::string& failedDirector
       if (::mkdir(built.c_str(), 0777) == 0) {
         std::lock_guard<std::mutex> lock(createdLock);
         created.push_back(built);
+        made.push_back(built);
       } else if (errno != EEXIST) {
         error = errno;
         failedDirectory = built;
@@ -56,6 +64,17 @@ int CreateOutputDirectories(const std::string& path, std::string& failedDirector
     at = next + 1;
   }
   return 1;
+}
+
+void RemoveMadeDirectories(const std::vector<std::string>& made) {
+  std::lock_guard<std::mutex> lock(createdLock);
+  for (auto dir = made.rbegin(); dir != made.rend(); ++dir) {
+    if (::rmdir(dir->c_str()) != 0)
+      continue;
+    auto at = std::find(created.begin(), created.end(), *dir);
+    if (at != created.end())
+      created.erase(at);
+  }
 }
 
 void RemoveEmptyOutputDirectories() {

@@ -33,6 +33,19 @@ void ReplacingSink::commit() {
   output_->commit();
 }
 
+MemorySink::MemorySink(std::string& bytes, std::string name)
+    : file_(std::make_unique<OutputFile>(bytes, std::move(name))) {}
+MemorySink::~MemorySink() = default;
+
+OutputFile& MemorySink::open() {
+  return *file_;
+}
+
+void MemorySink::commit() {
+  file_->close();
+  committed_ = true;
+}
+
 void StreamSink::commit() {
   file_.flush();
 }

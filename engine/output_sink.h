@@ -44,6 +44,22 @@ private:
 // Thrown by ReplacingSink::commit() when the file that appeared at its path was kept.
 struct OutputNotReplaced {};
 
+// An output kept in memory, for a file sorted away from the thread that writes the files.
+class MemorySink : public OutputSink {
+public:
+  // Appends the output to `bytes`, which must outlive the sink; `name` names it in errors.
+  MemorySink(std::string& bytes, std::string name);
+  ~MemorySink() override;
+  OutputFile& open() override;
+  void commit() override;
+  // True once the output is complete.
+  bool committed() const { return committed_; }
+
+private:
+  std::unique_ptr<OutputFile> file_;
+  bool committed_ = false;
+};
+
 // An output written straight to an open file (standard output in filter mode).
 class StreamSink : public OutputSink {
 public:

@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace trellion {
 
 Progress::Progress(Host& host, std::int64_t total, int* closedFlag, const char* text)
-    : host_(host), total_(total), closedFlag_(closedFlag) {
+    : host_(&host), total_(total), closedFlag_(closedFlag) {
   *closedFlag_ = 0;
-  host_.progressOpen(text, closedFlag_);
+  host_->progressOpen(text, closedFlag_);
 }
+
+Progress::Progress(std::function<void(std::uint64_t)> noteStep)
+    : noteStep_(std::move(noteStep)), closedFlag_(&ownFlag_) {}
 
 Progress::~Progress() {
   close();
@@ -29,18 +33,22 @@ int Progress::positionFor(std::uint64_t bytes, std::int64_t total) {
 void Progress::step(std::uint64_t bytes) {
   if (!exists())
     return;
+  if (noteStep_) {
+    noteStep_(bytes);
+    return;
+  }
   // The bar shows the share of all bytes counted so far: rounding each step on its own would lose
   // every step under half a percent, and a large file read in 1 MB chunks would leave it at 0.
   counted_ += bytes;
   position_ = positionFor(counted_, total_);
-  host_.progressSetPosition(position_);
-  host_.pump();
+  host_->progressSetPosition(position_);
+  host_->pump();
 }
 
 void Progress::close() {
-  if (!exists())
+  if (!exists() || !host_)
     return;
-  host_.progressClose();
+  host_->progressClose();
   *closedFlag_ = 1;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace trellion {
 
@@ -20,6 +21,9 @@ public:
   // Opens the host's progress window over `total` bytes with the text `text`. `closedFlag` is the
   // run's flag; it is set to 0 here and to 1 when the window goes away.
   Progress(Host& host, std::int64_t total, int* closedFlag, const char* text);
+  // A progress without a window, for work done away from the host's thread: every step's byte
+  // count goes to `noteStep`, so that the steps can be made later, in order, on the run's progress.
+  explicit Progress(std::function<void(std::uint64_t)> noteStep);
   // Closes the window if the user has not.
   ~Progress();
   Progress(const Progress&) = delete;
@@ -39,9 +43,11 @@ public:
   static int positionFor(std::uint64_t bytes, std::int64_t total);
 
 private:
-  Host& host_;
-  std::int64_t total_;
+  Host* host_ = nullptr;
+  std::function<void(std::uint64_t)> noteStep_;
+  std::int64_t total_ = 0;
   int* closedFlag_;
+  int ownFlag_ = 0;
   std::uint64_t counted_ = 0;
   int position_ = 0;
 };

@@ -87,6 +87,33 @@ FileResult CSortEngine::Process(const std::string& input, const std::string& out
   }
 }
 
+namespace {
+// Thrown when a file sorted in memory turns out larger than the buffer.
+struct LargerThanBuffer {};
+} // namespace
+
+bool CSortEngine::ProcessInMemory(const std::string& input, std::string& bytes, std::uint64_t largest,
+                                  std::uint32_t bufferSize, const std::string& format, Progress* progress,
+                                  FileResult& result) {
+  inMemoryOnly_ = true;
+  try {
+    InputFile in(input);
+    if (!in.isRegular() || in.size() > largest)
+      return false;
+    MemorySink sink(bytes, input);
+    result = ProcessStream(in, sink, bufferSize, format, progress);
+  } catch (const FileError& e) {
+    host_.fileError(e);
+    result = FileResult::Failed;
+  } catch (const LargerThanBuffer&) {
+    bytes.clear();
+    return false;
+  }
+  if (result != FileResult::Written)
+    bytes.clear();
+  return true;
+}
+
 FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                                       const std::string& format, Progress* progress) {
   header_.clear();
@@ -129,6 +156,8 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::u
   // Chunks are the buffer size however long the leading lines were.
   const bool fits = reader.fillUp();
   fileLineEnd_ = reader.leadingLineEnd();
+  if (!fits && inMemoryOnly_)
+    throw LargerThanBuffer{};
   if (!fits) {
     if (progress)
       progress->step(reader.passed());

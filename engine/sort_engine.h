@@ -55,6 +55,13 @@ public:
   // of memory are reported, and end this file only.
   FileResult Process(const std::string& input, const std::string& output, std::uint32_t bufferSize,
                      const std::string& format, Progress* progress);
+  // Sorts `input` into `bytes` in memory, reporting to the host as Process does, for a file sorted
+  // in one piece (one of several files in flight). Returns false, having reported nothing, when the
+  // file is not a regular file of at most `largest` bytes, or turns out larger than `bufferSize`;
+  // otherwise true, with `result` set.
+  bool ProcessInMemory(const std::string& input, std::string& bytes, std::uint64_t largest,
+                       std::uint32_t bufferSize, const std::string& format, Progress* progress,
+                       FileResult& result);
   // The same over an open input and a sink.
   FileResult ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                            const std::string& format, Progress* progress);
@@ -103,6 +110,7 @@ private:
   std::vector<std::string> header_; // the header lines of the current file, without line ends
   std::string fileLineEnd_;         // the first line end of the file's leading lines; empty: none
   LongestLine longestLine_;         // the longest line read on past a chunk in the current file
+  bool inMemoryOnly_ = false;       // a file larger than the buffer is refused (ProcessInMemory)
 };
 
 } // namespace trellion

@@ -1,12 +1,14 @@
 #include "engine/sort_job.h"
 
 #include "engine/fileio.h"
+#include "engine/files_in_flight.h"
 #include "base/host.h"
 #include "engine/progress.h"
 #include "engine/sort_engine.h"
 #include "res/strings.h"
 
 #include <atomic>
+#include <memory>
 #include <sys/stat.h>
 
 namespace trellion {
@@ -87,20 +89,18 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
   PrepareFileSet(base, &host);
   Progress progress(host, static_cast<std::int64_t>(m_fileSet.totalSize()), &engine.m_progressClosed,
                     std::string(LoadString(IDS_PROCESSING)).c_str());
-  m_fileSet.rewind();
-  for (std::string input = m_fileSet.nextFile(); !input.empty(); input = m_fileSet.nextFile()) {
-    if (host.cancelRequested())
-      break;
-    std::string output = OutputPathOf(input, base);
+  // One file on its own, with every thread: asked about first when its output exists. False when
+  // the run stops.
+  auto runAlone = [&](const std::string& input, const std::string& output) {
     if (pathExists(output)) {
       Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, output));
       if (answer == Host::Answer::No) {
         ++summary.skipped;
-        continue;
+        return true;
       }
       if (answer == Host::Answer::Cancel) {
         summary.cancelled = true;
-        break;
+        return false;
       }
     }
     host.fileBegins(input);
@@ -121,9 +121,34 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
       summary.cancelled = true;
       break;
     }
-    if (summary.cancelled)
-      break;
+    return !summary.cancelled;
+  };
+  // Small files go several at a time when the run may use more than one thread.
+  std::unique_ptr<FilesInFlight> inFlight;
+  if (const unsigned threads = Parallel(); threads > 1 && m_fileSet.fileCount() > 1) {
+    inFlight = std::make_unique<FilesInFlight>(host, *this, skipLines, progress, summary, runAlone);
+    if (!inFlight->start(threads))
+      inFlight.reset();
   }
+  m_fileSet.rewind();
+  bool going = true;
+  for (std::string input = m_fileSet.nextFile(); going && !input.empty(); input = m_fileSet.nextFile()) {
+    if (host.cancelRequested()) {
+      if (inFlight)
+        inFlight->cancel();
+      break;
+    }
+    std::string output = OutputPathOf(input, base);
+    if (inFlight && inFlight->accepts(input, output)) {
+      going = inFlight->add(input, output);
+      continue;
+    }
+    // The files before it are done first: what a file does may depend on them.
+    going = (!inFlight || inFlight->drain()) && runAlone(input, output);
+  }
+  if (inFlight && going)
+    inFlight->drain();
+  inFlight.reset();
   // Cancel pressed while the files were listed, or while the last file was finished, still makes
   // a cancelled run.
   summary.cancelled = summary.cancelled || host.cancelRequested();

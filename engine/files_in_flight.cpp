@@ -1,0 +1,438 @@
+#include "engine/files_in_flight.h"
+
+#include "base/file_error.h"
+#include "base/host.h"
+#include "engine/fileio.h"
+#include "engine/output_dirs.h"
+#include "engine/progress.h"
+#include "engine/quiet_thread.h"
+#include "engine/sort_engine.h"
+#include "engine/sort_job.h"
+#include "res/strings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace trellion {
+
+namespace {
+// Outputs committed between two syncs of their directories.
+constexpr std::size_t kCommitsPerFolderSync = 64;
+// How often the calling thread, waiting, gives the host its turn.
+constexpr std::chrono::milliseconds kWaitTurn{15};
+// The write buffer of a temporary output: its bytes are all there, and go out in one write.
+constexpr std::size_t kOutputBuffer = 4 << 10;
+
+// One thing a file's engine told its host, one progress step, or turns given to the host, in the
+// order they came.
+struct Said {
+  enum class Kind { Message, FileError, Busy, Step, Pumps };
+  explicit Said(Kind k) : kind(k) {}
+  Kind kind;
+  std::string text;               // Message
+  std::optional<FileError> error; // FileError
+  bool busy = false;              // Busy
+  std::uint64_t bytes = 0;        // Step: the bytes; Pumps: how many in a row
+};
+} // namespace
+
+// A file in flight. The task that sorts it fills the first part; the calling thread reads it once
+// `sorted` is set (under the lock), and alone uses the rest.
+struct FilesInFlight::Slot {
+  std::string input, output;
+  // Set by the sort.
+  bool fits = true; // false: sort it again on the calling thread (it grew past the buffer)
+  FileResult result = FileResult::Failed;
+  std::string bytes; // the output when Written
+  std::vector<Said> said;
+  std::exception_ptr failure;
+  // The calling thread's.
+  bool prepared = false;
+  std::vector<std::string> madeDirs;
+  std::optional<FileError> mkdirError;
+  std::optional<FileError> writeError;
+  std::unique_ptr<ReplacingOutput> out;
+  // Under the lock.
+  bool sorted = false;
+  bool synced = false;
+};
+
+// The host of an engine at work on a file in flight: notes what the engine says, and the turns it
+// gives the host, for the calling thread to pass on when the file's turn comes.
+class FilesInFlight::DeferredHost : public Host {
+public:
+  DeferredHost(const std::atomic<bool>& abandon, bool pumps) : abandon_(abandon), pumps_(pumps) {}
+
+  void message(std::string_view text) override { said.emplace_back(Said::Kind::Message).text = text; }
+  // Only an output written in place asks (a file that appeared meanwhile), and this engine writes
+  // to memory: should it ask all the same, the file is sorted again on the calling thread.
+  Answer askYesNoCancel(std::string_view) override {
+    asked = true;
+    return Answer::No;
+  }
+  void fileError(const FileError& error) override {
+    said.emplace_back(Said::Kind::FileError).error.emplace(error);
+  }
+  void setBusy(bool busy) override { said.emplace_back(Said::Kind::Busy).busy = busy; }
+  void pump() override {
+    if (said.empty() || said.back().kind != Said::Kind::Pumps)
+      said.emplace_back(Said::Kind::Pumps);
+    ++said.back().bytes;
+  }
+  bool pumpsEvents() const override { return pumps_; }
+  bool cancelRequested() const override { return abandon_.load(std::memory_order_relaxed); }
+  void step(std::uint64_t bytes) { said.emplace_back(Said::Kind::Step).bytes = bytes; }
+
+  std::vector<Said> said;
+  bool asked = false;
+
+private:
+  const std::atomic<bool>& abandon_;
+  const bool pumps_;
+};
+
+std::size_t FilesInFlight::CapacityFor(unsigned threads) {
+  return std::clamp<std::size_t>(4 * static_cast<std::size_t>(threads), 8, 64);
+}
+
+FilesInFlight::FilesInFlight(Host& host, const JobFields& job, int skipLines, Progress& progress,
+                             RunSummary& summary, RunAlone runAlone)
+    : host_(host), job_(job), skipLines_(skipLines), progress_(progress), summary_(summary),
+      runAlone_(std::move(runAlone)), hostPumps_(host.pumpsEvents()) {}
+
+FilesInFlight::~FilesInFlight() {
+  abandon_ = true;
+  dropAll();
+  syncFolders(false);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : workers_)
+    t.join();
+}
+
+bool FilesInFlight::start(unsigned threads) {
+  capacity_ = CapacityFor(threads);
+  share_ = job_.m_bufferSize / capacity_;
+  for (unsigned i = 0; i < threads; ++i) {
+    std::thread worker = StartQuietThread([this] { workerLoop(); });
+    if (!worker.joinable())
+      break;
+    workers_.push_back(std::move(worker));
+  }
+  return !workers_.empty();
+}
+
+bool FilesInFlight::accepts(const std::string&, const std::string& output) const {
+  // The size is the worker's to check: a file larger than its share goes alone at its turn.
+  struct stat st {};
+  return ::lstat(output.c_str(), &st) != 0;
+}
+
+bool FilesInFlight::add(const std::string& input, const std::string& output) {
+  if (stopped_)
+    return false;
+  auto slot = std::make_unique<Slot>();
+  slot->input = input;
+  slot->output = output;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    toSort_.push_back(slot.get());
+    window_.push_back(std::move(slot));
+  }
+  work_.notify_one();
+  return settle(capacity_ - 1);
+}
+
+bool FilesInFlight::drain() {
+  const bool going = settle(0);
+  syncFolders(true);
+  return going;
+}
+
+void FilesInFlight::cancel() {
+  stop();
+}
+
+bool FilesInFlight::settle(std::size_t keep) {
+  for (;;) {
+    if (stopped_)
+      return false;
+    // A task that finishes from here on ends the wait below.
+    std::uint64_t seen;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen = finished_;
+    }
+    prepareSorted();
+    bool frontReady;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      frontReady =
+          !window_.empty() && window_.front()->prepared && (!window_.front()->out || window_.front()->synced);
+    }
+    if (frontReady) {
+      if (!commitFront())
+        return false;
+      continue;
+    }
+    if (window_.size() <= keep)
+      return true;
+    // Nothing to do here yet: wait for a task to finish. The tasks stay with the workers, so that
+    // what this thread does (its system calls too) does not depend on how fast they are.
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!done_.wait_for(lock, kWaitTurn, [&] { return finished_ != seen; })) {
+      lock.unlock();
+      host_.pump();
+    }
+    if (lock.owns_lock())
+      lock.unlock();
+    if (host_.cancelRequested()) {
+      stop();
+      return false;
+    }
+  }
+}
+
+void FilesInFlight::prepareSorted() {
+  for (const std::unique_ptr<Slot>& slot : window_) {
+    if (slot->prepared)
+      continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!slot->sorted)
+        return;
+    }
+    prepare(*slot);
+  }
+}
+
+void FilesInFlight::prepare(Slot& slot) {
+  slot.prepared = true;
+  if (!slot.fits || slot.failure)
+    return;
+  std::string failedDirectory;
+  int error = 0;
+  if (!CreateOutputDirectories(slot.output, failedDirectory, error, slot.madeDirs)) {
+    slot.mkdirError.emplace(failedDirectory, error, "mkdir");
+    return;
+  }
+  if (slot.result != FileResult::Written)
+    return;
+  try {
+    auto out = std::make_unique<ReplacingOutput>(slot.output, kOutputBuffer);
+    out->file().write(slot.bytes);
+    out->finishBytes();
+    slot.out = std::move(out);
+  } catch (const FileError& e) {
+    slot.writeError.emplace(e);
+    return;
+  }
+  std::string().swap(slot.bytes);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    toSync_.push_back(&slot);
+  }
+  work_.notify_one();
+}
+
+bool FilesInFlight::commitFront() {
+  // The run's own check before each file.
+  if (host_.cancelRequested()) {
+    stop();
+    return false;
+  }
+  std::unique_ptr<Slot> slot = std::move(window_.front());
+  window_.pop_front();
+  // A file that grew past the buffer, or whose output appeared since it was taken: it goes the way
+  // of a run of one file at a time, question included.
+  struct stat st {};
+  if (!slot->fits || (!slot->failure && ::lstat(slot->output.c_str(), &st) == 0)) {
+    slot->out.reset();
+    if (!runAlone_(slot->input, slot->output)) {
+      stop();
+      return false;
+    }
+    return true;
+  }
+  host_.fileBegins(slot->input);
+  if (slot->mkdirError) {
+    host_.fileError(*slot->mkdirError);
+    host_.fileBegins({});
+    ++summary_.failed;
+    return true;
+  }
+  for (const Said& s : slot->said) {
+    switch (s.kind) {
+    case Said::Kind::Message:
+      host_.message(s.text);
+      break;
+    case Said::Kind::FileError:
+      host_.fileError(*s.error);
+      break;
+    case Said::Kind::Busy:
+      host_.setBusy(s.busy);
+      break;
+    case Said::Kind::Step:
+      progress_.step(s.bytes);
+      break;
+    case Said::Kind::Pumps:
+      for (std::uint64_t i = 0; i < s.bytes; ++i) {
+        host_.pump();
+        if (host_.cancelRequested())
+          break;
+      }
+      break;
+    }
+    // The file's engine stops at a step or a turn once the user has asked the run to stop.
+    if ((s.kind == Said::Kind::Step || s.kind == Said::Kind::Pumps) && host_.cancelRequested()) {
+      host_.fileBegins({});
+      stop();
+      return false;
+    }
+  }
+  if (slot->failure)
+    std::rethrow_exception(slot->failure);
+  FileResult result = slot->result;
+  if (result == FileResult::Written && slot->writeError) {
+    host_.fileError(*slot->writeError);
+    result = FileResult::Failed;
+  } else if (result == FileResult::Written) {
+    try {
+      if (!slot->out->commitIfAbsent(false)) {
+        // Another run wrote the same output meanwhile: replaced only when the user says so.
+        if (host_.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, slot->output)) == Host::Answer::Yes) {
+          slot->out->commit(false);
+        } else {
+          slot->out->discard();
+          result = FileResult::Skipped;
+        }
+      }
+      if (result == FileResult::Written)
+        folders_.insert(slot->out->directory());
+    } catch (const FileError& e) {
+      host_.fileError(e);
+      result = FileResult::Failed;
+    }
+  }
+  host_.fileBegins({});
+  switch (result) {
+  case FileResult::Written:
+    ++summary_.written;
+    host_.message(std::string(LoadString(IDS_SORTED_WRITTEN)) + slot->output);
+    if (++commitsSinceSync_ >= kCommitsPerFolderSync)
+      syncFolders(true);
+    break;
+  case FileResult::Skipped:
+    ++summary_.skipped;
+    break;
+  case FileResult::Failed:
+    ++summary_.failed;
+    break;
+  case FileResult::Cancelled:
+    stop();
+    return false;
+  }
+  return true;
+}
+
+bool FilesInFlight::runTask(std::unique_lock<std::mutex>& lock) {
+  Slot* slot = nullptr;
+  bool sync = !toSync_.empty();
+  if (sync) {
+    slot = toSync_.front();
+    toSync_.pop_front();
+  } else if (!toSort_.empty()) {
+    slot = toSort_.front();
+    toSort_.pop_front();
+  } else {
+    return false;
+  }
+  ++running_;
+  lock.unlock();
+  if (sync)
+    slot->out->syncWritten(); // its error is kept for the commit
+  else
+    sortFile(*slot);
+  lock.lock();
+  --running_;
+  ++finished_;
+  (sync ? slot->synced : slot->sorted) = true;
+  done_.notify_all();
+  return true;
+}
+
+void FilesInFlight::sortFile(Slot& slot) {
+  DeferredHost deferred(abandon_, hostPumps_);
+  Progress steps([&deferred](std::uint64_t bytes) { deferred.step(bytes); });
+  try {
+    CSortEngine engine(deferred, job_, skipLines_);
+    engine.m_threads = 1;
+    slot.fits = engine.ProcessInMemory(slot.input, slot.bytes, share_, job_.m_bufferSize, job_.m_outputFormat,
+                                       &steps, slot.result);
+  } catch (...) {
+    slot.failure = std::current_exception();
+  }
+  slot.said = std::move(deferred.said);
+  if (deferred.asked)
+    slot.fits = false;
+}
+
+void FilesInFlight::workerLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [this] { return ending_ || !toSync_.empty() || !toSort_.empty(); });
+    if (ending_)
+      return;
+    runTask(lock);
+  }
+}
+
+void FilesInFlight::stop() {
+  stopped_ = true;
+  summary_.cancelled = true;
+  abandon_ = true;
+  dropAll();
+  syncFolders(true);
+}
+
+void FilesInFlight::dropAll() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    toSort_.clear();
+    toSync_.clear();
+    done_.wait(lock, [this] { return running_ == 0; });
+  }
+  // Latest first, so that a directory made for a later file is empty when its turn comes.
+  while (!window_.empty()) {
+    std::unique_ptr<Slot> slot = std::move(window_.back());
+    window_.pop_back();
+    slot->out.reset();
+    RemoveMadeDirectories(slot->madeDirs);
+  }
+}
+
+void FilesInFlight::syncFolders(bool report) {
+  for (const std::string& folder : folders_) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    int synced = ::fsync(fd);
+    int e = errno;
+    ::close(fd);
+    if (synced != 0 && e != EINVAL && e != EROFS && report)
+      host_.fileError(FileError(folder, e, "fsync"));
+  }
+  folders_.clear();
+  commitsSinceSync_ = 0;
+}
+
+} // namespace trellion

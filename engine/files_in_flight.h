@@ -1,0 +1,123 @@
+// Many small files of a run sorted at once, with the same outcome as one after the other.
+//
+// The run's loop hands over, in order, the files that may go ahead of the ones before them: those
+// whose output does not exist yet. Worker threads sort each that fits its share of the buffer into
+// memory with an engine of its own, whose host only notes what it is told: nothing of a file
+// reaches the run's host or the disk yet. A larger file waits for its turn and then runs alone on
+// the calling thread, with every thread, as in a run of one file at a time.
+//
+// Then, on the calling thread and in the order of the files: a sorted file gets its output
+// directories and a temporary output beside its target, whose fsync goes to a worker so that the
+// syncs of several files overlap. A synced file is committed: the host hears what its engine said
+// (the file's start, its messages, file errors and progress steps, with the run's cancel checks
+// after each step), the temporary output replaces the target, and "Sorted file was written to :"
+// follows. The directories of the committed outputs are synced once per batch, after the renames.
+//
+// So the host sees the calls of a run of one file at a time, in the same order, and the disk gets
+// the same files. Only the calling thread talks to the host and creates, renames or removes files
+// (the interrupt cleanup runs there); a cancel or an error drops every file not committed yet,
+// with its temporary output and the directories made for it alone.
+#pragma once
+
+#include "engine/job.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace trellion {
+
+class Host;
+class Progress;
+struct RunSummary;
+
+class FilesInFlight {
+public:
+  // What the run does with a file that cannot be sorted away from the calling thread after all:
+  // processes it there, as a run of one file at a time does (overwrite question included). Returns
+  // false when the run stops.
+  using RunAlone = std::function<bool(const std::string& input, const std::string& output)>;
+
+  // Files at most in flight for `threads` workers.
+  static std::size_t CapacityFor(unsigned threads);
+
+  // For the run of `job` with `skipLines` lines skipped per file, reporting to `host` and
+  // `progress` and counting in `summary`; all of them outlive this object.
+  FilesInFlight(Host& host, const JobFields& job, int skipLines, Progress& progress, RunSummary& summary,
+                RunAlone runAlone);
+  // Drops the files not committed (their temporary outputs and directories) and ends the workers.
+  ~FilesInFlight();
+  FilesInFlight(const FilesInFlight&) = delete;
+  FilesInFlight& operator=(const FilesInFlight&) = delete;
+
+  // Starts up to `threads` workers; the calling thread only hands out the files and commits them.
+  // False when none could be started: the run then goes one file at a time.
+  bool start(unsigned threads);
+  // True when `input` may go ahead of the files before it: nothing is at `output`. (One that is
+  // larger than its share of the buffer, or not a regular file, goes alone when its turn comes.)
+  bool accepts(const std::string& input, const std::string& output) const;
+  // Adds a file that accepts() took, then commits the oldest files while too many are in flight.
+  // False once the run has stopped.
+  bool add(const std::string& input, const std::string& output);
+  // Commits every file in flight. False once the run has stopped.
+  bool drain();
+  // Stops the run at the user's request: drops every file not committed.
+  void cancel();
+
+private:
+  struct Slot;
+  class DeferredHost;
+
+  // Commits files in order until no more than `keep` are in flight.
+  bool settle(std::size_t keep);
+  // Gives sorted files, in order, their directories and temporary outputs.
+  void prepareSorted();
+  void prepare(Slot& slot);
+  // Tells the host what became of the oldest file, and commits its output. False: the run stops.
+  bool commitFront();
+  // Runs one task (a sync before a sort), with the lock held around it; false when none is queued.
+  bool runTask(std::unique_lock<std::mutex>& lock);
+  void sortFile(Slot& slot);
+  void workerLoop();
+  // Stops the run: drops every file not committed.
+  void stop();
+  void dropAll();
+  // Fsyncs the directories that took outputs since the last time.
+  void syncFolders(bool report);
+
+  Host& host_;
+  const JobFields& job_;
+  const int skipLines_;
+  Progress& progress_;
+  RunSummary& summary_;
+  RunAlone runAlone_;
+  const bool hostPumps_; // whether engines give the host turns (the pumps are passed on)
+  std::size_t capacity_ = 1;
+  std::uint64_t share_ = 0; // the bytes of the buffer for one file in flight
+
+  std::deque<std::unique_ptr<Slot>> window_; // the files in flight, in order
+  std::set<std::string> folders_;            // directories to sync
+  std::size_t commitsSinceSync_ = 0;
+  bool stopped_ = false;
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable work_; // for the workers: a task or the end
+  std::condition_variable done_; // for the calling thread: a task finished
+  std::deque<Slot*> toSort_, toSync_;
+  int running_ = 0;            // tasks under way
+  std::uint64_t finished_ = 0; // tasks done so far
+  bool ending_ = false;
+  std::atomic<bool> abandon_{false}; // engines at work give up their file
+};
+
+} // namespace trellion
