@@ -319,20 +319,11 @@ threads_scenario() {
 # files_scenario: about 10,000 files of 10 KiB in three folders, one at a time against several at
 # once; appends a row to files_rows.
 files_scenario() {
-  local input many="$dir/many" label="M 10,000 files"
-  input=$(data 98)
+  local many="$dir/many" label="M 10,000 files"
   if [[ ! -f $many/.complete ]]; then
-    note "splitting $input into files of about 10 KiB"
-    rm -rf "$many" && mkdir -p "$many/parts"
-    split -C 10240 -a 5 -d "$input" "$many/parts/f" || die "cannot split $input"
-    local i=0 f
-    mkdir -p "$many/in/north" "$many/in/south" "$many/in/west"
-    local folders=(north south west)
-    for f in "$many"/parts/f*; do
-      mv "$f" "$many/in/${folders[i % 3]}/$(basename "$f").csv"
-      i=$((i + 1))
-    done
-    rmdir "$many/parts"
+    note "making 10,000 files of about 10 KiB in $many/in"
+    rm -rf "$many"
+    "$root/bench/many_files.sh" "$many/in" 10000 10240 "$seed" || die "bench/many_files.sh failed"
     touch "$many/.complete"
   fi
   local count
@@ -345,7 +336,7 @@ files_scenario() {
       rm -rf "${out:?}/$side" && mkdir -p "$out/$side"
       # shellcheck disable=SC2086
       run "$side" "$label #$rep" "${trellion[@]}" ${extra[$side]} --files "$many/in/*.csv" --recursive \
-        --output "$out/$side" --delimiter , --overwrite --quiet --sort "2AS;" --format "$whole_line"
+        --output "$out/$side" --delimiter , --overwrite --quiet --sort "1AS;"
     done
     ((rep == 1)) && same_bytes "$label" "$out/seq" "$out/par" && note "$label: the same bytes"
     rm -rf "$out"
@@ -454,8 +445,8 @@ fi
   echo "- G: scenario A at ${sizes// /, } MiB."
   echo "- P: A at $mb_small MiB and E at ${e_sizes%% *} MiB, trellion alone at one and two processors and"
   echo "  --parallel 1, 2, 3 and 8 (the same bytes at each)."
-  echo "- M: 98 MiB of the same data cut at line ends into files of at most 10 KiB, spread over three"
-  echo "  folders, \`--recursive --sort \"2AS;\"\`, one at a time (\`--parallel 1\`) and several at once."
+  echo "- M: 10,000 files of about 10 KiB (bench/many_files.sh) in three folders, \`--recursive --sort \"1AS;\"\`,"
+  echo "  one at a time (\`--parallel 1\`) and several at once (the default)."
   if [[ -f $root/bench/PROJECTIONS.md ]]; then
     echo
     cat "$root/bench/PROJECTIONS.md"
