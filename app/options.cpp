@@ -159,7 +159,7 @@ struct Parser {
                              help("Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n"))
                   ->type_name("SIZE");
     oParallel = app.add_option("--parallel", parallel,
-                               help("Threads one file's sort may use (default: the processors available)"))
+                               help("Threads the run may use (default: the processors available)"))
                     ->type_name("N");
     app.add_flag("--overwrite", overwrite, help("Replace existing output files without asking"));
     app.add_flag("--no-clobber", noClobber, help("Never replace an existing output file"));

@@ -26,7 +26,9 @@ unsigned DefaultParallel() { return std::min(AvailableProcessors(), kMaxParallel
 
 unsigned Parallel() {
   const unsigned n = chosen.load(std::memory_order_relaxed);
-  return n > 0 ? n : DefaultParallel();
+  // More threads than processors would only take turns on them, each with its share of the work
+  // to merge again: the processors there are bound what is asked.
+  return n > 0 ? std::min(n, AvailableProcessors()) : DefaultParallel();
 }
 
 void SetParallel(unsigned threads) { chosen.store(threads, std::memory_order_relaxed); }
