@@ -447,9 +447,20 @@ fi
   echo "  --parallel 1, 2, 3 and 8 (the same bytes at each)."
   echo "- M: 10,000 files of about 10 KiB (bench/many_files.sh) in three folders, \`--recursive --sort \"1AS;\"\`,"
   echo "  one at a time (\`--parallel 1\`) and several at once (the default)."
-  if [[ -f $root/bench/PROJECTIONS.md ]]; then
+  if ((${#thread_rows[@]} > 0)); then
     echo
-    cat "$root/bench/PROJECTIONS.md"
+    echo "Where more threads stop paying. The projections above hold the serial share fixed; it is what"
+    echo "one thread does whatever the number: reading the file into the buffer, merging the sorted parts"
+    echo "into output order (one tree of losers over all parts, log2 N comparisons a line, so it grows"
+    echo "slowly with N), the last merge of the runs of a large file, and the output's fsync. Only"
+    echo "splitting and sorting the parts, formatting, run formation and the merge passes before the last"
+    echo "divide among threads. With a serial share s the speed-up can never pass 1/s (about 5 for the"
+    echo "in-memory sort here), and 8 to 16 cores gain far less than 4 to 8 while each part adds a level"
+    echo "to the serial merge and every thread shares the memory bandwidth that sorting 16-byte records"
+    echo "already leans on; hence the default of at most 16 threads (kMaxParallel). More threads than"
+    echo "the processors the program may run on are never used: they only take turns on the same cores"
+    echo "and leave more parts to merge (measured before that bound: --parallel 8 on two processors took"
+    echo "1.33 times as long as 2 at the default buffer)."
   fi
 } >"$results"
 note "table written to $results"
