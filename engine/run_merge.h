@@ -10,6 +10,7 @@
 #include "engine/fileio.h"
 #include "engine/keys.h"
 #include "engine/lines.h"
+#include "engine/loser_tree.h"
 #include "engine/record_order.h"
 
 #include <cstddef>
@@ -112,41 +113,23 @@ void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order,
       c = x.head != y.head ? (x.head < y.head ? -1 : 1) : CompareLineBytes(x.line, y.line);
     return c != 0 ? c < 0 : a > b;
   };
-  // A tree of losers: leaf i (run i) is node k + i, node t's children are 2t and 2t + 1; each inner
-  // node keeps the loser of the match played there, node 0 the overall winner. A run's new line
-  // plays its way up from its leaf, one match per level.
-  const std::size_t k = runs.size();
-  if (k == 0)
+  // A tree of losers over the runs' current lines.
+  if (runs.empty())
     return;
-  std::vector<std::size_t> tree(k, SIZE_MAX);
-  for (std::size_t i = 0; i < k; ++i) {
-    runs[i].advance(delimiter, keys);
-    std::size_t s = i, t = (k + i) / 2;
-    for (; t > 0; t /= 2) {
-      if (tree[t] == SIZE_MAX) // the first of the node's two players waits there for the other
-        break;
-      if (before(tree[t], s))
-        std::swap(s, tree[t]);
-    }
-    if (t == 0)
-      tree[0] = s;
-    else
-      tree[t] = s;
-  }
+  for (RunCursor& r : runs)
+    r.advance(delimiter, keys);
+  LoserTree tree(runs.size(), before);
   // Comparisons settled by the cached prefixes and heads never reach the order's own pump, so a
   // desktop host is given its turn every few thousand lines as well.
   for (std::uint32_t lines = 0;; ++lines) {
-    std::size_t s = tree[0];
+    const std::size_t s = tree.winner();
     if (!runs[s].live)
       return;
     if ((lines & 4095) == 0)
       order.pump();
     emit(runs[s].line);
     runs[s].advance(delimiter, keys);
-    for (std::size_t t = (k + s) / 2; t > 0; t /= 2)
-      if (before(tree[t], s))
-        std::swap(s, tree[t]);
-    tree[0] = s;
+    tree.replay(before);
   }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/lines.h"
+#include "engine/loser_tree.h"
 #include "engine/record_order.h"
 
 #include <cstdint>
@@ -76,9 +77,7 @@ template <class Emit> void SortedBuffer::forEach(Emit&& emit) const {
     }
     return;
   }
-  // The parts' heads meet in a tree of losers: leaf p (part p) is node k + p, node t's children
-  // are 2t and 2t + 1; each inner node keeps the loser of the match played there, node 0 the
-  // overall winner. Each emitted line costs one match per level.
+  // The parts' heads meet in a tree of losers: each emitted line costs one match per level.
   std::vector<std::size_t> at(k, 0);
   // The later keys of a part's head are looked up once, when first keys tie.
   const std::size_t later = keys_.size() - 1;
@@ -104,30 +103,18 @@ template <class Emit> void SortedBuffer::forEach(Emit&& emit) const {
       c = CompareLines(la, ra, lb, rb);
     return c != 0 ? c < 0 : a < b;
   };
-  std::vector<std::size_t> tree(k, SIZE_MAX);
-  for (std::size_t p = 0; p < k; ++p) {
+  for (std::size_t p = 0; p < k; ++p)
     for (std::size_t i = 0; i < kAhead; ++i)
       parts_[p].prefetchLine(i);
-    std::size_t s = p, t = (k + p) / 2;
-    for (; t > 0; t /= 2) {
-      if (tree[t] == SIZE_MAX) // the first of the node's two players waits there for the other
-        break;
-      if (before(tree[t], s))
-        std::swap(s, tree[t]);
-    }
-    tree[t] = s;
-  }
+  LoserTree tree(k, before);
   for (;;) {
-    std::size_t s = tree[0];
+    const std::size_t s = tree.winner();
     const LineList& list = parts_[s];
     if (at[s] >= list.records.size())
       return;
     list.prefetchLine(at[s] + kAhead);
     emit(list.line(list.records[at[s]++]));
-    for (std::size_t t = (k + s) / 2; t > 0; t /= 2)
-      if (before(tree[t], s))
-        std::swap(s, tree[t]);
-    tree[0] = s;
+    tree.replay(before);
   }
 }
 

@@ -177,8 +177,9 @@ TEST(ParallelSort, MergePlansFitTheFilesThatMayBeOpened) {
           EXPECT_LE(plan.threads, threads);
           EXPECT_LE(plan.threads * (plan.group + 1), usable);
           EXPECT_LE(plan.threads, (runs + plan.group - 1) / plan.group) << "a thread without a group";
-          if (free == SIZE_MAX)
+          if (free == SIZE_MAX) {
             EXPECT_EQ(plan.threads, std::min<std::size_t>(threads, (runs + plan.group - 1) / plan.group));
+          }
         }
 }
 
