@@ -324,23 +324,12 @@ bool FilesInFlight::commitFront() {
     }
   }
   host_.fileBegins({});
-  switch (result) {
-  case FileResult::Written:
-    ++summary_.written;
-    host_.message(std::string(LoadString(IDS_SORTED_WRITTEN)) + slot->output);
-    if (++commitsSinceSync_ >= kCommitsPerFolderSync)
-      syncFolders(true);
-    break;
-  case FileResult::Skipped:
-    ++summary_.skipped;
-    break;
-  case FileResult::Failed:
-    ++summary_.failed;
-    break;
-  case FileResult::Cancelled:
+  if (!NoteFileResult(summary_, host_, result, slot->output)) {
     stop();
     return false;
   }
+  if (result == FileResult::Written && ++commitsSinceSync_ >= kCommitsPerFolderSync)
+    syncFolders(true);
   return true;
 }
 

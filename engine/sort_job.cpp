@@ -77,6 +77,25 @@ std::string SortJob::OutputPathOf(const std::string& input, const std::string& b
   return output + input.substr(std::min(base.size(), input.size()));
 }
 
+bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const std::string& output) {
+  switch (result) {
+  case FileResult::Written:
+    ++summary.written;
+    host.message(std::string(LoadString(IDS_SORTED_WRITTEN)) + output);
+    break;
+  case FileResult::Skipped:
+    ++summary.skipped;
+    break;
+  case FileResult::Failed:
+    ++summary.failed;
+    break;
+  case FileResult::Cancelled:
+    summary.cancelled = true;
+    break;
+  }
+  return !summary.cancelled;
+}
+
 RunSummary SortJob::Run(Host& host, int skipLines) {
   RunSummary summary;
   RunGuard guard;
@@ -106,22 +125,7 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
     host.fileBegins(input);
     FileResult result = engine.Process(input, output, m_bufferSize, m_outputFormat, &progress);
     host.fileBegins({});
-    switch (result) {
-    case FileResult::Written:
-      ++summary.written;
-      host.message(std::string(LoadString(IDS_SORTED_WRITTEN)) + output);
-      break;
-    case FileResult::Skipped:
-      ++summary.skipped;
-      break;
-    case FileResult::Failed:
-      ++summary.failed;
-      break;
-    case FileResult::Cancelled:
-      summary.cancelled = true;
-      break;
-    }
-    return !summary.cancelled;
+    return NoteFileResult(summary, host, result, output);
   };
   // Small files go several at a time when the run may use more than one thread.
   std::unique_ptr<FilesInFlight> inFlight;

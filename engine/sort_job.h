@@ -15,6 +15,7 @@ namespace trellion {
 class Host;
 class InputFile;
 class OutputFile;
+enum class FileResult;
 
 // What a run did, for callers that need an exit status.
 struct RunSummary {
@@ -25,6 +26,10 @@ struct RunSummary {
                           // the file in progress was abandoned and later files were not processed
   bool refused = false;   // a run was already in progress; nothing was done
 };
+
+// Counts a file's result in `summary` and reports a written file ("Sorted file was written to :").
+// False when the run stops (the file was cancelled).
+bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const std::string& output);
 
 class SortJob : public JobFields {
 public:
