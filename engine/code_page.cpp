@@ -67,6 +67,8 @@ std::unique_ptr<CodePage> CodePage::Open(const std::string& name) {
       page->characters_[b] = c;
       byteOf.emplace_back(c, static_cast<unsigned char>(b));
     }
+  for (unsigned b = 0; b < 0x80; ++b)
+    page->itself_[b] = page->characters_[b] == b;
   // Then the case partners of the characters it holds, for those it does not hold.
   const std::size_t own = byteOf.size();
   for (std::size_t i = 0; i < own; ++i)
@@ -79,19 +81,28 @@ std::unique_ptr<CodePage> CodePage::Open(const std::string& name) {
 }
 
 void CodePage::decode(std::string_view bytes, std::string& utf8) const {
-  for (char b : bytes) {
-    const char32_t c = characters_[static_cast<unsigned char>(b)];
-    if (c < 0x80)
-      utf8.push_back(static_cast<char>(c));
-    else
-      AppendUtf8(utf8, c);
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of bytes that stand for themselves (ASCII, in most code pages) are copied whole.
+    std::size_t run = i;
+    while (run < bytes.size() && itself_[static_cast<unsigned char>(bytes[run])])
+      ++run;
+    utf8.append(bytes.data() + i, run - i);
+    if (run == bytes.size())
+      break;
+    AppendUtf8(utf8, characters_[static_cast<unsigned char>(bytes[run])]);
+    i = run + 1;
   }
 }
 
 void CodePage::encode(std::string_view utf8, std::string& bytes) const {
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t c = static_cast<unsigned char>(utf8[i]) < 0x80 ? static_cast<unsigned char>(utf8[i++])
-                                                                  : nextCharacter(utf8, i);
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80 && itself_[lead]) {
+      bytes.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    const char32_t c = lead < 0x80 ? utf8[i++] : nextCharacter(utf8, i);
     auto at = std::lower_bound(byteOf_.begin(), byteOf_.end(), c,
                                [](const auto& entry, char32_t key) { return entry.first < key; });
     bytes.push_back(at != byteOf_.end() && at->first == c ? static_cast<char>(at->second) : '?');

@@ -31,7 +31,8 @@ public:
 private:
   CodePage() = default;
 
-  std::array<char32_t, 256> characters_{};                 // by byte
+  std::array<char32_t, 256> characters_{};
+  std::array<bool, 256> itself_{}; // ASCII bytes that stand for the character of their number // by byte
   std::vector<std::pair<char32_t, unsigned char>> byteOf_; // sorted by character
 };
 
