@@ -2,7 +2,6 @@
 
 #include "base/file_error.h"
 #include "engine/fileio.h"
-#include "match/unicode.h"
 #include "res/strings.h"
 
 #include <algorithm>
@@ -19,10 +18,28 @@ constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 // Raw bytes read at a time: converted blocks stay small beside the chunk they fill.
 constexpr std::size_t kBlock = 64 << 10;
 
-void appendUnit(std::string& out, char16_t unit, bool bigEndian) {
-  const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-  out.push_back(bigEndian ? high : low);
-  out.push_back(bigEndian ? low : high);
+// Writes `unit` at `to` in the byte order asked for; returns the position after it.
+char* putUnit(char* to, char32_t unit, bool bigEndian) {
+  to[bigEndian ? 0 : 1] = static_cast<char>(unit >> 8);
+  to[bigEndian ? 1 : 0] = static_cast<char>(unit & 0xFF);
+  return to + 2;
+}
+
+// Writes the UTF-8 form of `c` (not ASCII) at `to`; returns the position after it.
+char* putUtf8(char* to, char32_t c) {
+  if (c < 0x800) {
+    *to++ = static_cast<char>(0xC0 | (c >> 6));
+  } else {
+    if (c < 0x10000) {
+      *to++ = static_cast<char>(0xE0 | (c >> 12));
+    } else {
+      *to++ = static_cast<char>(0xF0 | (c >> 18));
+      *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    }
+    *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  *to++ = static_cast<char>(0x80 | (c & 0x3F));
+  return to;
 }
 
 bool isHighSurrogate(char32_t u) {
@@ -155,17 +172,20 @@ void Utf16Decoder::refill() {
   const auto refuse = [&](std::size_t k) {
     throw FileError(in_.path(), "read", FormatString(IDS_NOT_UTF16, static_cast<long long>(offset_ + k)));
   };
+  // Two bytes give at most three of UTF-8, four (a pair) four.
+  decoded_.resize(raw_.size() / 2 * 3);
+  char* to = decoded_.data();
   std::size_t i = 0;
   for (; i + 2 <= raw_.size(); i += 2) {
     const char32_t unit = unitAt(i);
     if (unit < 0x80) {
-      decoded_.push_back(static_cast<char>(unit));
+      *to++ = static_cast<char>(unit);
       continue;
     }
     if (isLowSurrogate(unit))
       refuse(i);
     if (!isHighSurrogate(unit)) {
-      AppendUtf8(decoded_, unit);
+      to = putUtf8(to, unit);
       continue;
     }
     if (i + 4 > raw_.size())
@@ -173,9 +193,10 @@ void Utf16Decoder::refill() {
     const char32_t low = unitAt(i + 2);
     if (!isLowSurrogate(low))
       refuse(i);
-    AppendUtf8(decoded_, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+    to = putUtf8(to, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
     i += 2;
   }
+  decoded_.resize(static_cast<std::size_t>(to - decoded_.data()));
   // At the end nothing may be left: a last byte without its pair, or a surrogate without its own.
   if (eof_ && i < raw_.size())
     refuse(i);
@@ -211,11 +232,14 @@ void WriteInForm(OutputFile& out, TextForm form, std::string_view text, std::str
 }
 
 void EncodeUtf16(std::string_view utf8, bool bigEndian, std::string& out) {
-  out.reserve(out.size() + 2 * utf8.size());
+  // Every byte of UTF-8 gives at most two of UTF-16.
+  const std::size_t start = out.size();
+  out.resize(start + 2 * utf8.size());
+  char* to = out.data() + start;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x80) {
-      appendUnit(out, lead, bigEndian);
+      to = putUnit(to, lead, bigEndian);
       ++i;
       continue;
     }
@@ -227,13 +251,14 @@ void EncodeUtf16(std::string_view utf8, bool bigEndian, std::string& out) {
     }
     if (c >= 0x10000) {
       c -= 0x10000;
-      appendUnit(out, static_cast<char16_t>(0xD800 | (c >> 10)), bigEndian);
-      appendUnit(out, static_cast<char16_t>(0xDC00 | (c & 0x3FF)), bigEndian);
+      to = putUnit(to, 0xD800 | (c >> 10), bigEndian);
+      to = putUnit(to, 0xDC00 | (c & 0x3FF), bigEndian);
     } else {
-      appendUnit(out, static_cast<char16_t>(c), bigEndian);
+      to = putUnit(to, c, bigEndian);
     }
     i += length;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 } // namespace trellion
