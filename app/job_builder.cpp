@@ -190,6 +190,7 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
     build.error = FormatString(IDS_BAD_DELIMITER, quoted(typed));
     return build;
   }
+  takeOver(o.encoding, job.m_encoding);
   if (o.recursive)
     job.m_searchSubdirs = *o.recursive;
   if (o.skipLines)

@@ -1,6 +1,8 @@
 #include "app/options.h"
 
 #include "app/option_checks.h"
+#include "engine/code_page.h"
+#include "engine/encoding.h"
 #include "res/strings.h"
 #include "res/translations.h"
 
@@ -121,6 +123,9 @@ struct Parser {
   std::vector<std::string> inputs;
   CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer,
       *oParallel, *oSave;
+  std::string encoding;
+  bool listEncodings = false;
+  CLI::Option* oEncoding;
 
   Parser() {
     app.get_formatter()->column_width(28);
@@ -167,6 +172,10 @@ struct Parser {
     oSave = app.add_option("--save-script", saveScript,
                            help("Save the job as a script and exit without running it"))
                 ->type_name("FILE");
+    oEncoding = app.add_option("--encoding", encoding,
+                               help("Encoding of the inputs, from --list-encodings (default: Automatic)"))
+                    ->type_name("NAME");
+    app.add_flag("--list-encodings", listEncodings, help("Print the names of the known encodings and exit"));
     app.add_flag("-V,--version", version, help("Print the version and exit"));
     app.add_option("FILES", inputs, help("Input files or masks, or - for standard input"))->type_name("PATH");
   }
@@ -253,6 +262,11 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     result.out = "trellion " TRELLION_VERSION "\n";
     return result;
   }
+  if (parser.listEncodings) {
+    for (const std::string& name : KnownEncodings())
+      result.out += name + "\n";
+    return result;
+  }
   RunnerOptions& o = result.options;
   auto take = [](CLI::Option* option, const std::string& value, std::optional<std::string>& into) {
     if (option->count() > 0)
@@ -293,6 +307,12 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     o.parallel = ParseThreadCount(parser.parallel);
     if (!o.parallel)
       return usageError(FormatString(IDS_BAD_PARALLEL, "'" + parser.parallel + "'"));
+  }
+  if (parser.oEncoding->count() > 0) {
+    const std::string known = KnownEncodingName(parser.encoding);
+    if (known.empty() || (ChoiceOf(known) == EncodingChoice::CodePage && !CodePage::Open(known)))
+      return usageError(FormatString(IDS_BAD_ENCODING, "'" + parser.encoding + "'"));
+    o.encoding = known == "Automatic" ? "" : known;
   }
   if (parser.overwrite)
     o.overwrite = OverwritePolicy::Always;

@@ -31,6 +31,7 @@ struct RunnerOptions {
   std::optional<std::uint32_t> bufferSize; // --buffer-size in bytes
   std::optional<unsigned> parallel;        // --parallel: threads a file's sort may use
   std::optional<std::string> saveScript;   // --save-script: write the job here instead of running it
+  std::optional<std::string> encoding;     // --encoding: a known name, "" for automatic
   OverwritePolicy overwrite = OverwritePolicy::Ask;
   bool quiet = false;
   std::vector<std::string> inputs; // FILES: paths or masks, or "-" for standard input

@@ -24,6 +24,8 @@ struct JobFields {
   std::string m_outputFormat;                      // literal text and <<column>> references
   int m_deleteDuplicates = 0;                      // drop an output line equal to the one before it
   std::string m_outputPath; // directory receiving the output files; default set by a run
+  // The encoding asked for by name (encoding.h, KnownEncodings); empty: automatic.
+  std::string m_encoding;
   // Not part of a script: when the output format is empty, write each record with its columns as
   // read (the command line's default) instead of an empty line.
   int m_wholeLines = 0;

@@ -68,6 +68,8 @@ constexpr std::array kTable{
     Entry{IDS_NO_MEMORY_FOR_LINE, "not enough memory to sort a line of %d bytes"},
     Entry{IDS_NO_MEMORY, "not enough memory to sort this file"},
     Entry{IDS_NO_MEMORY_FOR_LONGER_LINE, "not enough memory to sort a line of more than %d bytes"},
+    Entry{IDS_NOT_UTF16, "not valid UTF-16 at byte %d"},
+    Entry{IDS_BAD_ENCODING, "invalid --encoding %s: trellion --list-encodings names the encodings known"},
     Entry{IDS_BAD_PARALLEL, "invalid --parallel %s: give a number of threads from 1 up"},
     Entry{IDS_BAD_PARALLEL_ENV, "warning: TRELLION_PARALLEL=%s ignored: give a number of threads from 1 up"},
 
@@ -103,6 +105,7 @@ constexpr std::array kTable{
     Entry{IDS_LINES, "Lines"},
     Entry{IDS_BUFFER_SIZE_LABEL, "B&uffer File Size:"},
     Entry{IDS_ABOUT_BUTTON, "&About"},
+    Entry{IDS_ENCODING_LABEL, "&Encoding:"},
     Entry{IDS_DELETE_DUPLICATES, "&Delete Duplicate Lines"},
     Entry{IDS_OUTPUT_PATH_LABEL, "&Output Path:"},
     Entry{IDS_SAVE_SCRIPT, "&Save Script"},

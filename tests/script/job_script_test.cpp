@@ -18,7 +18,7 @@ static std::string describe(const JobFields& job) {
          " buffer=" + std::to_string(job.m_bufferSize) + " skip=" + std::to_string(job.m_skipLines) +
          " delimText=" + job.m_delimiterText + " delim=" + job.m_delimiter + " sort=" + job.m_sortFormat +
          " output=" + job.m_outputFormat + " dups=" + std::to_string(job.m_deleteDuplicates) +
-         " outPath=" + job.m_outputPath;
+         " outPath=" + job.m_outputPath + " encoding=" + job.m_encoding;
 }
 
 // A job whose every field differs from what the test scripts set.
@@ -253,6 +253,37 @@ static std::string randomText(std::mt19937& rng, std::size_t maxLength) {
   for (char& c : text)
     c = alphabet[pick(rng)];
   return text;
+}
+
+// "Encoding" is written only for a job that names one, so other scripts keep their bytes; a
+// script without it means automatic, and one with a name this program does not know is read so too.
+TEST(ScriptEncoding, WrittenWhenNamedAndReadLeniently) {
+  TempDir dir;
+  JobFields job;
+  job.m_outputFormat = "<<1>>";
+  job.m_encoding = "Windows-1252";
+  ASSERT_TRUE(SaveScript(job, dir.file("job.tsc")).ok());
+  EXPECT_NE(TempDir::read(dir.file("job.tsc")).find("\r\nEncoding=Windows-1252\r\n"), std::string::npos);
+  struct Case {
+    const char* line;
+    const char* encoding;
+    bool ignored;
+  } cases[] = {
+      {"Encoding=iso-8859-15\r\n", "ISO-8859-15", false},
+      {"Encoding=UTF-16\r\n", "UTF-16", false},
+      {"Encoding=Automatic\r\n", "", false},
+      {"", "", false},
+      {"Encoding=EBCDIC\r\n", "", true},
+  };
+  for (const Case& c : cases) {
+    dir.write("in.tsc", std::string("[Action]\r\nOutput format=<<1>>\r\n") + c.line);
+    JobFields loaded;
+    loaded.m_encoding = "stale";
+    auto result = LoadScript(loaded, dir.file("in.tsc"));
+    ASSERT_TRUE(result.ok()) << c.line;
+    EXPECT_EQ(loaded.m_encoding, c.encoding) << c.line;
+    EXPECT_EQ(!result.ignoredKeys.empty(), c.ignored) << c.line;
+  }
 }
 
 TEST(ScriptRoundTrip, SavedJobsLoadBackAndSaveToTheSameBytes) {
