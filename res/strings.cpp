@@ -231,6 +231,14 @@ constexpr std::array kTable{
           "The search expression does not compile: \"%s\" has an opening bracket without its close."},
     Entry{IDS_LINK_NOT_OPENED, "The link could not be opened:\n%1"},
     Entry{IDS_RUN_CANCELLED, "The run was cancelled. Files written before it stopped: %d"},
+    Entry{IDS_UNIQUE_KEY_NEEDS_KEYS, "--unique-key needs a sort key: give --sort with columns from 1"},
+    Entry{IDS_DUPLICATE_KEYS_NEED_KEYS,
+          "Delete Duplicate Keys needs at least one sort key, and every key on a column from 1 up."},
+    Entry{IDS_NUMERIC, "&Numeric"},
+    Entry{IDS_IGNORE_QUOTES, "Ignore &quotes"},
+    Entry{IDS_DELETE_DUPLICATE_KEYS, "Delete Duplicate &Keys"},
+    Entry{IDS_KEY_NUMERIC_NOTE, "numeric"},
+    Entry{IDS_KEY_UNQUOTE_NOTE, "ignoring quotes"},
 
     Entry{IDS_APP_NAME, "Trellion"},
 };

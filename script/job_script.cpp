@@ -9,8 +9,9 @@
 
 namespace trellion {
 
-static const char* const kAllKeys[] = {kKeyOutputFormat, kKeyFileName,  kKeySearchSubdirs,   kKeySortFormat,
-                                       kKeyDelimiter,    kKeySkipLines, kKeyDeleteDuplicates};
+static const char* const kAllKeys[] = {kKeyOutputFormat,     kKeyFileName,           kKeySearchSubdirs,
+                                       kKeySortFormat,       kKeyDelimiter,          kKeySkipLines,
+                                       kKeyDeleteDuplicates, kKeyDeleteDuplicateKeys};
 
 static std::string describe(ScriptError error, int osError, const std::string& key) {
   switch (error) {
@@ -115,6 +116,8 @@ ScriptLoadResult LoadScript(JobFields& job, const std::string& path) {
   job.m_delimiter = ExpandEscapes(job.m_delimiterText);
   loadInt(*action, kKeySkipLines, job.m_skipLines, result);
   loadInt(*action, kKeyDeleteDuplicates, job.m_deleteDuplicates, result);
+  job.m_deleteDuplicateKeys = 0;
+  loadInt(*action, kKeyDeleteDuplicateKeys, job.m_deleteDuplicateKeys, result);
   return result;
 }
 
@@ -149,6 +152,8 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool 
   action->SetString(kKeyDelimiter, job.m_delimiterText);
   action->SetInt(kKeySkipLines, job.m_skipLines);
   action->SetInt(kKeyDeleteDuplicates, job.m_deleteDuplicates);
+  if (job.m_deleteDuplicateKeys)
+    action->SetInt(kKeyDeleteDuplicateKeys, job.m_deleteDuplicateKeys);
   if (!file.Write(replace)) {
     result.error = !replace && file.lastError() == EEXIST ? ScriptError::Exists : ScriptError::CannotWrite;
     result.osError = file.lastError();
