@@ -30,6 +30,15 @@ static void checkOrder(int (*cmp)(std::string_view, std::string_view), bool case
     FUZZ_CHECK((pa < pb ? -1 : 1) == ab);
 }
 
+// True when `text` could be a field of a line: no byte below 0x09 (those make a file binary), so
+// that a prefix padded with zeros holds short texts whole.
+static bool textual(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x09)
+      return false;
+  return true;
+}
+
 // The whole comparison of one key must be an order the prefixes agree with.
 static void checkKeyOrder(const SortKey& key, std::string_view a, std::string_view b, std::string_view c) {
   const bool cs = key.caseSensitive != 0;
@@ -45,7 +54,7 @@ static void checkKeyOrder(const SortKey& key, std::string_view a, std::string_vi
   const std::uint64_t pa = SortKeyPrefix(a, key, cs), pb = SortKeyPrefix(b, key, cs);
   if (pa != pb)
     FUZZ_CHECK((pa < pb ? -1 : 1) == ab);
-  else if (PrefixDecides(pa, a.size(), b.size(), key))
+  else if (PrefixDecides(pa, a.size(), b.size(), key) && textual(a) && textual(b))
     FUZZ_CHECK(ab == 0);
   // A field is a number exactly when its numeric prefix is not 0.
   double value;

@@ -177,7 +177,7 @@ enum StringId : int {
   // Keys that read numbers and quoted fields, and one line per key (4300 up).
   IDS_UNIQUE_KEY_NEEDS_KEYS = 4300,    // "--unique-key needs a sort key: ..."
   IDS_DUPLICATE_KEYS_NEED_KEYS = 4301, // "Delete Duplicate Keys needs a sort key ..."
-  IDS_NUMERIC = 4302,                  // "&Numeric"
+  IDS_NUMERIC = 4302,                  // "Nu&meric"
   IDS_IGNORE_QUOTES = 4303,            // "Ignore &quotes"
   IDS_DELETE_DUPLICATE_KEYS = 4304,    // "Delete Duplicate &Keys"
   IDS_KEY_NUMERIC_NOTE = 4305,         // "numeric" (in a key list entry)

@@ -250,9 +250,14 @@ TEST(LetteredKeys, FormatReadsLettersInAnyOrderAndWritesThemLast) {
     const char* printed;
   };
   const Case cases[] = {
-      {"3DN;", "3DIN;"},         {"1QNAS", "1ASNQ;"},
-      {"2nq;4q", "2AINQ;4AIQ;"}, {"1N2Q", "1AIN;"}, // a digit after letters ends the key, as before
-      {"5DSQN;", "5DSNQ;"},      {"1AI;", "1AI;"},  // keys without the letters are written as before
+      {"3DN;", "3DIN;"},
+      {"1QNAS", "1ASNQ;"},
+      {"2nq;4q", "2AINQ;4AIQ;"},
+      {"5DSQN;", "5DSNQ;"},
+      // A digit after letters ends the key, as before.
+      {"1N2Q", "1AIN;"},
+      // Keys without the letters are written as before.
+      {"1AI;", "1AI;"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(GetSortFormat(parsed(c.text)), c.printed) << c.text;
