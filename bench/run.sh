@@ -270,7 +270,7 @@ scenario() {
   tb=$(median 4 "$f") pb=$(median 4 "$g")
   local cw kw
   cw=$(median 1 "$dir/times.cat") kw=$(median 1 "$dir/times.cp")
-  [[ $id == A ]] && a_ratio=$(awk -v t="$tw" -v p="$pw" 'BEGIN {print p > 0 ? t / p : 0}')
+  [[ $id == A ]] && a_ratio=$(awk -v t="$tw" -v p="$pw" 'BEGIN {print (p > 0 ? t / p : 0)}')
   rows+=("$(awk -v id="$id" -v mb="$mb" -v tw="$tw" -v pw="$pw" -v tc="$tc" -v pc="$pc" -v tr="$tr" \
     -v pr="$pr" -v tb="$tb" -v pb="$pb" -v cw="$cw" -v kw="$kw" -v ar="$a_ratio" 'BEGIN {
       wr = pw > 0 ? tw / pw : 0; rr = pr > 0 ? tr / pr : 0
