@@ -174,6 +174,18 @@ enum StringId : int {
   IDS_SEARCH_NOT_COMPILED = 4203, // "The search expression does not compile: ..."
   IDS_LINK_NOT_OPENED = 4204,     // "The link could not be opened:\n%1"
 
+  // The wizard's keys, checks and previews (4360 up).
+  IDS_KEY_ASCENDING = 4360,         // "ascending"
+  IDS_KEY_DESCENDING = 4361,        // "descending"
+  IDS_KEY_CASE_SENSITIVE = 4362,    // "case-sensitive"
+  IDS_KEY_CASE_INSENSITIVE = 4363,  // "case-insensitive"
+  IDS_COLUMN_RANGE = 4364,          // "Enter a column number from %1 to %2."
+  IDS_COLUMN_BEYOND_PREVIEW = 4365, // "Column %1 is beyond the %2 columns ..."
+  IDS_NO_SORT_KEY = 4366,           // "No sort column is given. ..."
+  IDS_NO_MATCH_EMPTY = 4367,        // "no match: empty"
+  IDS_REPLACE_ITEM_MISSING = 4368,  // "The replacement refers to item %1, ..."
+  IDS_HEADER_LINES_LABEL = 4369,    // "&Header lines:"
+
 };
 
 // The text of a string id; an empty view for an unknown id.

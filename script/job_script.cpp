@@ -9,8 +9,9 @@
 
 namespace trellion {
 
-static const char* const kAllKeys[] = {kKeyOutputFormat, kKeyFileName,  kKeySearchSubdirs,   kKeySortFormat,
-                                       kKeyDelimiter,    kKeySkipLines, kKeyDeleteDuplicates};
+static const char* const kAllKeys[] = {kKeyOutputFormat,     kKeyFileName,   kKeySearchSubdirs,
+                                       kKeySortFormat,       kKeyDelimiter,  kKeySkipLines,
+                                       kKeyDeleteDuplicates, kKeyOutputPath, kKeyHeaderLines};
 
 static std::string describe(ScriptError error, int osError, const std::string& key) {
   switch (error) {
@@ -115,6 +116,11 @@ ScriptLoadResult LoadScript(JobFields& job, const std::string& path) {
   job.m_delimiter = ExpandEscapes(job.m_delimiterText);
   loadInt(*action, kKeySkipLines, job.m_skipLines, result);
   loadInt(*action, kKeyDeleteDuplicates, job.m_deleteDuplicates, result);
+  std::string outputPath;
+  loadString(*action, kKeyOutputPath, outputPath, result);
+  if (!outputPath.empty())
+    job.m_outputPath = std::move(outputPath);
+  loadInt(*action, kKeyHeaderLines, job.m_headerLines, result);
   return result;
 }
 
@@ -127,7 +133,8 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool 
   const Text strings[] = {{kKeyOutputFormat, job.m_outputFormat},
                           {kKeyFileName, job.m_fileSpec},
                           {kKeySortFormat, job.m_sortFormat},
-                          {kKeyDelimiter, job.m_delimiterText}};
+                          {kKeyDelimiter, job.m_delimiterText},
+                          {kKeyOutputPath, job.m_outputPath}};
   for (const Text& text : strings) {
     if (text.value.size() > ProfileSection::kMaxValueLength)
       result.error = ScriptError::ValueTooLong;
@@ -149,6 +156,10 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool 
   action->SetString(kKeyDelimiter, job.m_delimiterText);
   action->SetInt(kKeySkipLines, job.m_skipLines);
   action->SetInt(kKeyDeleteDuplicates, job.m_deleteDuplicates);
+  if (!job.m_outputPath.empty())
+    action->SetString(kKeyOutputPath, job.m_outputPath);
+  if (job.m_headerLines > 0)
+    action->SetInt(kKeyHeaderLines, job.m_headerLines);
   if (!file.Write(replace)) {
     result.error = !replace && file.lastError() == EEXIST ? ScriptError::Exists : ScriptError::CannotWrite;
     result.osError = file.lastError();

@@ -4,7 +4,8 @@
 // the sheet's work engine beside a preview of the input headed A, B, C ... Add, Apply and the Move
 // buttons take the values shown in the controls (refusing a column number below 1); choosing
 // another key first applies the shown values to the key shown before. Every store writes the key
-// list back to the job's sort format; leaving the page applies nothing typed.
+// list back to the job's sort format; leaving the page applies nothing typed. Return in the column
+// number adds a key; a click on a preview column fills in its number.
 #pragma once
 
 #include "wizard/wizard_page.h"
@@ -42,6 +43,9 @@ public:
   int m_shownKey = -1;
   int m_checkColumn = 0;
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void Refresh();
   void FillKeyList();
@@ -52,6 +56,7 @@ private:
   // Stores with the column check on.
   bool storeChecked();
 
+  int m_previewColumns = 0; // columns the preview shows
   QListWidget* m_keyList;
   QPushButton* m_apply;
   QPushButton* m_add;
