@@ -332,6 +332,7 @@ private Q_SLOTS:
     QHelpEvent tip(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(grid->viewport(), &tip);
     QTRY_COMPARE(QToolTip::text(), QString("no match: empty"));
+    SavePicture(sheet.get(), "page_output_blanked");
   }
 
   // A replacement that names an item the search does not have is refused, naming both.
