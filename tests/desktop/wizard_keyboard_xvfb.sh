@@ -43,7 +43,9 @@ replace_text "$work/out"
 keys alt+f
 
 wait_window "Trellion" "message after Finish"
-check_centred "$win" "$sheet" "the message after Finish"
+# While the run is on, a message belongs to its progress window.
+owner=$(xdotool search --onlyvisible --name '^Processing$' 2>/dev/null | head -n 1)
+check_centred "$win" "${owner:-$sheet}" "the message after Finish"
 focus "$win" "message after Finish"
 keys Return
 wait_exit "wizard run"
