@@ -3,6 +3,7 @@
 #include "app/option_checks.h"
 #include "engine/code_page.h"
 #include "engine/encoding.h"
+#include "engine/job.h"
 #include "res/strings.h"
 #include "res/translations.h"
 
@@ -40,7 +41,7 @@ std::optional<std::uint32_t> ParseBufferSize(const std::string& text) {
       return std::nullopt;
     value <<= shift;
   }
-  if (value < 32000 || value > 0xFFFFFFFFu)
+  if (value < JobFields::kMinBufferSize || value > JobFields::kMaxBufferSize)
     return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }

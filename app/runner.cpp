@@ -7,6 +7,7 @@
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
 #include "engine/parallel.h"
+#include "engine/run_status.h"
 #include "engine/sort_job.h"
 #include "res/strings.h"
 #include "res/translations.h"
@@ -54,12 +55,6 @@ static int commandLineError(ConsoleHost& host, std::string_view text) {
 int RunWizard() {
   std::cerr << "trellion: " << LoadString(IDS_NO_WIZARD) << '\n';
   return 2;
-}
-
-int ExitStatusOf(const RunSummary& summary, int errorsReported) {
-  bool clean = summary.skipped == 0 && summary.failed == 0 && !summary.cancelled && !summary.refused &&
-               errorsReported == 0;
-  return clean ? 0 : 1;
 }
 
 // One group of inputs: the job for one directory of FILES, its file set enumerated.
@@ -286,8 +281,6 @@ int RunCommandLine(std::string_view commandLine) {
   ConsoleHost host = makeHost(console);
   CommandLineArgs args(commandLine);
   SortJob job;
-  if (!args.m_fileSpec.empty())
-    job.m_fileSpec = args.m_fileSpec;
   std::string noWizard = "; " + std::string(LoadString(IDS_NO_WIZARD));
   if (args.m_scriptPath.empty())
     return commandLineError(host, std::string(LoadString(IDS_NO_SCRIPT_GIVEN)) + noWizard);
@@ -295,8 +288,11 @@ int RunCommandLine(std::string_view commandLine) {
   if (!loaded.ok())
     return commandLineError(host, FormatString(IDS_CANNOT_LOAD_SCRIPT, quoted(args.m_scriptPath)) + ": " +
                                       loaded.message() + noWizard);
-  if (loaded.fileSpecChanged)
+  // /F, when given, wins over the script's "File Name", as FILES do over --script.
+  if (!args.m_fileSpec.empty() || loaded.fileSpecChanged)
     job.m_fileSet.clear();
+  if (!args.m_fileSpec.empty())
+    job.m_fileSpec = args.m_fileSpec;
   job.m_fileSpec = NormalSpecDirectory(job.m_fileSpec);
   if (job.m_fileSpec.empty())
     return commandLineError(host, std::string(LoadString(IDS_NO_FILE_SPEC)) + noWizard);

@@ -13,8 +13,6 @@
 
 namespace trellion {
 
-struct RunSummary;
-
 // Says that the wizard is not available here; returns 2.
 int RunWizard();
 
@@ -30,8 +28,5 @@ int RunOptions(const std::vector<std::string>& args);
 
 // Runs parsed options (after --help and --version were handled).
 int RunHeadless(const RunnerOptions& options);
-
-// The exit status of a run: 0 when it wrote every file and reported no error, 1 otherwise.
-int ExitStatusOf(const RunSummary& summary, int errorsReported);
 
 } // namespace trellion

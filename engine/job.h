@@ -11,7 +11,7 @@ namespace trellion {
 
 struct JobFields {
   static constexpr std::uint32_t kMinBufferSize = 32000;
-  static constexpr std::uint32_t kMaxBufferSize = 32000000;
+  static constexpr std::uint32_t kMaxBufferSize = 4294967295u;
   static constexpr std::uint32_t kDefaultBufferSize = 1000000;
 
   std::string m_fileSpec;                          // directory plus file name, wildcard or ';' mask list

@@ -87,25 +87,29 @@ std::string GetSortFormat(const std::vector<SortKey>& keys) {
   return out;
 }
 
-std::string KeyLetterNotes(const SortKey& key) {
-  std::string notes;
-  for (auto [set, id] :
-       {std::pair{key.numeric, IDS_KEY_NUMERIC_NOTE}, std::pair{key.unquote, IDS_KEY_UNQUOTE_NOTE}}) {
-    if (!set)
-      continue;
-    notes += notes.empty() ? " - " : ", ";
-    notes += LoadString(id);
+std::string KeyListEntry(const SortKey& key) {
+  long long number = static_cast<long long>(key.column) + 1;
+  std::string entry =
+      FormatString(IDS_COLUMN_N, number) + '(' + ColumnLetterName(static_cast<int>(number)) + ')';
+  entry += " - ";
+  entry += LoadString(key.ascending ? IDS_KEY_ASCENDING : IDS_KEY_DESCENDING);
+  entry += ", ";
+  entry += LoadString(key.caseSensitive ? IDS_KEY_CASE_SENSITIVE : IDS_KEY_CASE_INSENSITIVE);
+  if (key.numeric) {
+    entry += ", ";
+    entry += LoadString(IDS_KEY_NUMERIC_NOTE);
   }
-  return notes;
+  if (key.unquote) {
+    entry += ", ";
+    entry += LoadString(IDS_KEY_UNQUOTE_NOTE);
+  }
+  return entry;
 }
 
 std::vector<std::string> KeyListEntries(const std::vector<SortKey>& keys) {
   std::vector<std::string> entries;
-  for (const SortKey& k : keys) {
-    long long number = static_cast<long long>(k.column) + 1;
-    entries.push_back(FormatString(IDS_COLUMN_N, number) + '(' + ColumnLetterName(static_cast<int>(number)) +
-                      ')' + KeyLetterNotes(k));
-  }
+  for (const SortKey& k : keys)
+    entries.push_back(KeyListEntry(k));
   return entries;
 }
 

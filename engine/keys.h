@@ -42,12 +42,13 @@ int ParseSortFormat(std::vector<SortKey>& keys, std::string_view text);
 // The sort-format text of `keys`.
 std::string GetSortFormat(const std::vector<SortKey>& keys);
 
-// The list entries of the sort column page: "Column 3(C)" per key, followed by KeyLetterNotes.
-std::vector<std::string> KeyListEntries(const std::vector<SortKey>& keys);
+// The sort column page's entry for `key`: its column, direction and case rule,
+// "Column 3(C) - descending, case-insensitive", then its letters (", numeric, ignoring quotes"),
+// translated. Every word of an entry comes from here.
+std::string KeyListEntry(const SortKey& key);
 
-// What a key's letters beyond direction and case add to its list entry: " - numeric, ignoring
-// quotes", " - numeric", ...; empty for a key without them.
-std::string KeyLetterNotes(const SortKey& key);
+// KeyListEntry of every key, in order.
+std::vector<std::string> KeyListEntries(const std::vector<SortKey>& keys);
 
 // Digit-aware comparisons returning -1, 0 or 1: digit runs compare by value (2 before 10, 007 equal
 // to 7, after a common '.' the digits compare again as a run), but only when both texts start with

@@ -142,6 +142,54 @@ std::string FormatPreview(std::string_view text, char delimiter, char quote, Out
   return out;
 }
 
+// The output column that text appended to `line` lands in: the delimiters outside quotes so far.
+static int outputColumnAt(std::string_view line, char delimiter, char quote) {
+  int column = 0;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == quote)
+      quoted = !quoted;
+    else if (c == delimiter && !quoted)
+      ++column;
+  }
+  return column;
+}
+
+std::vector<BlankedValue> BlankedPreviewValues(std::string_view text, char delimiter, char quote,
+                                               std::string_view outputFormat, int n) {
+  // Items of their own: a counter in a replacement must not move on for the preview's sake.
+  OutputItems items;
+  ParseOutputFormat(items, outputFormat);
+  std::vector<BlankedValue> blanked;
+  LineRecord record;
+  const std::size_t needed = ColumnsNeeded(items);
+  std::string line, scratch;
+  int index = 0;
+  for (std::string_view input : PreviewLines(text, n)) {
+    const int at = index++;
+    if (isBlank(input))
+      continue;
+    SplitColumns(input, quote, delimiter, record, needed);
+    line.clear();
+    for (const auto& item : items) {
+      if (item->isLiteral()) {
+        item->apply(line, nullptr);
+        continue;
+      }
+      if (!record.hasColumn(static_cast<std::size_t>(item->column)))
+        continue;
+      std::string_view value = record.column(static_cast<std::size_t>(item->column));
+      // A replacement may make a value empty on purpose; only a search that found nothing counts.
+      const bool noMatch = item->expression && !value.empty() && item->replaceAll(value, scratch) == 0;
+      const std::size_t before = line.size();
+      item->apply(line, &value);
+      if (noMatch && line.size() == before)
+        blanked.push_back(BlankedValue{at, outputColumnAt(line, delimiter, quote)});
+    }
+  }
+  return blanked;
+}
+
 std::string DefaultOutputFormat(int columns, char delimiter) {
   std::string format = "<<1>>";
   for (int i = 2; i <= columns; ++i) {

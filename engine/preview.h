@@ -58,6 +58,19 @@ int GuessedColumnCount(std::string_view text, char delimiter, int n);
 // (empty, or only spaces and TABs) gives an empty line, so rows stay beside their input lines.
 std::string FormatPreview(std::string_view text, char delimiter, char quote, OutputItems& items, int n);
 
+// A value of the output preview that a search blanked: the search found nothing in a column value
+// that was not empty, so the value became empty. `line` counts the preview's lines and `column` the
+// output columns as the preview splits the output at the delimiter, both from 0.
+struct BlankedValue {
+  int line;
+  int column;
+  bool operator==(const BlankedValue&) const = default;
+};
+
+// The values FormatPreview(text, delimiter, quote, <the items of outputFormat>, n) shows blanked.
+std::vector<BlankedValue> BlankedPreviewValues(std::string_view text, char delimiter, char quote,
+                                               std::string_view outputFormat, int n);
+
 // The default output format for `columns` columns: "<<1>>", then the delimiter (none when NUL)
 // and "<<i>>" for every further column.
 std::string DefaultOutputFormat(int columns, char delimiter);

@@ -4,6 +4,7 @@
 #include "engine/fileio.h"
 #include "engine/files_in_flight.h"
 #include "engine/progress.h"
+#include "engine/run_status.h"
 #include "engine/sort_engine.h"
 #include "res/strings.h"
 
@@ -169,7 +170,7 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
   inFlight.reset();
   // Cancel pressed while the files were listed, or while the last file was finished, still makes
   // a cancelled run.
-  summary.cancelled = summary.cancelled || host.cancelRequested();
+  NoteLateCancel(summary, host);
   progress.close();
   return summary;
 }

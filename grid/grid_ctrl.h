@@ -339,6 +339,7 @@ private:
 
   void InitInput();
   bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void MoveFocusTo(const GridCellPos& next, bool extend);
   bool OnChar(const QString& text, int key, Qt::KeyboardModifiers modifiers);
   void OnAutoScrollTick();
   void MoveWithoutButton(QPoint point, bool offerTip);

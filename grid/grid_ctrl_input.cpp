@@ -98,7 +98,8 @@ void CGridCtrl::OnHeaderColumnClick(const GridCellPos& cell) {
 
 // --- Keyboard -----------------------------------------------------------------------------------
 
-static std::optional<GridKey> NavigationKey(int key) {
+static std::optional<GridKey> NavigationKey(int key, Qt::KeyboardModifiers modifiers) {
+  const bool ctrl = modifiers & Qt::ControlModifier;
   switch (key) {
   case Qt::Key_Tab:
     return GridKey::Tab;
@@ -117,9 +118,9 @@ static std::optional<GridKey> NavigationKey(int key) {
   case Qt::Key_PageDown:
     return GridKey::PageDown;
   case Qt::Key_Home:
-    return GridKey::Home;
+    return ctrl ? GridKey::First : GridKey::Home;
   case Qt::Key_End:
-    return GridKey::End;
+    return ctrl ? GridKey::Last : GridKey::End;
   default:
     return std::nullopt;
   }
@@ -193,17 +194,20 @@ bool CGridCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     }
     return true;
   }
-  std::optional<GridKey> move = NavigationKey(key);
+  std::optional<GridKey> move = NavigationKey(key, modifiers);
   if (!move)
     return false;
   int pageRows = 0;
   if (*move == GridKey::PageUp || *move == GridKey::PageDown || *move == GridKey::Home ||
-      *move == GridKey::End) {
+      *move == GridKey::End || *move == GridKey::First || *move == GridKey::Last) {
     int before = GetTopLeftScrollCell().row;
+    const bool up = *move == GridKey::Home || *move == GridKey::First;
     OnVScroll(*move == GridKey::PageUp     ? SB_PAGEUP
               : *move == GridKey::PageDown ? SB_PAGEDOWN
-              : *move == GridKey::Home     ? SB_TOP
+              : up                         ? SB_TOP
                                            : SB_BOTTOM);
+    if (*move == GridKey::First || *move == GridKey::Last)
+      OnHScroll(SB_THUMBPOSITION, *move == GridKey::First ? 0 : horizontalScrollBar()->maximum());
     pageRows = std::abs(GetTopLeftScrollCell().row - before);
   }
   GridKeyStep step = NextCellForKey(m_model, focus, *move, pageRows);
@@ -212,15 +216,7 @@ bool CGridCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   const GridCellPos next = step.next;
   if (next == focus)
     return true;
-  if (m_mouseMode == GM_IDLE) {
-    m_selection.ForgetRemembered();
-    m_mouseMode = m_options.rowSelectMode ? GM_SELECT_ROWS : GM_SELECT_CELLS;
-    if (!(modifiers & Qt::ShiftModifier))
-      m_anchor = next;
-    ExtendSelection(next);
-    m_mouseMode = GM_IDLE;
-  }
-  SetCurrentCell(next);
+  MoveFocusTo(next, modifiers & Qt::ShiftModifier);
   if (IsCellShown(next.row, next.col))
     return true;
   ScrollIntoView(next.row, next.col);
@@ -261,6 +257,20 @@ bool CGridCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   return true;
 }
 
+// The focus goes to `next`, which becomes the selection alone, or the end of the span from the
+// anchor when `extend` (Shift is held).
+void CGridCtrl::MoveFocusTo(const GridCellPos& next, bool extend) {
+  if (m_mouseMode == GM_IDLE) {
+    m_selection.ForgetRemembered();
+    m_mouseMode = m_options.rowSelectMode ? GM_SELECT_ROWS : GM_SELECT_CELLS;
+    if (!extend)
+      m_anchor = next;
+    ExtendSelection(next);
+    m_mouseMode = GM_IDLE;
+  }
+  SetCurrentCell(next);
+}
+
 // A typed character starts editing the focus cell with it.
 bool CGridCtrl::OnChar(const QString& text, int key, Qt::KeyboardModifiers modifiers) {
   if ((modifiers & Qt::ControlModifier) || m_mouseMode != GM_IDLE || !m_options.wantTab || text.isEmpty() ||
@@ -284,9 +294,19 @@ bool CGridCtrl::OnChar(const QString& text, int key, Qt::KeyboardModifiers modif
 
 // --- Mouse --------------------------------------------------------------------------------------
 
+// A grid reached from the keyboard (Tab, Shift+Tab, its label's mnemonic) starts on its first cell,
+// so that the arrow keys and Ctrl+C work at once; a click chooses its own cell.
 void CGridCtrl::focusInEvent(QFocusEvent* event) {
   m_focusFromClick = event->reason() == Qt::MouseFocusReason;
   QAbstractScrollArea::focusInEvent(event);
+  const bool fromKeyboard = event->reason() == Qt::TabFocusReason ||
+                            event->reason() == Qt::BacktabFocusReason ||
+                            event->reason() == Qt::ShortcutFocusReason;
+  const GridCellPos first(m_model.GetFixedRowCount(), m_model.GetFixedColumnCount());
+  if (fromKeyboard && !m_model.IsValid(m_model.GetFocusCell()) && m_model.IsValid(first)) {
+    MoveFocusTo(first, false);
+    ScrollIntoView(first.row, first.col);
+  }
 }
 
 // Losing the focus in the middle of a selection drag (another window came up) ends the drag, as
@@ -349,6 +369,12 @@ void CGridCtrl::mousePressEvent(QMouseEvent* event) {
   const GridCellPos focus = m_model.GetFocusCell();
   m_anchor = (event->modifiers() & Qt::ShiftModifier) ? focus : m_pressCell;
   setFocus(Qt::MouseFocusReason);
+  // Sizing a column or row leaves the focus and the selection where they are.
+  if (m_mouseMode == GM_OVER_COLUMN_BORDER || m_mouseMode == GM_OVER_ROW_BORDER) {
+    BeginSizing(point);
+    m_lastMouse = point;
+    return;
+  }
   if (m_pressCell == focus) {
     m_mouseMode = GM_PENDING_EDIT;
     return;
@@ -361,22 +387,18 @@ void CGridCtrl::mousePressEvent(QMouseEvent* event) {
     m_mouseMode = GM_PENDING_DRAG;
     return;
   }
-  if (m_mouseMode == GM_OVER_COLUMN_BORDER || m_mouseMode == GM_OVER_ROW_BORDER) {
-    BeginSizing(point);
+  m_selection.ForgetRemembered();
+  if (event->modifiers() & Qt::ControlModifier)
+    m_selection.RememberCurrent();
+  if (m_pressCell.row < m_model.GetFixedRowCount()) {
+    OnHeaderRowClick(m_pressCell);
+  } else if (m_pressCell.col < m_model.GetFixedColumnCount()) {
+    OnHeaderColumnClick(m_pressCell);
   } else {
-    m_selection.ForgetRemembered();
-    if (event->modifiers() & Qt::ControlModifier)
-      m_selection.RememberCurrent();
-    if (m_pressCell.row < m_model.GetFixedRowCount()) {
-      OnHeaderRowClick(m_pressCell);
-    } else if (m_pressCell.col < m_model.GetFixedColumnCount()) {
-      OnHeaderColumnClick(m_pressCell);
-    } else {
-      m_mouseMode = m_options.rowSelectMode ? GM_SELECT_ROWS : GM_SELECT_CELLS;
-      ExtendSelection(m_pressCell);
-    }
-    m_autoScroll.start(std::max(1, m_options.timerInterval), this);
+    m_mouseMode = m_options.rowSelectMode ? GM_SELECT_ROWS : GM_SELECT_CELLS;
+    ExtendSelection(m_pressCell);
   }
+  m_autoScroll.start(std::max(1, m_options.timerInterval), this);
   m_lastMouse = point;
 }
 

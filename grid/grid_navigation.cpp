@@ -59,6 +59,12 @@ GridKeyStep NextCellForKey(const CGridModel& model, const GridCellPos& focus, Gr
   case GridKey::End:
     n.row = lastRow;
     break;
+  case GridKey::First:
+    n = GridCellPos(firstRow, firstCol);
+    break;
+  case GridKey::Last:
+    n = GridCellPos(lastRow, lastCol);
+    break;
   }
   return step;
 }

@@ -8,7 +8,8 @@
 namespace trellion {
 
 // The keys that move the focus.
-enum class GridKey { Tab, BackTab, Left, Up, Right, Down, PageUp, PageDown, Home, End };
+// First and Last are Ctrl+Home and Ctrl+End: the first and the last non-fixed cell.
+enum class GridKey { Tab, BackTab, Left, Up, Right, Down, PageUp, PageDown, Home, End, First, Last };
 
 struct GridKeyStep {
   GridCellPos next;     // the new focus cell (the old one when nothing moves)

@@ -16,12 +16,22 @@ std::unique_ptr<PatternItem> ReplaceItem::makeSibling() const {
 
 // The n-th counted item of the pattern (1-based): classes, groups, runs and line breaks count,
 // literal runs do not.
+static bool isCounted(const PatternItem* item) {
+  return item->quantifier != 0 || item->alternative || item->isSet;
+}
+
 static const PatternItem* countedItem(const PatternItem* head, int n) {
   for (const PatternItem* item = head; item; item = item->next)
-    if (item->quantifier != 0 || item->alternative || item->isSet)
-      if (--n == 0)
-        return item;
+    if (isCounted(item) && --n == 0)
+      return item;
   return nullptr;
+}
+
+int CountedItems(const PatternItem* head) {
+  int n = 0;
+  for (const PatternItem* item = head; item; item = item->next)
+    n += isCounted(item) ? 1 : 0;
+  return n;
 }
 
 // Reads a decimal number like the C library's atol, saturating to the int32 range. `digits`
@@ -58,6 +68,7 @@ std::string_view ReplaceItem::compileOne(std::string_view text, std::string&) {
     return text.substr(p);
   }
   isReference = 1;
+  referenceNumber = n;
   reference = countedItem(patternHead, n);
   std::size_t i = 2;
   if (i >= text.size() || (text[i] != '>' && text[i] != '<'))

@@ -23,6 +23,9 @@
 
 namespace trellion {
 
+// The items of the pattern chain from `head` that a %n can name, in the order %1, %2 ... names them.
+int CountedItems(const PatternItem* head);
+
 class ReplaceItem : public PatternItem {
 public:
   // A replacement item whose references resolve against the pattern chain starting at `head`.
@@ -37,6 +40,7 @@ public:
 
   const PatternItem* reference = nullptr;   // pattern item whose text this item produces; null: literal
   int isReference = 0;                      // 1 for a %n item (even when n names no item)
+  int referenceNumber = 0;                  // n of a %n item
   std::int32_t counterMode = 0;             // 0 none, 1 count up ('>'), 2 count down ('<')
   std::optional<std::int32_t> counter;      // running counter; empty until the first match
   std::optional<std::int32_t> counterStart; // explicit start value

@@ -252,6 +252,17 @@ int SearchExpression::matchedLength() const {
   return static_cast<int>(n);
 }
 
+int SearchExpression::unresolvedReference() const {
+  for (const ReplaceItem* item = replaceHead_.get(); item; item = item->nextReplace())
+    if (item->isReference && !item->reference)
+      return item->referenceNumber;
+  return 0;
+}
+
+int SearchExpression::countedItems() const {
+  return CountedItems(head_.get());
+}
+
 std::string SearchExpression::replacement() {
   std::string out;
   appendReplacement(out);

@@ -95,6 +95,12 @@ public:
   // Appends the replacement for the last match to `out`; advances any running counter.
   void appendReplacement(std::string& out);
 
+  // The n of the first %n of the replacement that names no counted item of the search (such a
+  // reference produces nothing); 0 when every reference names one.
+  int unresolvedReference() const;
+  // How many items of the search a %n can name.
+  int countedItems() const;
+
   // The compiled chain, for inspection.
   const PatternItem* head() const { return head_.get(); }
   const PatternItem* tail() const { return tail_; }

@@ -207,9 +207,15 @@ constexpr std::array kTable{
           "not valid UTF-8 is searched byte by byte. Sorting is not affected: sort keys compare bytes "
           "and ignore only the case of A to Z.</p>"
           "<table cellspacing='4'>"
-          "<tr><td>Search <tt>+[a-z&agrave;-&yuml;]</tt>, replace with <tt>%1&gt;</tt>:</td>"
-          "<td><tt>Zo&euml; Andr&eacute;</tt> becomes <tt>ZO&Euml; ANDR&Eacute;</tt></td></tr>"
+          "<tr><td>Search <tt>+</tt>, replace with <tt>%1&gt;</tt>:</td>"
+          "<td><tt>Zo&euml; Andr&eacute;</tt> becomes <tt>ZO&Euml; ANDR&Eacute;</tt>, "
+          "<tt>&#1048;&#1074;&#1072;&#1085;</tt> becomes <tt>&#1048;&#1042;&#1040;&#1053;</tt></td></tr>"
           "</table>"
+          "<p><b>A value in which the search finds nothing becomes empty.</b> Search "
+          "<tt>+[a-z&agrave;-&yuml;]</tt> with <tt>%1&gt;</tt> upper-cases <tt>Zo&euml;</tt> but empties "
+          "<tt>&#931;&#959;&#966;&#943;&#945;</tt>, which holds none of those letters. The output page's "
+          "preview shows "
+          "such values on red.</p>"
           "<h4>Replacement text</h4>"
           "<table cellspacing='4'>"
           "<tr><td><tt>%1</tt> .. <tt>%9</tt></td><td>the text of the 1st to 9th counted item of the "
@@ -242,6 +248,20 @@ constexpr std::array kTable{
     Entry{IDS_DELETE_DUPLICATE_KEYS, "Delete Duplicate &Keys"},
     Entry{IDS_KEY_NUMERIC_NOTE, "numeric"},
     Entry{IDS_KEY_UNQUOTE_NOTE, "ignoring quotes"},
+    Entry{IDS_KEY_ASCENDING, "ascending"},
+    Entry{IDS_KEY_DESCENDING, "descending"},
+    Entry{IDS_KEY_CASE_SENSITIVE, "case-sensitive"},
+    Entry{IDS_KEY_CASE_INSENSITIVE, "case-insensitive"},
+    Entry{IDS_COLUMN_RANGE, "Enter a column number from %1 to %2."},
+    Entry{IDS_COLUMN_BEYOND_PREVIEW,
+          "Column %1 is beyond the %2 columns the preview shows. The key is added all the same: "
+          "later lines or files may have more columns."},
+    Entry{IDS_NO_SORT_KEY, "No sort column is given. Write the lines in their input order?"},
+    Entry{IDS_NO_MATCH_EMPTY, "no match: empty"},
+    Entry{IDS_HEADER_LINES_LABEL, "&Header lines:"},
+    Entry{IDS_REPLACE_ITEM_MISSING,
+          "The replacement refers to item %1, but the search counts only %2 items (?, runs, classes "
+          "and groups)."},
 
     Entry{IDS_APP_NAME, "Trellion"},
 };

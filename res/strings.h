@@ -185,6 +185,17 @@ enum StringId : int {
   IDS_DELETE_DUPLICATE_KEYS = 4304,    // "Delete Duplicate &Keys"
   IDS_KEY_NUMERIC_NOTE = 4305,         // "numeric" (in a key list entry)
   IDS_KEY_UNQUOTE_NOTE = 4306,         // "ignoring quotes" (in a key list entry)
+  // The wizard's keys, checks and previews (4360 up).
+  IDS_KEY_ASCENDING = 4360,         // "ascending"
+  IDS_KEY_DESCENDING = 4361,        // "descending"
+  IDS_KEY_CASE_SENSITIVE = 4362,    // "case-sensitive"
+  IDS_KEY_CASE_INSENSITIVE = 4363,  // "case-insensitive"
+  IDS_COLUMN_RANGE = 4364,          // "Enter a column number from %1 to %2."
+  IDS_COLUMN_BEYOND_PREVIEW = 4365, // "Column %1 is beyond the %2 columns ..."
+  IDS_NO_SORT_KEY = 4366,           // "No sort column is given. ..."
+  IDS_NO_MATCH_EMPTY = 4367,        // "no match: empty"
+  IDS_REPLACE_ITEM_MISSING = 4368,  // "The replacement refers to item %1, ..."
+  IDS_HEADER_LINES_LABEL = 4369,    // "&Header lines:"
 
 };
 

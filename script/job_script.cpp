@@ -10,9 +10,10 @@
 
 namespace trellion {
 
-static const char* const kAllKeys[] = {kKeyOutputFormat,     kKeyFileName,           kKeySearchSubdirs,
-                                       kKeySortFormat,       kKeyDelimiter,          kKeySkipLines,
-                                       kKeyDeleteDuplicates, kKeyDeleteDuplicateKeys, kKeyEncoding};
+static const char* const kAllKeys[] = {
+    kKeyOutputFormat, kKeyFileName,   kKeySearchSubdirs,    kKeySortFormat,
+    kKeyDelimiter,    kKeySkipLines,  kKeyDeleteDuplicates, kKeyDeleteDuplicateKeys,
+    kKeyEncoding,     kKeyOutputPath, kKeyHeaderLines};
 
 static std::string describe(ScriptError error, int osError, const std::string& key) {
   switch (error) {
@@ -125,6 +126,11 @@ ScriptLoadResult LoadScript(JobFields& job, const std::string& path) {
   job.m_encoding = known == "Automatic" ? "" : known;
   job.m_deleteDuplicateKeys = 0;
   loadInt(*action, kKeyDeleteDuplicateKeys, job.m_deleteDuplicateKeys, result);
+  std::string outputPath;
+  loadString(*action, kKeyOutputPath, outputPath, result);
+  if (!outputPath.empty())
+    job.m_outputPath = std::move(outputPath);
+  loadInt(*action, kKeyHeaderLines, job.m_headerLines, result);
   return result;
 }
 
@@ -137,7 +143,8 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool 
   const Text strings[] = {{kKeyOutputFormat, job.m_outputFormat},
                           {kKeyFileName, job.m_fileSpec},
                           {kKeySortFormat, job.m_sortFormat},
-                          {kKeyDelimiter, job.m_delimiterText}};
+                          {kKeyDelimiter, job.m_delimiterText},
+                          {kKeyOutputPath, job.m_outputPath}};
   for (const Text& text : strings) {
     if (text.value.size() > ProfileSection::kMaxValueLength)
       result.error = ScriptError::ValueTooLong;
@@ -163,6 +170,10 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool 
     action->SetString(kKeyEncoding, job.m_encoding);
   if (job.m_deleteDuplicateKeys)
     action->SetInt(kKeyDeleteDuplicateKeys, job.m_deleteDuplicateKeys);
+  if (!job.m_outputPath.empty())
+    action->SetString(kKeyOutputPath, job.m_outputPath);
+  if (job.m_headerLines > 0)
+    action->SetInt(kKeyHeaderLines, job.m_headerLines);
   if (!file.Write(replace)) {
     result.error = !replace && file.lastError() == EEXIST ? ScriptError::Exists : ScriptError::CannotWrite;
     result.osError = file.lastError();

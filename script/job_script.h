@@ -2,7 +2,8 @@
 //
 // A script is one "[Action]" section with seven keys, written in this order with CR LF after every
 // line: "Output format", "File Name", "Search Subdirectories", "Sort format", "Delimiter",
-// "Skip Lines", "Delete Duplicates". The buffer size and the output path are not part of it.
+// "Skip Lines", "Delete Duplicates"; then "Output Path" when the job has one and "Header Lines"
+// when it keeps any. The buffer size is not part of it.
 //
 // Loading needs the "[Action]" section and its "Output format" line; every other key is optional
 // and a missing key, or an integer that does not convert, leaves its field as it was. Values are
@@ -76,10 +77,15 @@ inline constexpr const char* kKeyDeleteDuplicates = "Delete Duplicates";
 inline constexpr const char* kKeyEncoding = "Encoding";
 // Written only when set (absent means 0), so that the scripts of other jobs stay as they were.
 inline constexpr const char* kKeyDeleteDuplicateKeys = "Delete Duplicate Keys";
+// Written after the seven keys above, and only when the job has an output path: scripts without
+// it load as before, and a program that does not know the key ignores it.
+inline constexpr const char* kKeyOutputPath = "Output Path";
+// Likewise after them, only when the job keeps header lines on top.
+inline constexpr const char* kKeyHeaderLines = "Header Lines";
 
 // Loads the script at `path` into `job`. On failure `job` is unchanged. On success the output
-// format, and each optional key present and valid, replace their fields; "File Name" only when
-// not empty; m_delimiter is always recomputed from m_delimiterText.
+// format, and each optional key present and valid, replace their fields; "File Name" and
+// "Output Path" only when not empty; m_delimiter is always recomputed from m_delimiterText.
 ScriptLoadResult LoadScript(JobFields& job, const std::string& path);
 
 // Saves `job` as a script at `path`, replacing any file there (an existing file is not read), or,

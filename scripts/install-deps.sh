@@ -15,6 +15,9 @@ packages+=(qt6-base-dev qt6-svg-dev fonts-dejavu-core)
 packages+=(desktop-file-utils dpkg-dev man-db)
 # The desktop test: a private X server and keyboard events sent to the program's windows.
 packages+=(xvfb xauth xdotool)
+# A window manager for the desktop tests that depend on one: where windows are placed, which has
+# the focus.
+packages+=(openbox x11-utils)
 # The software centres' metainfo validator, the distribution's package checker, and the three shells
 # whose completions are tested.
 packages+=(appstream lintian bash-completion zsh fish)

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 
 #include <climits>
 
@@ -69,6 +70,13 @@ std::optional<long long> DataExchange::ExchangeNumber(QLineEdit* edit, long long
                                                       long long max, bool allowMinus, int parseMessage) {
   if (failed_)
     return std::nullopt;
+  // Only what can become a number is typed; the range and the messages stay with the check below,
+  // which also sees a pasted or loaded text.
+  if (!edit->validator()) {
+    QRegularExpression number(allowMinus ? QStringLiteral("\\s*[+-]?[0-9]*\\s*")
+                                         : QStringLiteral("\\s*[+]?[0-9]*\\s*"));
+    edit->setValidator(new QRegularExpressionValidator(number, edit));
+  }
   if (!save_) {
     edit->setText(QString::number(current));
     return std::nullopt;

@@ -79,7 +79,7 @@ bool CDelimPage::DoDataExchange(bool save) {
     m_shownFile = first;
     m_shownDelimiter = job.m_delimiter;
     FillPreviewGrid(m_grid, job.m_previewText, job.m_delimiter.empty() ? '\0' : job.m_delimiter[0],
-                    job.m_columnCount, kQuote, job.m_previewLines);
+                    job.m_columnCount, kQuote, job.m_previewLines, job.m_headerLines);
   }
   dx.Text(m_delimiterEdit, job.m_delimiterText);
   if (save && dx.ok()) {
@@ -101,7 +101,8 @@ void CDelimPage::OnPreview() {
     return;
   char d = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
   job.m_columnCount = CountColumns(job.m_previewText, d, job.m_previewLines);
-  FillPreviewGrid(m_grid, job.m_previewText, d, job.m_columnCount, kQuote, job.m_previewLines);
+  FillPreviewGrid(m_grid, job.m_previewText, d, job.m_columnCount, kQuote, job.m_previewLines,
+                  job.m_headerLines);
 }
 
 } // namespace trellion

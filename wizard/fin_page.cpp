@@ -78,10 +78,19 @@ bool CFinPage::OnWizardFinish() {
   CSortSheet& job = *sheet();
   if (job.isRunning() || !DoDataExchange(true))
     return false;
+  // Without a sort key the run only reshapes; asked once, so that a missing key is no surprise.
+  if (job.m_sortFormat.empty() && !job.m_inputOrderConfirmed) {
+    if (AskYesNo(this, Text(IDS_NO_SORT_KEY)) != QMessageBox::Yes)
+      return false;
+    job.m_inputOrderConfirmed = true;
+  }
   job.SaveSettings();
   RunSummary summary;
-  // A cancelled run leaves the wizard open, so the job can be changed and run again.
-  return job.RunJob(&summary) && !summary.cancelled;
+  // A cancelled run, or one stopped before it wrote anything (its output folder cannot be made,
+  // no file matches), leaves the wizard open, so the job can be changed and run again.
+  if (!job.RunJob(&summary) || summary.cancelled)
+    return false;
+  return !(summary.written == 0 && summary.skipped == 0 && summary.failed > 0);
 }
 
 void CFinPage::OnBrowseOutput() {

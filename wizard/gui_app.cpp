@@ -17,6 +17,7 @@ bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& stat
     ShowMessage(nullptr, ToQt(request.error), QMessageBox::Warning);
     return false;
   }
+  // Shown by the wizard should the script not load.
   if (!request.fileSpec.empty())
     sheet.m_fileSpec = request.fileSpec;
   // Blanks between the switch and its value ("/C /path/job.tsc" given as one argument) are not
@@ -30,6 +31,11 @@ bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& stat
     ShowMessage(nullptr, Text(IDS_SCRIPT_NOT_LOADED).replace("%s", ToQt(scriptPath)) + ToQt(loaded.message()),
                 QMessageBox::Warning);
     return false;
+  }
+  // /F, when given, wins over the script's "File Name", as FILES do over --script.
+  if (!request.fileSpec.empty()) {
+    sheet.m_fileSpec = request.fileSpec;
+    sheet.m_fileSet.clear();
   }
   if (sheet.m_fileSpec.empty())
     return false;

@@ -121,6 +121,8 @@ bool CModifyColumnDlg::DoDataExchange(bool save) {
     SearchExpression compiled(m_search, m_replace);
     if (compiled.failed())
       dx.Fail(m_searchEdit, ToQt(FormatString(IDS_SEARCH_NOT_COMPILED, compiled.compileError())));
+    else if (int missing = compiled.unresolvedReference())
+      dx.Fail(m_replaceEdit, Text(IDS_REPLACE_ITEM_MISSING).arg(missing).arg(compiled.countedItems()));
   }
   return dx.ok();
 }

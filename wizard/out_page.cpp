@@ -14,14 +14,17 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -94,6 +97,7 @@ COutPage::COutPage(QWidget* parent) : CWizardPage(Text(IDS_OUT_PAGE_CAPTION), pa
   m_grid->setObjectName("previewGrid");
   m_grid->setAccessibleName(Text(IDS_OUTPUT_PREVIEW_NAME));
   m_grid->Options().editable = false;
+  m_grid->viewport()->installEventFilter(this);
 
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {m_add, m_apply, m_remove, m_moveUp, m_moveDown})
@@ -153,8 +157,9 @@ bool COutPage::DoDataExchange(bool save) {
   dx.Text(m_valueEdit, m_value);
   if (save && dx.ok() && m_itemType == 0) {
     int n = readNumber(m_value);
-    if (n < 1 || n > static_cast<int>(job.m_workEngine.m_outputItems.size()))
-      dx.Fail(m_valueEdit, Text(IDS_INVALID_COLUMN));
+    const int last = static_cast<int>(job.m_workEngine.m_outputItems.size());
+    if (n < 1 || n > last)
+      dx.Fail(m_valueEdit, Text(IDS_INVALID_COLUMN) + '\n' + Text(IDS_COLUMN_RANGE).arg(1).arg(last));
   }
   return dx.ok();
 }
@@ -209,11 +214,47 @@ void COutPage::Refresh() {
   }
   m_previewOutput = FormatPreview(job.m_previewText, d, kQuote, items, job.m_previewLines);
   int columns = CountColumns(m_previewOutput, d, job.m_previewLines);
-  FillPreviewGrid(m_grid, m_previewOutput, d, columns, kQuote, job.m_previewLines);
+  FillPreviewGrid(m_grid, m_previewOutput, d, columns, kQuote, job.m_previewLines, job.m_headerLines);
+  MarkBlankedValues();
   FillItemList();
   if (remembered < m_itemList->count())
     selectEntry(remembered);
   ShowItem(-1);
+}
+
+// A search that finds nothing in a value empties it: the preview shows where, before the run does.
+void COutPage::MarkBlankedValues() {
+  CSortSheet& job = *sheet();
+  char d = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
+  m_blanked = BlankedPreviewValues(job.m_previewText, d, kQuote, job.m_outputFormat, job.m_previewLines);
+  GridItemInfo colour;
+  colour.mask = GIM_BKCOLOR;
+  for (int row = 1; row < m_grid->GetRowCount(); ++row) {
+    for (int col = 1; col < m_grid->GetColumnCount(); ++col) {
+      colour.row = row;
+      colour.col = col;
+      colour.backColor = IsBlankedCell(row, col) ? kBlankedCellColor : CLR_DEFAULT;
+      m_grid->SetItem(colour);
+    }
+  }
+  m_grid->viewport()->update();
+}
+
+bool COutPage::IsBlankedCell(int row, int col) const {
+  return std::find(m_blanked.begin(), m_blanked.end(), BlankedValue{row - 1, col - 1}) != m_blanked.end();
+}
+
+bool COutPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_grid->viewport() && event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    GridCellPos cell = m_grid->GetCellFromPoint(help->pos());
+    if (m_grid->Model().IsValid(cell) && IsBlankedCell(cell.row, cell.col))
+      QToolTip::showText(help->globalPos(), Text(IDS_NO_MATCH_EMPTY), m_grid->viewport());
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return CWizardPage::eventFilter(watched, event);
 }
 
 void COutPage::ShowItem(int index) {

@@ -8,6 +8,7 @@
 // typed but not applied are not taken over.
 #pragma once
 
+#include "engine/preview.h"
 #include "wizard/wizard_page.h"
 
 #include <string>
@@ -49,7 +50,17 @@ public:
   std::string m_value;
   int m_shownItem = -1;
 
+  // Behind preview values that a search blanked (it found nothing in them): light red.
+  static constexpr unsigned kBlankedCellColor = 0xC8C8FF;
+  // True when the preview shows the value at (row, col) of its grid blanked by a search.
+  bool IsBlankedCell(int row, int col) const;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+  void MarkBlankedValues();
+
   void Refresh();
   void ShowItem(int index);
   void WriteItem(OutputItem& item);
@@ -71,6 +82,7 @@ private:
   QPushButton* m_modify;
   CGridCtrl* m_grid;
   std::string m_previewOutput;
+  std::vector<BlankedValue> m_blanked; // of the preview shown
 };
 
 } // namespace trellion

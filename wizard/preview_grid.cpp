@@ -41,7 +41,7 @@ bool SetUpPreviewGrid(CGridCtrl* grid, int lines) {
 }
 
 bool FillPreviewGrid(CGridCtrl* grid, std::string_view text, char delimiter, int columns, char quote,
-                     int lines) {
+                     int lines, int headerLines) {
   try {
     grid->SetRedraw(false);
     // Nothing to show (an empty or a binary file): no columns at all, not a lone column of row
@@ -74,8 +74,11 @@ bool FillPreviewGrid(CGridCtrl* grid, std::string_view text, char delimiter, int
         continue;
       SplitColumns(shown[i], quote, delimiter, record, static_cast<std::size_t>(columns));
       for (std::size_t k = 0; k < record.columnCount(); ++k) {
-        grid->SetItemText(i + 1, static_cast<int>(k) + 1, record.column(k));
-        grid->SetItemFormat(i + 1, static_cast<int>(k) + 1, kCellFormat);
+        const int col = static_cast<int>(k) + 1;
+        grid->SetItemText(i + 1, col, record.column(k));
+        grid->SetItemFormat(i + 1, col, kCellFormat);
+        if (i == 0 && headerLines > 0 && !record.column(k).empty())
+          grid->SetItemText(0, col, ColumnLetterName(col) + ": " + std::string(record.column(k)));
       }
     }
     grid->AutoSize();

@@ -20,7 +20,9 @@ bool SetUpPreviewGrid(CGridCtrl* grid, int lines);
 // text), in `columns` + 1 columns; fits the columns and rows to their texts. Cells the text does not
 // reach are emptied. Returns false (after the out-of-memory message)
 // when the table cannot be made.
+// With `headerLines`, the first line holds the columns' names: each title shows its letter and
+// its name ("B: price").
 bool FillPreviewGrid(CGridCtrl* grid, std::string_view text, char delimiter, int columns, char quote,
-                     int lines);
+                     int lines, int headerLines = 0);
 
 } // namespace trellion

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -106,6 +107,33 @@ CSortPage::CSortPage(QWidget* parent) : CWizardPage(Text(IDS_SORT_PAGE_CAPTION),
   connect(m_remove, &QPushButton::clicked, this, &CSortPage::OnRemoveKey);
   connect(m_moveUp, &QPushButton::clicked, this, &CSortPage::OnMoveUp);
   connect(m_moveDown, &QPushButton::clicked, this, &CSortPage::OnMoveDown);
+  // A click on a preview column names it, ready for Add or Apply.
+  connect(m_grid, &CGridCtrl::clicked, this, [this] {
+    int col = m_grid->GetCurrentCell().col;
+    if (col >= 1)
+      m_columnEdit->setText(QString::number(col));
+  });
+  m_columnEdit->installEventFilter(this);
+}
+
+// Return in the column number adds the key, as Add does: it is the page's default button while
+// the field has the focus, not the wizard's Next.
+bool CSortPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_columnEdit) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+      m_add->setDefault(event->type() == QEvent::FocusIn);
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+          key->modifiers() == Qt::NoModifier) {
+        key->accept();
+        if (event->type() == QEvent::KeyPress)
+          OnAddKey();
+        return true;
+      }
+    }
+  }
+  return CWizardPage::eventFilter(watched, event);
 }
 
 bool CSortPage::DoDataExchange(bool save) {
@@ -118,7 +146,7 @@ bool CSortPage::DoDataExchange(bool save) {
   dx.Check(m_uniqueKeyBox, job.m_deleteDuplicateKeys);
   dx.Number(m_columnEdit, m_column, INT_MIN, INT_MAX);
   if (save && dx.ok() && m_checkColumn && m_column <= 0)
-    dx.Fail(m_columnEdit, Text(IDS_INVALID_COLUMN));
+    dx.Fail(m_columnEdit, Text(IDS_INVALID_COLUMN) + '\n' + Text(IDS_COLUMN_RANGE).arg(1).arg(INT_MAX));
   // Leaving the page: one line per key needs keys that give an order.
   if (save && dx.ok() && !m_checkColumn && job.m_deleteDuplicateKeys && !KeysUsable(job.m_workEngine.m_keys))
     dx.Fail(m_uniqueKeyBox, Text(IDS_DUPLICATE_KEYS_NEED_KEYS));
@@ -150,7 +178,8 @@ void CSortPage::Refresh() {
   ParseSortFormat(job.m_workEngine.m_keys, job.m_sortFormat);
   char d = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
   int columns = CountColumns(job.m_previewText, d, job.m_previewLines);
-  FillPreviewGrid(m_grid, job.m_previewText, d, columns, kQuote, job.m_previewLines);
+  FillPreviewGrid(m_grid, job.m_previewText, d, columns, kQuote, job.m_previewLines, job.m_headerLines);
+  m_previewColumns = columns;
   FillKeyList();
   if (remembered < m_keyList->count())
     selectEntry(remembered);
@@ -161,8 +190,11 @@ void CSortPage::FillKeyList() {
   QSignalBlocker block(m_keyList);
   int row = m_keyList->currentRow();
   m_keyList->clear();
-  for (const std::string& entry : KeyListEntries(sheet()->m_workEngine.m_keys))
+  for (const std::string& entry : KeyListEntries(sheet()->m_workEngine.m_keys)) {
+    // A narrow window may cut the entry: its tip holds it whole.
     m_keyList->addItem(ToQt(entry));
+    m_keyList->item(m_keyList->count() - 1)->setToolTip(ToQt(entry));
+  }
   if (row >= 0 && row < m_keyList->count())
     m_keyList->setCurrentRow(row);
 }
@@ -240,6 +272,10 @@ void CSortPage::OnAddKey() {
   selectEntry(m_keyList->count() - 1);
   ShowKey(-1);
   DoDataExchange(false);
+  // Taken all the same: later lines or files may have more columns than the preview.
+  if (m_previewColumns > 0 && m_column > m_previewColumns)
+    ShowMessage(this, Text(IDS_COLUMN_BEYOND_PREVIEW).arg(m_column).arg(m_previewColumns),
+                QMessageBox::Information);
 }
 
 void CSortPage::OnRemoveKey() {

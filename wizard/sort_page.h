@@ -5,8 +5,9 @@
 // the sheet's work engine beside a preview of the input headed A, B, C ... Add, Apply and the Move
 // buttons take the values shown in the controls (refusing a column number below 1); choosing
 // another key first applies the shown values to the key shown before. Every store writes the key
-// list back to the job's sort format; leaving the page applies nothing typed. "Delete Duplicate
-// Keys" belongs to the job; leaving the page with it and without usable keys is refused.
+// list back to the job's sort format; leaving the page applies nothing typed. Return in the column
+// number adds a key; a click on a preview column fills in its number. "Delete Duplicate Keys"
+// belongs to the job; leaving the page with it and without usable keys is refused.
 #pragma once
 
 #include "engine/keys.h"
@@ -47,6 +48,9 @@ public:
   int m_shownKey = -1;
   int m_checkColumn = 0;
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void Refresh();
   void FillKeyList();
@@ -59,6 +63,7 @@ private:
   // The key the controls show.
   SortKey shownValues() const;
 
+  int m_previewColumns = 0; // columns the preview shows
   QListWidget* m_keyList;
   QPushButton* m_apply;
   QPushButton* m_add;

@@ -1,5 +1,8 @@
 #include "wizard/sort_sheet.h"
 
+#include "engine/output_dirs.h"
+#include "engine/run_status.h"
+
 #include "base/file_error.h"
 #include "engine/preview.h"
 #include "res/strings.h"
@@ -319,6 +322,8 @@ bool CSortSheet::RunJob(RunSummary* out) {
   if (m_running || m_listing)
     return false;
   RunSummary summary;
+  // The wizard stays open after a run that wrote nothing: each run counts its own errors.
+  m_errorsBeforeRun = m_host.fileErrors();
   std::string base;
   if (!ListFiles(base)) {
     // Cancelled while the files were listed: a cancelled run that wrote nothing.
@@ -334,19 +339,19 @@ bool CSortSheet::RunJob(RunSummary* out) {
   setRunning(true);
   summary = Run(m_host, m_skipLines);
   setRunning(false);
+  // As on the command line: a folder made for outputs that never came (a cancel, errors) goes.
+  RemoveEmptyOutputDirectories();
   return endRun(summary, out);
 }
 
 bool CSortSheet::endRun(RunSummary summary, RunSummary* out) {
   // Cancel pressed while the last file was being finished still makes a cancelled run.
-  summary.cancelled = summary.cancelled || m_host.cancelRequested();
+  NoteLateCancel(summary, m_host);
   m_host.clearCancel();
   if (summary.cancelled)
     ShowMessage(m_host.owner(), ToQt(FormatString(IDS_RUN_CANCELLED, summary.written)),
                 QMessageBox::Information);
-  bool clean = summary.skipped == 0 && summary.failed == 0 && !summary.cancelled && !summary.refused &&
-               m_host.fileErrors() == 0;
-  m_exitStatus = clean ? 0 : 1;
+  m_exitStatus = ExitStatusOf(summary, m_host.fileErrors() - m_errorsBeforeRun);
   if (out)
     *out = summary;
   return true;

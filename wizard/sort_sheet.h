@@ -131,6 +131,7 @@ public:
   // the format only while it is still this default (a script's or an edited format stays).
   std::string m_defaultOutputFormat;
   int m_recentCount = kDefaultRecentCount; // recent input names kept ("Num Files Saved")
+  bool m_inputOrderConfirmed = false;      // the user chose to run without a sort key
   CGuiHost m_host;                         // what runs started from the sheet talk to
   CSortEngine m_workEngine;                // the parsed sort keys and output items being edited
 
@@ -155,6 +156,7 @@ private:
   bool m_listing = false;
   bool m_listingCancelled = false; // a page's listing was cancelled while it became active
   int m_exitStatus = 0;
+  int m_errorsBeforeRun = 0; // the host's file errors when the last run began
 
   CStartPage* m_startPage;
   CDelimPage* m_delimPage;

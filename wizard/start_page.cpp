@@ -63,10 +63,13 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   m_searchSubdirs->setAccessibleName(AccessibleText(m_searchSubdirs->text()));
 
   m_skip = makeNumberEdit("skipEdit", this);
+  m_header = makeNumberEdit("headerEdit", this);
   m_preview = makeNumberEdit("previewEdit", this);
   m_bufferSize = makeNumberEdit("bufferSizeEdit", this);
   QLabel* skipLabel = MakeLabel(IDS_SKIP_LABEL, "skipLabel", m_skip, this);
   QLabel* skipUnit = MakeLabel(IDS_LINES_IN_FILE, "skipUnitLabel", nullptr, this);
+  QLabel* headerLabel = MakeLabel(IDS_HEADER_LINES_LABEL, "headerLabel", m_header, this);
+  QLabel* headerUnit = MakeLabel(IDS_LINES, "headerUnitLabel", nullptr, this);
   QLabel* previewLabel = MakeLabel(IDS_PREVIEW_LABEL, "previewLabel", m_preview, this);
   QLabel* previewUnit = MakeLabel(IDS_LINES, "previewUnitLabel", nullptr, this);
   QLabel* bufferLabel = MakeLabel(IDS_BUFFER_SIZE_LABEL, "bufferSizeLabel", m_bufferSize, this);
@@ -85,13 +88,16 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   numbers->addWidget(skipLabel, 0, 0);
   numbers->addWidget(m_skip, 0, 1);
   numbers->addWidget(skipUnit, 0, 2);
-  numbers->addWidget(previewLabel, 1, 0);
-  numbers->addWidget(m_preview, 1, 1);
-  numbers->addWidget(previewUnit, 1, 2);
-  numbers->addWidget(bufferLabel, 2, 0);
-  numbers->addWidget(m_bufferSize, 2, 1);
-  numbers->addWidget(encodingLabel, 3, 0);
-  numbers->addWidget(m_encoding, 3, 1, 1, 2);
+  numbers->addWidget(headerLabel, 1, 0);
+  numbers->addWidget(m_header, 1, 1);
+  numbers->addWidget(headerUnit, 1, 2);
+  numbers->addWidget(previewLabel, 2, 0);
+  numbers->addWidget(m_preview, 2, 1);
+  numbers->addWidget(previewUnit, 2, 2);
+  numbers->addWidget(bufferLabel, 3, 0);
+  numbers->addWidget(m_bufferSize, 3, 1);
+  numbers->addWidget(encodingLabel, 4, 0);
+  numbers->addWidget(m_encoding, 4, 1, 1, 2);
   numbers->setColumnStretch(3, 1);
 
   auto* bottom = new QHBoxLayout;
@@ -111,7 +117,8 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   setTabOrder(m_fileName, m_browse);
   setTabOrder(m_browse, m_searchSubdirs);
   setTabOrder(m_searchSubdirs, m_skip);
-  setTabOrder(m_skip, m_preview);
+  setTabOrder(m_skip, m_header);
+  setTabOrder(m_header, m_preview);
   setTabOrder(m_preview, m_bufferSize);
   setTabOrder(m_bufferSize, m_encoding);
   setTabOrder(m_encoding, m_loadScript);
@@ -154,6 +161,7 @@ bool CStartPage::DoDataExchange(bool save) {
   exchangeFileSpec(save);
   dx.Number(m_bufferSize, job.m_bufferSize, JobFields::kMinBufferSize, JobFields::kMaxBufferSize);
   dx.Number(m_skip, job.m_skipLines, 0, kMaxSkipLines);
+  dx.Number(m_header, job.m_headerLines, 0, kMaxSkipLines);
   dx.Number(m_preview, job.m_previewLines, kMinPreviewLines, kMaxPreviewLines);
   if (save)
     job.m_encoding = m_encoding->currentIndex() > 0 ? m_encoding->currentText().toStdString() : "";

@@ -5,8 +5,8 @@
 // size and the encoding. "Load Script" loads a whole job; "About" opens the about box.
 //
 // Storing checks, in order, and stops at the first failure: the buffer size (a positive integer,
-// 32000 to 32000000), the lines to skip (0 to 1000), the preview lines (5 to 50), then the file
-// name ("Please enter (or drop) a file name"; a directory is refused too). A file specification
+// 32000 to 4294967295, as on the command line), the lines to skip (0 to 1000), the preview lines (5 to 50),
+// then the file name ("Please enter (or drop) a file name"; a directory is refused too). A file specification
 // that differs from the stored one clears the file set and empties the output format, so the
 // later pages rebuild them for the new input.
 #pragma once
@@ -47,6 +47,7 @@ private:
   QToolButton* m_browse;
   QCheckBox* m_searchSubdirs;
   QLineEdit* m_skip;
+  QLineEdit* m_header;
   QLineEdit* m_preview;
   QLineEdit* m_bufferSize;
   QComboBox* m_encoding; // "Automatic", "UTF-8", "UTF-16" and the code pages, by name

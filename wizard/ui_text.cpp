@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -41,8 +42,33 @@ std::string StoreText(const QString& shown, const std::string& previous) {
   return TextToCore(shown);
 }
 
+namespace {
+// A message box centred on the window it belongs to. The box settles its size only as it is shown,
+// after the dialog placed it for the size it had before, which put longer texts off-centre; so it
+// is placed again once its size is known, before it appears.
+class CentredMessageBox : public QMessageBox {
+public:
+  using QMessageBox::QMessageBox;
+
+protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    QRect frame = frameGeometry();
+    QRect over;
+    if (QWidget* owner = parentWidget(); owner && owner->window()->isVisible())
+      over = owner->window()->frameGeometry();
+    else if (QScreen* shown = screen())
+      over = shown->availableGeometry();
+    if (over.isEmpty())
+      return;
+    frame.moveCenter(over.center());
+    move(frame.topLeft());
+  }
+};
+} // namespace
+
 static QMessageBox* makeBox(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
-  auto* box = new QMessageBox(icon, Text(IDS_APP_NAME), text, QMessageBox::NoButton, parent);
+  auto* box = new CentredMessageBox(icon, Text(IDS_APP_NAME), text, QMessageBox::NoButton, parent);
   box->setObjectName("messageBox");
   return box;
 }
@@ -64,6 +90,20 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& text)
     return QMessageBox::Cancel;
   QAbstractButton* clicked = box->clickedButton();
   QMessageBox::StandardButton answer = clicked ? box->standardButton(clicked) : QMessageBox::Cancel;
+  delete box.data();
+  return answer;
+}
+
+QMessageBox::StandardButton AskYesNo(QWidget* parent, const QString& text) {
+  QPointer<QMessageBox> box = makeBox(parent, text, QMessageBox::Question);
+  box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box->setDefaultButton(QMessageBox::Yes);
+  box->setEscapeButton(QMessageBox::No);
+  box->exec();
+  if (!box)
+    return QMessageBox::No;
+  QAbstractButton* clicked = box->clickedButton();
+  QMessageBox::StandardButton answer = clicked ? box->standardButton(clicked) : QMessageBox::No;
   delete box.data();
   return answer;
 }

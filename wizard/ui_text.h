@@ -43,6 +43,9 @@ void ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon = 
 // (Cancel when the box is closed).
 QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& text);
 
+// Asks a Yes/No question (question icon) captioned "Trellion"; No when the box is closed.
+QMessageBox::StandardButton AskYesNo(QWidget* parent, const QString& text);
+
 // The application icon (":/trellion.svg"), for every window and the about box.
 QIcon AppIcon();
 

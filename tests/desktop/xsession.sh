@@ -14,6 +14,7 @@ stop() {
   # The program and the server are run under `timeout`: killing that forwards the signal, and
   # should this script itself be killed, they still end by themselves.
   [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -61,6 +62,39 @@ start_x() {
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   xdotool getmouselocation >/dev/null 2>&1 || fail "xdotool cannot reach the X server on $DISPLAY"
+}
+
+# A window manager on the server (openbox), as users have one: it places the windows and gives
+# them the focus. Fails when it is not installed or does not come up.
+wm_pid=""
+start_wm() {
+  command -v openbox >/dev/null || fail "openbox is not installed (scripts/install-deps.sh)"
+  timeout -k 5 300 openbox --sm-disable >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  local deadline=$((SECONDS + STEP_SECONDS))
+  # A window manager announces itself on the root window.
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    kill -0 "$wm_pid" 2>/dev/null || fail "the window manager ended: $(tail -n 3 "$work/wm.log")"
+    ((SECONDS > deadline)) && fail "the window manager did not come up within ${STEP_SECONDS}s"
+    sleep 0.1
+  done
+}
+
+# The centre of window $1 as "x y", frame excluded.
+window_centre() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
+}
+
+# Fails unless window $1 is centred on window $2 within a few pixels (a frame's difference).
+check_centred() {
+  read -r x1 y1 <<<"$(window_centre "$1")"
+  read -r x2 y2 <<<"$(window_centre "$2")"
+  local dx=$((x1 - x2)) dy=$((y1 - y2))
+  ((dx < 0)) && dx=$((-dx))
+  ((dy < 0)) && dy=$((-dy))
+  ((dx <= 16 && dy <= 32)) || fail "$3: centred at $x1,$y1, its window at $x2,$y2"
 }
 
 # --- helpers ------------------------------------------------------------------------------------

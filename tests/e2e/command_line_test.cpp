@@ -42,12 +42,45 @@ TEST_F(SwitchesTest, QuotedScriptAndSpecWithBlanksRunTheJob) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(SwitchesTest, ScriptFileNameReplacesTheFSpecAndLowerCaseSwitchesWork) {
+// A script saved by the wizard names its input; /F, when given, processes other files with it.
+TEST_F(SwitchesTest, FSpecWinsOverTheScriptFileNameAndLowerCaseSwitchesWork) {
   dir.write("named.tsc", script(dir.file("in dir/*.csv")));
   Outcome r = RunTrellion({{"/f" + dir.file("in dir/*.txt"), "/cnamed.tsc"}, dir.path()});
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/a.txt")), kSorted);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("output/b.csv")));
+  r = RunTrellion({{"/Cnamed.tsc"}, dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(TempDir::read(dir.file("output/b.csv")), "zurich,zed\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("output/a.txt")));
+}
+
+// A script's "Output Path" is where /C and --script runs write; --output still decides.
+TEST_F(SwitchesTest, TheScriptsOutputPathIsUsedUnlessOutputSaysOtherwise) {
+  dir.write("kept.tsc", script("") + "Output Path=" + dir.file("kept out") + "\r\n");
+  Outcome r = RunTrellion({{"/Ckept.tsc", "/F" + dir.file("in dir/a.txt")}, dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("kept out/a.txt")), kSorted);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("output")));
+  r = RunTrellion({{"--script", "kept.tsc", "-q", "in dir/b.csv"}, dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("kept out/b.csv")), "zurich,zed\n");
+  r = RunTrellion({{"--script", "kept.tsc", "-q", "-o", "given", "in dir/b.csv"}, dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("given/b.csv")), "zurich,zed\n");
+}
+
+// A script's "Header Lines" keep the header on top in /C runs; --header still decides.
+TEST_F(SwitchesTest, TheScriptsHeaderLinesStayOnTop) {
+  dir.write("header.tsc", script("") + "Header Lines=1\r\n");
+  dir.write("in dir/h.txt", std::string("name,city\n") + kInput);
+  Outcome r = RunTrellion({{"/Cheader.tsc", "/F" + dir.file("in dir/h.txt")}, dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/h.txt")), std::string("city,name\n") + kSorted);
+  r = RunTrellion(
+      {{"--script", "header.tsc", "--header", "0", "-q", "-o", "none", "in dir/h.txt"}, dir.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("none/h.txt")),
+            std::string("Amsterdam,bram\nboston,li\ncity,name\nlisbon,ada\n"));
 }
 
 TEST_F(SwitchesTest, EscapedQuotesInAValueArePartOfTheSpec) {

@@ -1,8 +1,8 @@
+#include "base/recording_host.h"
 #include "engine/keys.h"
 #include "engine/lines.h"
 #include "engine/record_order.h"
 #include "support/line_oracles/line_oracles.h"
-#include "base/recording_host.h"
 
 #include "allocation_meter.h"
 
@@ -58,7 +58,9 @@ TEST(SortFormat, ParseAndPrint) {
 TEST(SortFormat, KeyListEntries) {
   std::vector<SortKey> keys;
   ParseSortFormat(keys, "3AI;28DS;");
-  EXPECT_EQ(KeyListEntries(keys), (std::vector<std::string>{"Column 3(C)", "Column 28(AB)"}));
+  // The direction and the case rule show beside the column: a key is descending unless ticked.
+  EXPECT_EQ(KeyListEntries(keys), (std::vector<std::string>{"Column 3(C) - ascending, case-insensitive",
+                                                            "Column 28(AB) - descending, case-sensitive"}));
 }
 
 TEST(CompareNatural, Table) {

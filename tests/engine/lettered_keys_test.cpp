@@ -272,8 +272,10 @@ TEST(LetteredKeys, FormatReadsLettersInAnyOrderAndWritesThemLast) {
 
 TEST(LetteredKeys, KeyListShowsTheLetters) {
   EXPECT_EQ(KeyListEntries(parsed("3AIN;1DSQ;2AINQ;4AI;")),
-            (std::vector<std::string>{"Column 3(C) - numeric", "Column 1(A) - ignoring quotes",
-                                      "Column 2(B) - numeric, ignoring quotes", "Column 4(D)"}));
+            (std::vector<std::string>{"Column 3(C) - ascending, case-insensitive, numeric",
+                                      "Column 1(A) - descending, case-sensitive, ignoring quotes",
+                                      "Column 2(B) - ascending, case-insensitive, numeric, ignoring quotes",
+                                      "Column 4(D) - ascending, case-insensitive"}));
 }
 
 TEST(LetteredKeys, ReadKeyNumber) {

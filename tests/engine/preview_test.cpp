@@ -86,6 +86,30 @@ TEST(FormatPreview, HelpExampleHolds) {
   EXPECT_EQ(FormatPreview("2024-03-07\n", ',', '"', items, 5), "**07.03.2024\n");
 }
 
+// The help's case example upper-cases names in any script; the search it warns about empties a
+// name without a Latin letter.
+TEST(FormatPreview, HelpCaseExampleAndItsWarningHold) {
+  OutputItems items;
+  ParseOutputFormat(items, "<<1\t+\t%1>\t>>");
+  EXPECT_EQ(FormatPreview("Zo\xC3\xAB Andr\xC3\xA9\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\n", ',', '"', items, 5),
+            "ZO\xC3\x8B ANDR\xC3\x89\n\xD0\x98\xD0\x92\xD0\x90\xD0\x9D\n");
+  ParseOutputFormat(items, "<<1\t+[a-z\xC3\xA0-\xC3\xBF]\t%1>\t>>");
+  EXPECT_EQ(FormatPreview("Zo\xC3\xAB\n\xE6\x9D\x8E \xE6\x98\x8E\n", ',', '"', items, 5), "ZO\xC3\x8B\n\n");
+}
+
+// Values a search empties because it found nothing in them are found where the preview shows them;
+// an empty value, a value the replacement empties on purpose and a filled one are not.
+TEST(BlankedPreviewValues, FindsTheValuesASearchEmptied) {
+  const std::string format = "<<1>>,<<2\t+[0-9]\t%1\t>>,<<3\tx\t\t>>,<<2W3F*\t+[0-9]\t%1\t>>";
+  const std::string text = "a,12,x,1\n"   // all match
+                           "b,none,x,2\n" // column 2 blanked (twice: the filled copy is no blank)
+                           "c,,y,3\n"     // empty stays empty; y has no x: blanked
+                           "\n"           // a dropped line
+                           "d,7,xx\n";
+  EXPECT_EQ(BlankedPreviewValues(text, ',', '"', format, 10), (std::vector<BlankedValue>{{1, 1}, {2, 2}}));
+  EXPECT_TRUE(BlankedPreviewValues(text, ',', '"', "<<1>>,<<2>>", 10).empty());
+}
+
 class ReadPreview : public testing::Test {
 protected:
   std::filesystem::path dir =

@@ -4,6 +4,7 @@
 #include "grid/gridtest_support.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -310,6 +311,66 @@ private Q_SLOTS:
       widest = std::max(widest, grid.MeasureCell(r, 2).width());
     QCOMPARE(grid.GetColumnWidth(2), widest);
     QVERIFY(widest > 50);
+  }
+
+  // Resizing a column is no click on a cell: the focus, the selection and what Ctrl+C copies stay.
+  void sizingKeepsTheFocusAndTheSelection() {
+    CGridCtrl grid;
+    Fill(grid, 5, 5);
+    Show(grid, QSize(400, 200));
+    Click(grid, 3, 1);
+    QRect header;
+    QVERIFY(grid.GetCellBounds(0, 2, &header));
+    const QPoint border(header.right(), header.center().y());
+    QTest::mouseMove(grid.viewport(), border);
+    QCOMPARE(grid.GetMouseMode(), GM_OVER_COLUMN_BORDER);
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, border);
+    QTest::mouseMove(grid.viewport(), border + QPoint(15, 0));
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, border + QPoint(15, 0));
+    QCOMPARE(grid.GetColumnWidth(2), 50 + 14);
+    QCOMPARE(grid.GetCurrentCell(), GridCellPos(3, 1));
+    QCOMPARE(SelectedCells(grid), Block(3, 1, 3, 1));
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3:1"));
+  }
+
+  // A grid reached by Tab starts on its first cell, selected, so that the keys work at once; Ctrl+Home
+  // and Ctrl+End go to the first and the last cell. A click still picks its own cell.
+  void keyboardFocusStartsOnTheFirstCell() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit();
+    auto* grid = new CGridCtrl();
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    Fill(*grid, 30, 20);
+    window.resize(300, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTRY_VERIFY(before->hasFocus());
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(grid->hasFocus());
+    QCOMPARE(grid->GetCurrentCell(), GridCellPos(1, 1));
+    QCOMPARE(SelectedCells(*grid), Block(1, 1, 1, 1));
+    QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1:1\t1:2"));
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid->GetCurrentCell(), GridCellPos(29, 19));
+    QVERIFY(grid->IsCellShown(29, 19));
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(grid->GetCurrentCell(), GridCellPos(1, 1));
+    QCOMPARE(grid->GetScrollPos(), QPoint(0, 0));
+    QTest::keyClick(grid, Qt::Key_End);
+    QCOMPARE(grid->GetCurrentCell(), GridCellPos(29, 1));
+
+    CGridCtrl clicked;
+    Fill(clicked, 5, 5);
+    ShowWithViewport(clicked, QSize(300, 200));
+    Click(clicked, 2, 3);
+    QCOMPARE(clicked.GetCurrentCell(), GridCellPos(2, 3));
+    QCOMPARE(SelectedCells(clicked), Block(2, 3, 2, 3));
   }
 
   void rowBorderDragToZeroAndBack() {

@@ -19,7 +19,7 @@ static std::string describe(const JobFields& job) {
          " delimText=" + job.m_delimiterText + " delim=" + job.m_delimiter + " sort=" + job.m_sortFormat +
          " output=" + job.m_outputFormat + " dups=" + std::to_string(job.m_deleteDuplicates) +
          " dupKeys=" + std::to_string(job.m_deleteDuplicateKeys) + " outPath=" + job.m_outputPath +
-         " encoding=" + job.m_encoding;
+         " encoding=" + job.m_encoding + " header=" + std::to_string(job.m_headerLines);
 }
 
 // A job whose every field differs from what the test scripts set.
@@ -48,6 +48,7 @@ TEST(SaveScript, WritesTheSevenKeysInOrder) {
   job.m_skipLines = 1;
   job.m_bufferSize = 5000000;
   job.m_outputPath = "/elsewhere/";
+  job.m_headerLines = 2;
   ASSERT_TRUE(SaveScript(job, dir.file("job.tsc")).ok());
   const std::string expected = "[Action]\r\n"
                                "Output format=<<2>>,<<1>>\r\n"
@@ -56,8 +57,18 @@ TEST(SaveScript, WritesTheSevenKeysInOrder) {
                                "Sort format=2AI;\r\n"
                                "Delimiter=,\r\n"
                                "Skip Lines=1\r\n"
-                               "Delete Duplicates=0\r\n";
+                               "Delete Duplicates=0\r\n"
+                               "Output Path=/elsewhere/\r\n"
+                               "Header Lines=2\r\n";
   EXPECT_EQ(TempDir::read(dir.file("job.tsc")), expected);
+
+  // Without an output path and header lines the script holds the seven keys alone, as scripts
+  // always did.
+  JobFields noPath = job;
+  noPath.m_outputPath.clear();
+  noPath.m_headerLines = 0;
+  ASSERT_TRUE(SaveScript(noPath, dir.file("seven.tsc")).ok());
+  EXPECT_EQ(TempDir::read(dir.file("seven.tsc")), expected.substr(0, expected.find("Output Path")));
 
   // Saving over an existing script replaces it without reading it first.
   dir.write("other.tsc", "[Action]\r\nExtra=1\r\n[More]\r\n");
@@ -160,6 +171,29 @@ TEST(LoadScript, AppliesPresentKeysAndKeepsTheRest) {
          j.m_outputFormat = "x";
          j.m_delimiter = "\t";
          j.m_skipLines = 0;
+       },
+       {}},
+      {"output path; an empty one keeps the job's",
+       "[Action]\nOutput format=x\nOutput Path=/saved/out/\n",
+       [](JobFields& j) {
+         j.m_outputFormat = "x";
+         j.m_delimiter = "\t";
+         j.m_outputPath = "/saved/out/";
+       },
+       {}},
+      {"header lines",
+       "[Action]\nOutput format=x\nHeader Lines=3\n",
+       [](JobFields& j) {
+         j.m_outputFormat = "x";
+         j.m_delimiter = "\t";
+         j.m_headerLines = 3;
+       },
+       {}},
+      {"empty output path",
+       "[Action]\nOutput format=x\nOutput Path=\n",
+       [](JobFields& j) {
+         j.m_outputFormat = "x";
+         j.m_delimiter = "\t";
        },
        {}},
       {"empty file name keeps the command line's",

@@ -40,8 +40,8 @@ private Q_SLOTS:
     QTest::addColumn<QString>("fileSpec");
     QTest::newRow("the script's files") << "<data>/in/*.csv"
                                         << "";
-    QTest::newRow("the script's files win over /F") << "<data>/in/*.csv"
-                                                    << "<data>/elsewhere/*.txt";
+    QTest::newRow("/F wins over the script's files") << "<data>/elsewhere/*.txt"
+                                                     << "<data>/in/a.csv";
     QTest::newRow("/F when the script has none") << ""
                                                  << "<data>/in/a.csv";
   }

@@ -11,7 +11,9 @@
 #include "wizard/sort_sheet.h"
 #include "wizard/ui_text.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -159,6 +162,25 @@ private Q_SLOTS:
     QCOMPARE(ToQt(grid->GetItemText(0, 678)), QString("ZB"));
   }
 
+  // With a header line the titles of every preview name the columns beside their letters.
+  void headerLinesNameTheColumns() {
+    auto sheet = std::make_unique<CSortSheet>();
+    sheet->resize(760, 560);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    Child<CFileNameCombo>(sheet.get(), "fileNameCombo")
+        ->setEditText(WriteFile(dataPath("in.txt"), "name,price\npear,3\n"));
+    Child<QLineEdit>(sheet.get(), "headerEdit")->setText("1");
+    next(sheet.get());
+    QCOMPARE(sheet->m_headerLines, 1);
+    const QStringList titles{"A: name", "B: price"};
+    QCOMPARE(gridRow(sheet->delimPage()->grid(), 0), titles);
+    next(sheet.get());
+    QCOMPARE(gridRow(sheet->sortPage()->grid(), 0), titles);
+    next(sheet.get());
+    QCOMPARE(gridRow(sheet->outPage()->grid(), 0), titles);
+  }
+
   // Inputs that must not stall or break the page: each gives its message or an empty preview.
   void hostileInputs_data() {
     QTest::addColumn<QString>("name");
@@ -211,14 +233,15 @@ private Q_SLOTS:
     QVERIFY(!ascending->isChecked());
     QVERIFY(!Child<QCheckBox>(page, "caseSensitiveCheck")->isChecked());
     click(page, "addButton");
-    QCOMPARE(answerer.texts(), QStringList{"Invalid Column"});
+    QCOMPARE(answerer.texts(), QStringList{"Invalid Column\nEnter a column number from 1 to 2147483647."});
     QCOMPARE(page->keyList()->count(), 0);
     column->setText("2");
     click(page, "addButton");
     column->setText("1");
     ascending->setChecked(true);
     click(page, "addButton");
-    QCOMPARE(listItems(page->keyList()), (QStringList{"Column 2(B)", "Column 1(A)"}));
+    QCOMPARE(listItems(page->keyList()), (QStringList{"Column 2(B) - descending, case-insensitive",
+                                                      "Column 1(A) - ascending, case-insensitive"}));
     QCOMPARE(sheet->m_sortFormat, std::string("2DI;1AI;"));
     // The ends: Move Down on the last and Move Up on the first change nothing.
     click(page, "moveDownButton");
@@ -230,9 +253,11 @@ private Q_SLOTS:
     // Move Down takes the values shown; a new value is applied to the key shown before.
     column->setText("3");
     page->keyList()->setCurrentRow(1);
-    QCOMPARE(listItems(page->keyList()), (QStringList{"Column 3(C)", "Column 1(A)"}));
+    QCOMPARE(listItems(page->keyList()), (QStringList{"Column 3(C) - descending, case-insensitive",
+                                                      "Column 1(A) - ascending, case-insensitive"}));
     click(page, "moveUpButton");
-    QCOMPARE(listItems(page->keyList()), (QStringList{"Column 1(A)", "Column 3(C)"}));
+    QCOMPARE(listItems(page->keyList()), (QStringList{"Column 1(A) - ascending, case-insensitive",
+                                                      "Column 3(C) - descending, case-insensitive"}));
     QCOMPARE(page->keyList()->currentRow(), 0);
     column->setText("0");
     click(page, "applyButton");
@@ -275,7 +300,8 @@ private Q_SLOTS:
     quotes->setChecked(true);
     click(page, "addButton");
     QCOMPARE(listItems(page->keyList()),
-             (QStringList{"Column 3(C) - numeric", "Column 1(A) - ignoring quotes"}));
+             (QStringList{"Column 3(C) - descending, case-insensitive, numeric",
+                          "Column 1(A) - descending, case-insensitive, ignoring quotes"}));
     QCOMPARE(sheet->m_sortFormat, std::string("3DIN;1DIQ;"));
     page->keyList()->setCurrentRow(0);
     QVERIFY(numeric->isChecked() && !quotes->isChecked());
@@ -286,6 +312,85 @@ private Q_SLOTS:
     QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->outPage()));
     QCOMPARE(sheet->m_deleteDuplicateKeys, 1);
     QCOMPARE(answerer.texts().size(), 1);
+  }
+
+  // Return in the column number adds the key (and stays on the page); a column the preview does
+  // not show is taken with a word; a click on a preview column fills in its number; number fields
+  // take digits only as they are typed.
+  void columnNumberReturnClickAndLimits() {
+    ModalAnswerer answerer;
+    auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b,c\n"));
+    next(sheet.get());
+    CSortPage* page = sheet->sortPage();
+    auto* column = Child<QLineEdit>(page, "columnEdit");
+    column->setFocus();
+    QTRY_VERIFY(column->hasFocus());
+    QVERIFY(Child<QPushButton>(page, "addButton")->isDefault());
+    column->clear();
+    QTest::keyClicks(column, "2x");
+    QCOMPARE(column->text(), QString("2"));
+    QTest::keyClick(column, Qt::Key_Return);
+    QCOMPARE(sheet->GetActiveIndex(), 2);
+    QCOMPARE(listItems(page->keyList()), QStringList{"Column 2(B) - descending, case-insensitive"});
+    QVERIFY(answerer.boxes.isEmpty());
+    column->setText("9");
+    QTest::keyClick(column, Qt::Key_Enter);
+    QCOMPARE(sheet->m_sortFormat, std::string("2DI;9DI;"));
+    QCOMPARE(answerer.texts(),
+             QStringList{"Column 9 is beyond the 3 columns the preview shows. The key is "
+                         "added all the same: later lines or files may have more columns."});
+    CGridCtrl* grid = page->grid();
+    QRect cell;
+    QVERIFY(grid->GetCellBounds(1, 3, &cell));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_COMPARE(column->text(), QString("3"));
+  }
+
+  // A search that finds nothing empties the value: the output preview shows where, on red with a tip.
+  void blankedValuesShowInThePreview() {
+    auto sheet = openAt(WriteFile(dataPath("in.txt"), "Zo\xC3\xAB,1\n\xE6\x9D\x8E \xE6\x98\x8E,2\n"));
+    sheet->m_outputFormat = "<<1\t+[a-z]\t%1>\t>>,<<2>>";
+    next(sheet.get());
+    next(sheet.get());
+    COutPage* page = sheet->outPage();
+    CGridCtrl* grid = page->grid();
+    QCOMPARE(gridRow(grid, 2), (QStringList{"", "2"}));
+    QVERIFY(page->IsBlankedCell(2, 1));
+    QVERIFY(!page->IsBlankedCell(1, 1));
+    QVERIFY(!page->IsBlankedCell(2, 2));
+    GridItemInfo info;
+    info.row = 2;
+    info.col = 1;
+    info.mask = GIM_BKCOLOR;
+    QVERIFY(grid->GetItem(info));
+    QCOMPARE(info.backColor, COutPage::kBlankedCellColor);
+    info.row = 1;
+    QVERIFY(grid->GetItem(info));
+    QVERIFY(info.backColor != COutPage::kBlankedCellColor);
+    QRect cell;
+    QVERIFY(grid->GetCellBounds(2, 1, &cell));
+    QHelpEvent tip(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(grid->viewport(), &tip);
+    QTRY_COMPARE(QToolTip::text(), QString("no match: empty"));
+    SavePicture(sheet.get(), "page_output_blanked");
+  }
+
+  // A replacement that names an item the search does not have is refused, naming both.
+  void modifyColumnRefusesAMissingItem() {
+    OutputItem item(0, 0, "");
+    CModifyColumnDlg dialog(&item, nullptr);
+    dialog.show();
+    ModalAnswerer answerer;
+    Child<QLineEdit>(&dialog, "searchEdit")->setText("+[a-z]-?");
+    Child<QLineEdit>(&dialog, "replaceEdit")->setText("%2 %5");
+    click(&dialog, "okButton");
+    QCOMPARE(answerer.texts(), QStringList{"The replacement refers to item 5, but the search counts only 2 "
+                                           "items (?, runs, classes and groups)."});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.focusWidget(), Child<QLineEdit>(&dialog, "replaceEdit"));
+    Child<QLineEdit>(&dialog, "replaceEdit")->setText("%2 %1");
+    click(&dialog, "okButton");
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
   }
 
   void outputItems() {
@@ -323,7 +428,7 @@ private Q_SLOTS:
     click(page, "columnRadio");
     Child<QLineEdit>(page, "valueEdit")->setText("5");
     click(page, "applyButton");
-    QCOMPARE(answerer.texts(), QStringList{"Invalid Column"});
+    QCOMPARE(answerer.texts(), QStringList{"Invalid Column\nEnter a column number from 1 to 4."});
     Child<QLineEdit>(page, "valueEdit")->setText("4");
     click(page, "applyButton");
     QCOMPARE(listItems(page->itemList()).last(), QString("Column 4(C)"));
@@ -388,6 +493,7 @@ private Q_SLOTS:
     QString text = Child<QTextBrowser>(help, "helpText")->toPlainText();
     QVERIFY(text.contains("%3.%2.%1"));
     QVERIFY(text.contains("**07.03.2024"));
+    QVERIFY(text.contains("A value in which the search finds nothing becomes empty."));
     SavePicture(help, "modify_column_help");
   }
 
@@ -457,7 +563,7 @@ private Q_SLOTS:
     sheet->SetActivePage(0);
     next(sheet.get());
     next(sheet.get());
-    QCOMPARE(listItems(sheet->sortPage()->keyList()), QStringList{"Column 2(B)"});
+    QCOMPARE(listItems(sheet->sortPage()->keyList()), QStringList{"Column 2(B) - ascending, case-sensitive"});
     next(sheet.get());
     QCOMPARE(listItems(sheet->outPage()->itemList()), (QStringList{"Column 2(A)", "-", "Column 1(B)"}));
     QCOMPARE(sheet->outPage()->previewText(), std::string("y-x\n"));

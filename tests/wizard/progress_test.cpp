@@ -6,6 +6,7 @@
 #include "wizard/progress_dlg.h"
 #include "wizard/ui_text.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -206,6 +207,31 @@ private Q_SLOTS:
              QString("An error occurred while accessing /no/such/file.\nNo such file or directory"));
     QCOMPARE(answerer.boxes[3].icon, QMessageBox::Critical);
     QCOMPARE(host.fileErrors(), 1);
+  }
+
+  // Every message and question is centred on its window, whatever the length of its text (the box
+  // settles its size only as it is shown).
+  void messagesAreCentredOnTheirWindow() {
+    QWidget owner;
+    owner.setGeometry(40, 60, 700, 500);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    ModalAnswerer answerer;
+    QList<QPoint> centres;
+    answerer.onBox = [&](const ModalAnswerer::Box&) {
+      if (QWidget* box = QApplication::activeModalWidget())
+        centres << box->frameGeometry().center();
+    };
+    const QString longName = "/a/rather/long/folder/name/" + QString(60, 'x') + ".csv";
+    ShowMessage(&owner, "Sorted file was written to :\n" + longName);
+    AskYesNoCancel(&owner, "File " + longName + " exists\nWould you like to overwrite it?");
+    AskYesNo(&owner, "short");
+    QCOMPARE(centres.size(), 3);
+    for (QPoint centre : centres) {
+      QPoint off = centre - owner.frameGeometry().center();
+      QVERIFY2(std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2,
+               qPrintable(QString("off by %1, %2").arg(off.x()).arg(off.y())));
+    }
   }
 
   // The pump lets pending events through within its interval, however often it is called.

@@ -5,6 +5,7 @@
 #include "wizard/data_exchange.h"
 #include "wizard/file_name_combo.h"
 #include "wizard/fin_page.h"
+#include "wizard/progress_dlg.h"
 #include "wizard/sort_sheet.h"
 #include "wizard/start_page.h"
 #include "wizard/ui_text.h"
@@ -218,13 +219,14 @@ private Q_SLOTS:
     QTest::addColumn<QString>("preview");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    const QString range = "Please enter an integer between 32000 and 32000000.";
+    const QString range = "Please enter an integer between 32000 and 4294967295.";
     const char* positive = "Please enter a positive integer.";
     const char* skipRange = "Please enter an integer between 0 and 1000.";
     DataRow("empty name", "", "1000000", "0", "5", "Please enter (or drop) a file name", "fileNameCombo");
     DataRow("range before name", "", "1000", "0", "5", range, "bufferSizeEdit");
     DataRow("buffer 0", "a.txt", "0", "0", "5", range, "bufferSizeEdit");
     DataRow("buffer 2^40", "a.txt", "1099511627776", "0", "5", range, "bufferSizeEdit");
+    DataRow("buffer 2^32", "a.txt", "4294967296", "0", "5", range, "bufferSizeEdit");
     DataRow("buffer text", "a.txt", "lots", "0", "5", positive, "bufferSizeEdit");
     DataRow("buffer negative", "a.txt", "-5", "0", "5", positive, "bufferSizeEdit");
     DataRow("skip text", "a.txt", "32000", "x", "5", "Please enter an integer.", "skipEdit");
@@ -258,11 +260,12 @@ private Q_SLOTS:
   void acceptedBoundsLeaveThePage() {
     auto sheet = openSheet();
     ModalAnswerer answerer;
-    setStartFields(sheet.get(), "a.txt", " 32000000 ", "1000", "50");
+    // The buffer takes what the command line takes.
+    setStartFields(sheet.get(), "a.txt", " 4294967295 ", "1000", "50");
     click(sheet.get(), "nextButton");
     QVERIFY(answerer.boxes.isEmpty());
     QCOMPARE(sheet->GetActiveIndex(), 1);
-    QCOMPARE(sheet->m_bufferSize, 32000000u);
+    QCOMPARE(sheet->m_bufferSize, 4294967295u);
     QCOMPARE(sheet->m_skipLines, 1000);
     QCOMPARE(sheet->m_previewLines, 50);
   }
@@ -638,7 +641,9 @@ private Q_SLOTS:
     static_cast<JobFields&>(same) = *sheet;
     QVERIFY(SaveScript(same, PathToCore(dataPath("core.tsc"))).ok());
     QCOMPARE(ReadFile(target), ReadFile(dataPath("core.tsc")));
-    QVERIFY(ReadFile(target).find("elsewhere") == std::string::npos);
+    // The output folder is kept, so that a /C run writes where the wizard did.
+    QVERIFY(ReadFile(target).find("\r\nOutput Path=" + PathToCore(dataPath("elsewhere/")) + "\r\n") !=
+            std::string::npos);
     QCOMPARE(sheet->m_lastScript, PathToCore(dataPath("jobs/last.tsc")));
     // Saving over the file asks first.
     click(sheet.get(), "saveScriptButton");
@@ -684,6 +689,7 @@ private Q_SLOTS:
     ModalAnswerer answerer;
     setStartFields(sheet.get(), input);
     click(sheet.get(), "nextButton");
+    setColumns(sheet.get());
     click(sheet.get(), "finishButton");
     QCOMPARE(answerer.boxes.size(), 2);
     QVERIFY2(answerer.boxes[0].text.startsWith("The settings could not be saved to"),
@@ -693,7 +699,9 @@ private Q_SLOTS:
   }
 
   // An output folder that cannot be made is reported once per file; the wizard then closes.
-  void unusableOutputPathIsReportedPerFile() {
+  // A run that wrote nothing because of errors leaves the wizard open on its last page, the job
+  // as it was, so that the output folder can be changed and the job run again.
+  void unusableOutputPathIsReportedPerFileAndKeepsTheJob() {
     WriteFile(dataPath("in/a.csv"), "x\n");
     WriteFile(dataPath("in/b.csv"), "y\n");
     WriteFile(dataPath("blocker"), "a file, not a folder");
@@ -701,6 +709,7 @@ private Q_SLOTS:
     ModalAnswerer answerer;
     setStartFields(sheet.get(), dataPath("in/*.csv"));
     click(sheet.get(), "nextButton");
+    setColumns(sheet.get());
     Child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("blocker/out"));
     click(sheet.get(), "finishButton");
     QCOMPARE(answerer.boxes.size(), 2);
@@ -708,8 +717,66 @@ private Q_SLOTS:
       QCOMPARE(box.icon, QMessageBox::Critical);
       QVERIFY2(box.text.contains(dataPath("blocker/out")), qPrintable(box.text));
     }
-    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->GetActiveIndex(), 1);
+    QCOMPARE(sheet->m_sortFormat, std::string("2AI;"));
     QCOMPARE(sheet->exitStatus(), 1);
+    Child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("out"));
+    click(sheet.get(), "finishButton");
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    QCOMPARE(ReadFile(dataPath("out/a.csv")), std::string(";x\n"));
+    QCOMPARE(sheet->exitStatus(), 0);
+  }
+
+  // Without a sort key Finish asks whether the lines keep their input order: No stays, Yes runs,
+  // and the question comes once.
+  void finishWithoutASortKeyAsksOnce() {
+    QString input = WriteFile(dataPath("in/a.csv"), "b\na\n");
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    setStartFields(sheet.get(), input);
+    click(sheet.get(), "nextButton");
+    setColumns(sheet.get());
+    sheet->m_sortFormat.clear();
+    sheet->m_outputFormat = "<<1>>";
+    answerer.answers << QMessageBox::No;
+    click(sheet.get(), "finishButton");
+    const QString question = "No sort column is given. Write the lines in their input order?";
+    QCOMPARE(answerer.texts(), QStringList{question});
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!QFile::exists(dataPath("output/a.csv")));
+    click(sheet.get(), "finishButton");
+    QCOMPARE(answerer.texts(),
+             (QStringList{question, question, "Sorted file was written to :\n" + dataPath("output/a.csv")}));
+    QCOMPARE(ReadFile(dataPath("output/a.csv")), std::string("b\na\n"));
+  }
+
+  // A cancelled run takes back the output folder it made for nothing.
+  void cancelledRunLeavesNoNewFolder() {
+    std::string lines;
+    for (int i = 0; i < 60000; ++i)
+      lines += std::to_string((i * 7919) % 60000) + "\n";
+    QString input = WriteFile(dataPath("in/a.csv"), lines);
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    bool cancelled = false;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* progress = qobject_cast<CProgressDlg*>(window);
+      if (!progress || cancelled)
+        return false;
+      cancelled = true;
+      QTest::mouseClick(progress->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+      return true;
+    };
+    setStartFields(sheet.get(), input, "32000");
+    click(sheet.get(), "nextButton");
+    setColumns(sheet.get());
+    sheet->m_outputFormat = "<<1>>";
+    Child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("new/out"));
+    click(sheet.get(), "finishButton");
+    QVERIFY(cancelled);
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!QFileInfo::exists(dataPath("new")));
   }
 
   void finishWithoutMatchingFilesStays() {
@@ -718,6 +785,7 @@ private Q_SLOTS:
     ModalAnswerer answerer;
     setStartFields(sheet.get(), dataPath("in/*.zzz"));
     click(sheet.get(), "nextButton");
+    setColumns(sheet.get());
     click(sheet.get(), "finishButton");
     QCOMPARE(answerer.texts(), QStringList{"No files match '" + dataPath("in/*.zzz") + "'."});
     QVERIFY(sheet->isVisible());

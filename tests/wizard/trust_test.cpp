@@ -386,7 +386,8 @@ private Q_SLOTS:
     next(sheet.get());
     Child<QLineEdit>(sheet->sortPage(), "columnEdit")->setText("703");
     click(sheet->sortPage(), "addButton");
-    QCOMPARE(listItems(sheet->sortPage()->keyList()), QStringList{"Column 703(AAA)"});
+    QCOMPARE(listItems(sheet->sortPage()->keyList()),
+             QStringList{"Column 703(AAA) - descending, case-insensitive"});
     next(sheet.get());
     // Column items alternate with the delimiter's text items.
     QCOMPARE(sheet->outPage()->itemList()->item(2 * 702)->text(), QString("Column 703(AAA)"));
@@ -483,14 +484,15 @@ private Q_SLOTS:
     column->setText("0");
     QListWidget* keys = sort->keyList();
     QTest::mouseClick(keys->viewport(), Qt::LeftButton, {}, keys->visualItemRect(keys->item(0)).center());
-    QCOMPARE(answerer.texts(), QStringList{"Invalid Column"});
+    QCOMPARE(answerer.texts(), QStringList{"Invalid Column\nEnter a column number from 1 to 2147483647."});
     QCOMPARE(keys->currentRow(), 0);
     QCOMPARE(column->text(), QString("2"));
     column->setText("99");
     click(sort, "applyButton");
-    QCOMPARE(listItems(keys), (QStringList{"Column 99(CU)", "Column 3(C)"}));
+    QCOMPARE(listItems(keys), (QStringList{"Column 99(CU) - descending, case-insensitive",
+                                           "Column 3(C) - descending, case-insensitive"}));
     click(sort, "removeButton");
-    QCOMPARE(listItems(keys), QStringList{"Column 3(C)"});
+    QCOMPARE(listItems(keys), QStringList{"Column 3(C) - descending, case-insensitive"});
 
     next(sheet.get());
     COutPage* out = sheet->outPage();
@@ -500,7 +502,7 @@ private Q_SLOTS:
     value->setText("0");
     QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(items->item(0)).center());
     QCOMPARE(answerer.texts().size(), 2);
-    QCOMPARE(answerer.texts().last(), QString("Invalid Column"));
+    QVERIFY(answerer.texts().last().startsWith("Invalid Column\nEnter a column number from 1 to "));
     QCOMPARE(items->currentRow(), 0);
     QCOMPARE(value->text(), QString("1"));
     value->setText("3");
