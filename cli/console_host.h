@@ -15,19 +15,13 @@
 #pragma once
 
 #include "base/host.h"
+#include "base/overwrite_policy.h"
 
 #include <chrono>
 #include <iosfwd>
 #include <string>
 
 namespace trellion {
-
-// What to do when an output file exists.
-enum class OverwritePolicy {
-  Ask,    // ask on the terminal when stdin is one; otherwise skip and report
-  Always, // overwrite without asking (--overwrite)
-  Never,  // skip and report (--no-clobber)
-};
 
 struct ConsoleOptions {
   OverwritePolicy overwrite = OverwritePolicy::Ask;

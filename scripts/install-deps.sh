@@ -20,6 +20,8 @@ packages+=(xvfb xauth xdotool)
 packages+=(appstream lintian bash-completion zsh fish)
 # Translations: msgfmt and msgmerge for the catalogues, and Qt's own texts in the same languages.
 packages+=(gettext qt6-translations-l10n)
+# Runs larger than one machine: the test that splits a run into jobs under GNU parallel.
+packages+=(parallel)
 if [[ "${1:-}" == "screenshots" ]]; then
   packages+=(imagemagick)
 fi

@@ -1,5 +1,6 @@
 #include "wizard/sort_sheet.h"
 
+#include "base/exit_status.h"
 #include "base/file_error.h"
 #include "engine/preview.h"
 #include "res/strings.h"
@@ -346,7 +347,7 @@ bool CSortSheet::endRun(RunSummary summary, RunSummary* out) {
                 QMessageBox::Information);
   bool clean = summary.skipped == 0 && summary.failed == 0 && !summary.cancelled && !summary.refused &&
                m_host.fileErrors() == 0;
-  m_exitStatus = clean ? 0 : 1;
+  m_exitStatus = clean ? kExitWritten : kExitNotWritten;
   if (out)
     *out = summary;
   return true;
