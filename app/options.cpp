@@ -206,6 +206,8 @@ struct Parser {
     app.add_flag("-0,--null", o.nulSeparated, help("The list's names end in NUL bytes (find -print0)"));
     text("--base-dir", o.baseDir, "Outputs mirror each input's path below DIR (for split runs)")
         ->type_name("DIR");
+    text("--report", o.report, "Write a JSON line per input and the totals to FILE (- stdout)")
+        ->type_name("FILE");
     app.add_flag("-V,--version", version, help("Print the version and exit"));
     app.add_option("FILES", o.inputs, help("Input files or masks, or - for standard input"))
         ->type_name("PATH");

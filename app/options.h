@@ -3,7 +3,7 @@
 //   trellion [--script JOB.tsc] [--files SPEC] [--output DIR] [--recursive] [--sort FORMAT]
 //            [--format TEXT] [--delimiter TEXT] [--skip N] [--header N] [--unique] [--buffer-size SIZE]
 //            [--parallel N] [--overwrite | --no-clobber] [--quiet] [--save-script FILE]
-//            [--files-from LIST [-0]] [--base-dir DIR] [FILES...]
+//            [--files-from LIST [-0]] [--base-dir DIR] [--report FILE] [FILES...]
 //
 // Every job option is optional so that it can override the script's value; a value left unset
 // keeps what the script (or the job's default) says.
@@ -39,6 +39,7 @@ struct RunnerOptions {
   std::optional<std::string> filesFrom; // --files-from: a list of input files, "-" for standard input
   bool nulSeparated = false;            // -0, --null: the list's names end in NUL bytes, not line ends
   std::optional<std::string> baseDir;   // --base-dir: outputs mirror each input's path below it
+  std::optional<std::string> report;    // --report: the run report's file, "-" for standard output
 };
 
 // The outcome of parsing: either options to run, or an exit status with text to print.

@@ -6,6 +6,7 @@
 #include "base/exit_status.h"
 #include "base/file_error.h"
 #include "cli/console_host.h"
+#include "cli/run_report.h"
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
 #include "engine/parallel.h"
@@ -15,8 +16,10 @@
 #include "script/job_script.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -83,9 +86,11 @@ static void addNamedFiles(const InputGroup& group, SortJob& job, ConsoleHost& ho
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
       host.fileError(FileError(file, errno, "stat"));
+      host.fileDone({file, {}, FileOutcome::Status::Failed});
       ++summary.failed;
     } else if (!S_ISREG(st.st_mode)) {
       host.fileError(FileError(file, "open", std::string(LoadString(IDS_NOT_REGULAR_INPUT))));
+      host.fileDone({file, {}, FileOutcome::Status::Failed});
       ++summary.failed;
     } else if (taken.insert(file).second) {
       job.m_fileSet.add(file, static_cast<std::uint64_t>(st.st_size));
@@ -165,7 +170,7 @@ static std::optional<std::string> folderBelow(const std::string& directory, cons
 // writes below the output directory at its own place below the base, so that any split of the
 // inputs into runs writes the same tree.
 static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGroups, ConsoleHost& host,
-                    const std::optional<std::string>& baseDir) {
+                    const std::optional<std::string>& baseDir, RunReport* report) {
   const bool outputGiven = !job.m_outputPath.empty();
   std::vector<std::unique_ptr<Group>> groups;
   std::map<Place, std::pair<std::string, std::string>> outputs; // where an output lands -> input, output
@@ -245,7 +250,10 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
     }
   }
   RemoveEmptyOutputDirectories();
-  return ExitStatusOf(total, host.errorsReported());
+  int status = ExitStatusOf(total, host.errorsReported());
+  if (report)
+    report->close(status);
+  return status;
 }
 
 static int runFilter(SortJob& job, ConsoleHost& host) {
@@ -325,6 +333,7 @@ int RunHeadless(const RunnerOptions& options) {
   ConsoleOptions console;
   console.overwrite = options.overwrite;
   console.quiet = options.quiet;
+  console.writtenLines = options.report != "-";
   ConsoleHost host = makeHost(console);
   SortJob job;
   JobBuild build = BuildJob(options, job);
@@ -340,7 +349,21 @@ int RunHeadless(const RunnerOptions& options) {
     return saveScript(job, host, *options.saveScript, options.quiet);
   if (build.filter)
     return runFilter(job, host);
-  return runFiles(job, build.groups, host, options.baseDir);
+  // The report goes where it is asked to, never between the progress bar's lines; on standard
+  // output it stands in for the "written to" lines.
+  std::ofstream reportFile;
+  std::unique_ptr<RunReport> report;
+  if (options.report) {
+    if (*options.report != "-") {
+      reportFile.open(*options.report, std::ios::binary | std::ios::trunc);
+      if (!reportFile.is_open())
+        return usageError(host, FormatString(IDS_CANNOT_WRITE_REPORT, inQuotes(*options.report)) + ": " +
+                                    std::strerror(errno));
+    }
+    report = std::make_unique<RunReport>(*options.report == "-" ? std::cout : reportFile);
+    host.setReport(report.get());
+  }
+  return runFiles(job, build.groups, host, options.baseDir, report.get());
 }
 
 int RunOptions(const std::vector<std::string>& args) {

@@ -23,11 +23,15 @@
 
 namespace trellion {
 
+class RunReport;
+
 struct ConsoleOptions {
   OverwritePolicy overwrite = OverwritePolicy::Ask;
   bool quiet = false;
   // Whether a file skipped under Ask may suggest --overwrite (not on the /C /F command line).
   bool suggestOverwrite = true;
+  // Whether "Sorted file was written to :" lines are written (not while the report takes stdout).
+  bool writtenLines = true;
   // How long a run works before the progress bar appears.
   std::chrono::milliseconds progressDelay{700};
 };
@@ -53,6 +57,10 @@ public:
   void progressOpen(std::string_view text, int* closedFlag) override;
   void progressSetPosition(int position) override;
   void progressClose() override;
+  void fileDone(const FileOutcome& outcome) override;
+
+  // Sends each input's outcome, with what was said about it, to `report` (null: nowhere).
+  void setReport(RunReport* report) { report_ = report; }
 
   // Number of files the policy skipped, and of errors reported, so far.
   int skippedByPolicy() const { return skipped_; }
@@ -68,6 +76,8 @@ private:
   ConsoleStreams io_;
   ConsoleOptions options_;
   std::string currentFile_; // the input being processed, named in messages
+  std::string said_;        // what was said about the file being processed, for the report
+  RunReport* report_ = nullptr;
   int skipped_ = 0;
   int errors_ = 0;
   // Progress bar state.

@@ -64,13 +64,14 @@ enum StringId : int {
   IDS_BAD_PARALLEL_ENV = 3951,          // "warning: TRELLION_PARALLEL=%s ignored: ..."
   IDS_TEMPORARY_FILE = 3976,            // "temporary file in %s": a scratch file in messages
   // Lists of input files, the base directory and the run report (3980 up).
-  IDS_LIST_HOLDS_NUL = 3980,   // "%s holds a NUL byte: give -0 ..."
-  IDS_LIST_EMPTY_LINE = 3981,  // "%s has an empty line (line %d): ..."
-  IDS_LIST_EMPTY_ENTRY = 3982, // "%s has an empty name (name %d): ..."
-  IDS_CANNOT_READ_LIST = 3983, // "cannot read the file list %s"
-  IDS_NUL_NEEDS_LIST = 3984,   // "-0 (--null) needs --files-from: ..."
-  IDS_LIST_AND_FILTER = 3985,  // "--files-from - and '-' both read standard input: ..."
-  IDS_NOT_BELOW_BASE = 3986,   // "%s is not below --base-dir %s"
+  IDS_LIST_HOLDS_NUL = 3980,      // "%s holds a NUL byte: give -0 ..."
+  IDS_LIST_EMPTY_LINE = 3981,     // "%s has an empty line (line %d): ..."
+  IDS_LIST_EMPTY_ENTRY = 3982,    // "%s has an empty name (name %d): ..."
+  IDS_CANNOT_READ_LIST = 3983,    // "cannot read the file list %s"
+  IDS_NUL_NEEDS_LIST = 3984,      // "-0 (--null) needs --files-from: ..."
+  IDS_LIST_AND_FILTER = 3985,     // "--files-from - and '-' both read standard input: ..."
+  IDS_NOT_BELOW_BASE = 3986,      // "%s is not below --base-dir %s"
+  IDS_CANNOT_WRITE_REPORT = 3987, // "cannot write the report %s"
 
   // Texts of the desktop program.
   IDS_SHEET_CAPTION = 103,           // "Trellion": the wizard's caption

@@ -22,6 +22,8 @@ packages+=(appstream lintian bash-completion zsh fish)
 packages+=(gettext qt6-translations-l10n)
 # Runs larger than one machine: the test that splits a run into jobs under GNU parallel.
 packages+=(parallel)
+# The tests read the run report with Python's JSON parser.
+packages+=(python3)
 if [[ "${1:-}" == "screenshots" ]]; then
   packages+=(imagemagick)
 fi

@@ -88,4 +88,33 @@ TEST(BeyondOneMachine, FourJobsUnderGnuParallelWriteTheTreeOfOneRun) {
   Outcome split = RunShell(withTrellion(dir, blocks[1]), dir.path());
   ASSERT_EQ(split.status, 0) << split.err;
   EXPECT_TRUE(TreeOf(dir.file("out")) == tree) << "the -j 4 form";
+
+  // Jobs fed parts of one list on standard input, as over ssh, each with a report: the reports
+  // together hold the records of the single run.
+  fs::remove_all(dir.file("out"));
+  Outcome reported = RunShell(
+      withTrellion(dir, "trellion -q --script job.tsc -r -o out --report single.jsonl in/"), dir.path());
+  ASSERT_EQ(reported.status, 0) << reported.err;
+  fs::remove_all(dir.file("out"));
+  Outcome piped = RunShell(
+      withTrellion(dir, "find in -type f -print0 |\n"
+                        "  parallel --pipe --recend '\\0' -N 50 -j 4 trellion -q -0 --files-from - "
+                        "--parallel 1 --script job.tsc --base-dir in -o out --report - > jobs.jsonl"),
+      dir.path());
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(TreeOf(dir.file("out")) == tree) << "the --pipe form";
+  const char* records = R"(python3 - <<'END'
+import json
+def records(name):
+    rows = [json.loads(line) for line in open(name)]
+    files = sorted((r['input'], r['output'], r['status'], r['lines_read'], r['lines_written'], r['bytes_in'],
+                    r['bytes_out']) for r in rows if not r.get('total'))
+    totals = [r for r in rows if r.get('total')]
+    return files, sum(t['files'] for t in totals), sum(t['lines_written'] for t in totals), len(totals)
+one, many = records('single.jsonl'), records('jobs.jsonl')
+print(one[0] == many[0], len(one[0]), one[1], many[1], one[2] == many[2], one[3], many[3] > 1)
+END
+)";
+  Outcome compared = RunShell(records, dir.path());
+  EXPECT_EQ(compared.out, "True 320 320 320 True 1 True\n") << compared.err;
 }
