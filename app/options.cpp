@@ -2,6 +2,8 @@
 
 #include "app/option_checks.h"
 #include "base/exit_status.h"
+#include "engine/code_page.h"
+#include "engine/encoding.h"
 #include "engine/job.h"
 #include "res/strings.h"
 #include "res/translations.h"
@@ -118,7 +120,8 @@ struct Parser {
   CLI::App app{help(kDescription), "trellion"};
   RunnerOptions options;
   bool recursive = false, noRecursive = false, unique = false, noUnique = false;
-  bool overwrite = false, noClobber = false, version = false;
+  bool uniqueKey = false, noUniqueKey = false;
+  bool overwrite = false, noClobber = false, version = false, listEncodings = false;
   std::string failure; // the message of the value a validator refused
 
   // Takes a text option into `field` when it is given.
@@ -168,7 +171,7 @@ struct Parser {
     text("-o,--output", o.output, "Output directory (default: output/ beside the input)")->type_name("DIR");
     app.add_flag("-r,--recursive", recursive, help("Also take matching files in subdirectories"));
     app.add_flag("--no-recursive", noRecursive, help("Do not search subdirectories"));
-    text("-k,--sort", o.sortFormat, "Sort keys: <column>[A|D][S|I], ';' between, e.g. 2AI;1DS")
+    text("-k,--sort", o.sortFormat, "Sort keys: <column>[A|D][S|I][N][Q], ';' between, e.g. 2AI;3DN")
         ->type_name("KEYS")
         ->check(CLI::Validator(
             [this](std::string& value) {
@@ -188,6 +191,9 @@ struct Parser {
         ->type_name("N");
     app.add_flag("-u,--unique", unique, help("Drop an output line equal to the one before it"));
     app.add_flag("--no-unique", noUnique, help("Keep duplicate output lines"));
+    app.add_flag("--unique-key", uniqueKey,
+                 help("Keep one line of each group whose sort keys compare equal"));
+    app.add_flag("--no-unique-key", noUniqueKey, help("Keep every line whatever its keys"));
     number("-S,--buffer-size", o.bufferSize,
            "Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n", IDS_BAD_BUFFER_SIZE,
            ParseBufferSize)
@@ -201,6 +207,23 @@ struct Parser {
                  help("No 'written to' lines and no progress bar (errors still shown)"));
     text("--save-script", o.saveScript, "Save the job as a script and exit without running it")
         ->type_name("FILE");
+    app.add_option_function<std::string>(
+           "--encoding",
+           [&o](const std::string& known) { o.encoding = known == "Automatic" ? std::string() : known; },
+           help("Encoding of the inputs, from --list-encodings (default: Automatic)"))
+        ->type_name("NAME")
+        ->transform(CLI::Validator(
+            [this](std::string& value) {
+              const std::string known = KnownEncodingName(value);
+              if (known.empty() || (ChoiceOf(known) == EncodingChoice::CodePage && !CodePage::Open(known))) {
+                failure = FormatString(IDS_BAD_ENCODING, "'" + value + "'");
+                return failure;
+              }
+              value = known;
+              return std::string();
+            },
+            ""));
+    app.add_flag("--list-encodings", listEncodings, help("Print the names of the known encodings and exit"));
     text("--files-from", o.filesFrom, "Input files listed in a file, one per line (- standard input)")
         ->type_name("LIST");
     app.add_flag("-0,--null", o.nulSeparated, help("The list's names end in NUL bytes (find -print0)"));
@@ -290,11 +313,18 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--recursive and --no-recursive"));
   if (parser.unique && parser.noUnique)
     return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--unique and --no-unique"));
+  if (parser.uniqueKey && parser.noUniqueKey)
+    return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--unique-key and --no-unique-key"));
   if (parser.overwrite && parser.noClobber)
     return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--overwrite and --no-clobber"));
   OptionsParse result;
   if (parser.version) {
     result.out = "trellion " TRELLION_VERSION "\n";
+    return result;
+  }
+  if (parser.listEncodings) {
+    for (const std::string& name : KnownEncodings())
+      result.out += name + "\n";
     return result;
   }
   RunnerOptions& o = result.options;
@@ -303,6 +333,8 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     o.recursive = parser.recursive ? 1 : 0;
   if (parser.unique || parser.noUnique)
     o.unique = parser.unique ? 1 : 0;
+  if (parser.uniqueKey || parser.noUniqueKey)
+    o.uniqueKey = parser.uniqueKey ? 1 : 0;
   if (parser.overwrite)
     o.overwrite = OverwritePolicy::Always;
   if (parser.noClobber)
