@@ -1,5 +1,7 @@
 #include "app/desktop.h"
 
+#include "base/exit_status.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +45,7 @@ int ExecDesktopProgram(char** argv) {
   }
   std::cerr << "trellion: cannot start the desktop program " << candidates[1] << ": "
             << std::strerror(firstError) << '\n';
-  return 2;
+  return kExitUsage;
 }
 
 } // namespace trellion

@@ -2,8 +2,8 @@
 // a display. It takes the same arguments and falls back to the console where there is no display.
 #include "app/command_line_args.h"
 #include "app/desktop.h"
+#include "app/front_door.h"
 #include "app/options.h"
-#include "app/runner.h"
 #include "cli/interrupt.h"
 #include "engine/parallel.h"
 #include "res/strings.h"
@@ -54,19 +54,12 @@ static void takeParallelFromEnvironment() {
 int main(int argc, char** argv) {
   trellion::LoadTranslations();
   takeParallelFromEnvironment();
-  std::vector<std::string> args(argv + 1, argv + argc);
-  trellion::InstallInterruptCleanup();
-  switch (trellion::ClassifyArguments(args)) {
-  case trellion::CommandLineMode::Wizard:
-    if (!trellion::DisplayAvailable())
-      return trellion::RunWizard();
+  trellion::FrontDoor door;
+  door.withWindows = [argc, argv](trellion::CommandLineMode mode) {
+    trellion::InstallInterruptCleanup();
+    if (mode == trellion::CommandLineMode::Switches)
+      return runSwitchesWithDisplay(argc, argv, std::vector<std::string>(argv + 1, argv + argc));
     return runDesktop(argc, argv, {});
-  case trellion::CommandLineMode::Switches:
-    if (!trellion::DisplayAvailable())
-      return trellion::RunSwitches(args);
-    return runSwitchesWithDisplay(argc, argv, args);
-  case trellion::CommandLineMode::Options:
-    break;
-  }
-  return trellion::RunOptions(args);
+  };
+  return trellion::RunProgram(argc, argv, door);
 }

@@ -1,5 +1,7 @@
 #include "app/job_builder.h"
 
+#include "app/file_list.h"
+#include "app/option_checks.h"
 #include "engine/lines.h"
 #include "fileset/file_mask.h"
 #include "match/escape.h"
@@ -80,12 +82,15 @@ static bool namesFile(const std::string& input) {
   return ::lstat(input.c_str(), &st) == 0;
 }
 
-std::vector<InputGroup> GroupInputs(const std::vector<std::string>& inputs) {
+std::vector<InputGroup> GroupInputs(const std::vector<std::string>& inputs,
+                                    const std::vector<std::string>& listed) {
   std::vector<std::string> directories; // the groups' directories, in order of first appearance
   std::vector<InputGroup> groups;
-  for (const std::string& input : inputs) {
+  for (std::size_t i = 0; i < inputs.size() + listed.size(); ++i) {
+    const bool fromList = i >= inputs.size();
+    const std::string& input = fromList ? listed[i - inputs.size()] : inputs[i];
     std::error_code ec;
-    if (std::filesystem::is_directory(input, ec)) {
+    if (!fromList && std::filesystem::is_directory(input, ec)) {
       std::string dir = normalDirectory(input);
       directories.push_back({}); // a group of its own, never joined by a file
       groups.push_back({directoryPart(dir) + "*.*", {}});
@@ -100,7 +105,7 @@ std::vector<InputGroup> GroupInputs(const std::vector<std::string>& inputs) {
       found = directories.end() - 1;
     }
     InputGroup& group = groups[static_cast<std::size_t>(found - directories.begin())];
-    if (namesFile(input)) {
+    if (fromList || namesFile(input)) {
       std::string path = directoryPart(dir) + name;
       if (std::find(group.files.begin(), group.files.end(), path) == group.files.end())
         group.files.push_back(path);
@@ -130,7 +135,7 @@ static void takeOver(const std::optional<std::string>& option, std::string& fiel
     field = *option;
 }
 
-JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
+JobBuild BuildJob(const RunnerOptions& o, JobFields& job, std::istream& in) {
   JobBuild build;
   if (o.script) {
     ScriptLoadResult loaded = LoadScript(job, *o.script);
@@ -142,9 +147,26 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
       build.warnings.push_back(FormatString(IDS_SCRIPT_KEY_IGNORED, *o.script) + "\"" + key + "\"");
   }
   bool hasDash = std::find(o.inputs.begin(), o.inputs.end(), "-") != o.inputs.end();
-  if (hasDash && o.inputs.size() > 1) {
+  if (o.nulSeparated && !o.filesFrom) {
+    build.error = LoadString(IDS_NUL_NEEDS_LIST);
+    return build;
+  }
+  if (hasDash && o.filesFrom && *o.filesFrom == "-") {
+    build.error = LoadString(IDS_LIST_AND_FILTER);
+    return build;
+  }
+  if (hasDash && (o.inputs.size() > 1 || o.filesFrom)) {
     build.error = LoadString(IDS_FILTER_ALONE);
     return build;
+  }
+  std::vector<std::string> listed;
+  if (o.filesFrom) {
+    FileList list = ReadFileList(*o.filesFrom, o.nulSeparated, in);
+    if (!list.ok()) {
+      build.error = list.error;
+      return build;
+    }
+    listed = std::move(list.paths);
   }
   build.filter = hasDash;
   if (o.files && !o.inputs.empty()) {
@@ -156,21 +178,24 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
     return build;
   }
   takeOver(o.files, job.m_fileSpec);
-  if (!o.inputs.empty() && !build.filter) {
-    build.groups = GroupInputs(o.inputs);
-    // A script holds one "File Name": FILES in several directories cannot be saved as one job.
-    if (o.saveScript && build.groups.size() > 1) {
-      build.error = FormatString(IDS_SAVE_ONE_DIRECTORY, quoted(build.groups[1].spec()));
-      return build;
-    }
-    job.m_fileSpec = build.groups.front().spec();
+  // FILES and a list replace the script's "File Name"; --files comes first beside a list.
+  const bool named = !o.inputs.empty() || o.filesFrom;
+  if (named && !build.filter) {
+    build.groups = GroupInputs(o.inputs, listed);
+    if (!o.files)
+      job.m_fileSpec = build.groups.empty() ? std::string() : build.groups.front().spec();
   }
   if (!build.filter && !job.m_fileSpec.empty() && job.m_fileSpec.find('/') == std::string::npos)
     job.m_fileSpec = "./" + job.m_fileSpec;
   if (!build.filter)
     job.m_fileSpec = NormalSpecDirectory(job.m_fileSpec);
-  if (build.groups.empty() && !job.m_fileSpec.empty())
-    build.groups.push_back({job.m_fileSpec, {}});
+  if ((o.files || !named) && !job.m_fileSpec.empty())
+    build.groups.insert(build.groups.begin(), {job.m_fileSpec, {}});
+  // A script holds one "File Name": inputs in several directories cannot be saved as one job.
+  if (o.saveScript && build.groups.size() > 1) {
+    build.error = FormatString(IDS_SAVE_ONE_DIRECTORY, quoted(build.groups[1].spec()));
+    return build;
+  }
   takeOver(o.output, job.m_outputPath);
   takeOver(o.sortFormat, job.m_sortFormat);
   takeOver(o.outputFormat, job.m_outputFormat);
@@ -215,6 +240,10 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
   }
   if (o.bufferSize)
     job.m_bufferSize = *o.bufferSize;
+  if (std::string wide = OverlongFill(job.m_outputFormat); !wide.empty()) {
+    build.error = OverlongFillMessage(wide);
+    return build;
+  }
   if (!build.filter && !o.saveScript && job.m_fileSpec.empty())
     build.error = LoadString(IDS_NO_INPUT);
   return build;

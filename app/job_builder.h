@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "engine/job.h"
 
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,13 +41,17 @@ struct JobBuild {
 // Loads options.script into `job` (when given), then lets every given option override its field.
 // FILES become the file specifications (FileSpecsOfInputs); a specification without any '/' is
 // taken relative to the current directory ("./" put before it).
-JobBuild BuildJob(const RunnerOptions& options, JobFields& job);
+// A list of files (--files-from) is read from its file, or from `in` when it is "-"; its names join
+// FILES as named files (never masks).
+JobBuild BuildJob(const RunnerOptions& options, JobFields& job, std::istream& in = std::cin);
 
 // The groups that FILES stand for, one per directory in the order the directories first appear.
 // An argument that names an existing file (not a directory) is that file; a directory given alone
 // means every file in it ("dir/*.*", a group of its own); any other argument is a mask, and the
 // masks of one directory become one ';' list below it ("data/*.csv;*.tsv"; a bare name is in ".").
-std::vector<InputGroup> GroupInputs(const std::vector<std::string>& inputs);
+// The names of `listed` (a file list) follow FILES, each a file whatever it is.
+std::vector<InputGroup> GroupInputs(const std::vector<std::string>& inputs,
+                                    const std::vector<std::string>& listed = {});
 
 // The spec() of each of GroupInputs(inputs).
 std::vector<std::string> FileSpecsOfInputs(const std::vector<std::string>& inputs);

@@ -1,5 +1,8 @@
 #include "app/option_checks.h"
 
+#include "engine/format.h"
+#include "res/strings.h"
+
 #include <climits>
 
 namespace trellion {
@@ -55,6 +58,24 @@ std::string BadSortKey(std::string_view text) {
     start = semicolon + 1;
   }
   return {};
+}
+
+std::string OverlongFill(std::string_view format) {
+  OutputItems items;
+  ParseOutputFormat(items, format);
+  for (const std::unique_ptr<OutputItem>& item : items) {
+    if (!item->isLiteral() && item->fillWidth > OutputItem::kMaxFillWidth)
+      return GetItemSpec(*item);
+  }
+  return {};
+}
+
+std::string OverlongFillMessage(const std::string& reference) {
+  std::string text = FormatString(IDS_FILL_TOO_WIDE, "'" + reference + "'");
+  std::size_t at = text.find("%d");
+  if (at != std::string::npos)
+    text.replace(at, 2, std::to_string(OutputItem::kMaxFillWidth));
+  return text;
 }
 
 } // namespace trellion

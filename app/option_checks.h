@@ -16,4 +16,12 @@ namespace trellion {
 // Returns the first piece that is not such a key, or an empty text when all are.
 std::string BadSortKey(std::string_view text);
 
+// The first column reference of an output format that fills to more characters than a line may
+// be filled to (OutputItem::kMaxFillWidth), written as the format writes it; an empty text when
+// there is none.
+std::string OverlongFill(std::string_view format);
+
+// The usage error for such a reference: it names it and the largest width.
+std::string OverlongFillMessage(const std::string& reference);
+
 } // namespace trellion

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/option_checks.h"
+#include "base/exit_status.h"
 #include "engine/code_page.h"
 #include "engine/encoding.h"
 #include "engine/job.h"
@@ -10,21 +11,24 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <limits>
 #include <sstream>
 
 namespace trellion {
 
-std::optional<std::uint32_t> ParseBufferSize(const std::string& text) {
+std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t min, std::uint64_t max) {
   std::uint64_t value = 0;
   const char* end = text.data() + text.size();
   auto [next, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || next == text.data())
+  if (ec != std::errc() || next != end || text.empty() || value < min || value > max)
     return std::nullopt;
-  if (next != end) {
-    if (end - next != 1)
-      return std::nullopt;
-    int shift = 0;
-    switch (*next | 0x20) {
+  return value;
+}
+
+std::optional<std::uint32_t> ParseBufferSize(std::string_view text) {
+  int shift = 0;
+  if (!text.empty()) {
+    switch (text.back() | 0x20) {
     case 'k':
       shift = 10;
       break;
@@ -34,34 +38,23 @@ std::optional<std::uint32_t> ParseBufferSize(const std::string& text) {
     case 'g':
       shift = 30;
       break;
-    default:
-      return std::nullopt;
     }
-    if (value > (std::uint64_t{1} << 34)) // far above the limit; also keeps the shift from overflowing
-      return std::nullopt;
-    value <<= shift;
   }
-  if (value < JobFields::kMinBufferSize || value > JobFields::kMaxBufferSize)
+  if (shift > 0)
+    text.remove_suffix(1);
+  // A number far above the limit is refused before the shift could overflow.
+  std::optional<std::uint64_t> value = ParseCount(text, 0, std::uint64_t{1} << 34);
+  if (!value)
     return std::nullopt;
-  return static_cast<std::uint32_t>(value);
+  std::uint64_t bytes = *value << shift;
+  if (bytes < JobFields::kMinBufferSize || bytes > JobFields::kMaxBufferSize)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(bytes);
 }
 
-static std::optional<int> parseSkip(const std::string& text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [next, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || next != end || text.empty() || value < 0)
-    return std::nullopt;
-  return value;
-}
-
-std::optional<unsigned> ParseThreadCount(const std::string& text) {
-  unsigned value = 0;
-  const char* end = text.data() + text.size();
-  auto [next, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || next != end || text.empty() || value < 1)
-    return std::nullopt;
-  return value;
+std::optional<unsigned> ParseThreadCount(std::string_view text) {
+  std::optional<std::uint64_t> value = ParseCount(text, 1, std::numeric_limits<unsigned>::max());
+  return value ? std::optional<unsigned>(static_cast<unsigned>(*value)) : std::nullopt;
 }
 
 std::optional<unsigned> ParallelFromEnvironment(const char* value, std::string& warning) {
@@ -100,7 +93,12 @@ Worth knowing:
   A search in a --format column that finds nothing in a value leaves it empty:
   <<3\t-\t\t>> (real TABs) empties every value without a '-'.
 
-Exit status: 0 every file written, 1 a file skipped or failed, 2 usage error.
+Exit status:
+  0    every selected file was written
+  1    a file was skipped or failed, or the run was cancelled
+  2    usage error: a bad option or value, no file matched, a bad script
+  130  interrupted by Ctrl-C, 143 by SIGTERM (128 + the signal's number)
+  141  a reader of the output closed the pipe
 
 Example:
   trellion --delimiter , --skip 1 --sort 2AI --format '<<2>>,<<1>>' data/*.csv
@@ -116,18 +114,48 @@ static std::string help(std::string_view english) {
   return std::string(Translate("--help", english));
 }
 
+// The option table, bound to the options it fills. Each value is checked, and turned into its
+// type, by the validator of its option, which words the message the user sees.
 struct Parser {
   CLI::App app{help(kDescription), "trellion"};
-  std::string script, files, output, sort, format, delimiter, skip, header, bufferSize, parallel, saveScript;
+  RunnerOptions options;
   bool recursive = false, noRecursive = false, unique = false, noUnique = false;
   bool uniqueKey = false, noUniqueKey = false;
-  bool overwrite = false, noClobber = false, quiet = false, version = false;
-  std::vector<std::string> inputs;
-  CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer,
-      *oParallel, *oSave;
-  std::string encoding;
-  bool listEncodings = false;
-  CLI::Option* oEncoding;
+  bool overwrite = false, noClobber = false, version = false, listEncodings = false;
+  std::string failure; // the message of the value a validator refused
+
+  // Takes a text option into `field` when it is given.
+  CLI::Option* text(const std::string& names, std::optional<std::string>& field,
+                    std::string_view description) {
+    return app.add_option_function<std::string>(
+        names, [&field](const std::string& value) { field = value; }, help(description));
+  }
+
+  // Takes a number option into `field`, after `check` has turned its text into the number's
+  // decimal digits; a text it refuses is reported with `message`.
+  template <typename T, typename Check>
+  CLI::Option* number(const std::string& names, std::optional<T>& field, std::string_view description,
+                      StringId message, Check check) {
+    CLI::Option* option = app.add_option_function<T>(
+        names, [&field](const T& value) { field = value; }, help(description));
+    option->transform(CLI::Validator(
+        [this, message, check](std::string& value) {
+          auto parsed = check(value);
+          if (!parsed) {
+            failure = FormatString(message, "'" + value + "'");
+            return failure;
+          }
+          value = std::to_string(*parsed);
+          return std::string();
+        },
+        ""));
+    return option;
+  }
+
+  // A number of lines from 0 up.
+  static std::optional<std::uint64_t> lines(std::string_view text) {
+    return ParseCount(text, 0, std::numeric_limits<int>::max());
+  }
 
   Parser() {
     app.get_formatter()->column_width(28);
@@ -136,53 +164,76 @@ struct Parser {
     app.option_defaults()->group(help("Options"));
     app.footer(help(kFooter));
     app.set_help_flag("-h,--help", help("Print this help message and exit"));
-    oScript = app.add_option("-s,--script", script, help("Load the job from a script file (*.tsc)"))
-                  ->type_name("FILE");
-    oFiles =
-        app.add_option("-f,--files", files, help("Input file specification: dir/name, wildcard or ';' masks"))
-            ->type_name("SPEC");
-    oOutput =
-        app.add_option("-o,--output", output, help("Output directory (default: output/ beside the input)"))
-            ->type_name("DIR");
+    RunnerOptions& o = options;
+    text("-s,--script", o.script, "Load the job from a script file (*.tsc)")->type_name("FILE");
+    text("-f,--files", o.files, "Input file specification: dir/name, wildcard or ';' masks")
+        ->type_name("SPEC");
+    text("-o,--output", o.output, "Output directory (default: output/ beside the input)")->type_name("DIR");
     app.add_flag("-r,--recursive", recursive, help("Also take matching files in subdirectories"));
     app.add_flag("--no-recursive", noRecursive, help("Do not search subdirectories"));
-    oSort = app.add_option("-k,--sort", sort,
-                           help("Sort keys: <column>[A|D][S|I][N][Q], ';' between, e.g. 2AI;3DN"))
-                ->type_name("KEYS");
-    oFormat =
-        app.add_option("-F,--format", format, help("Output line, e.g. '<<2>>,<<1>>' (default: see below)"))
-            ->type_name("FORMAT");
-    oDelimiter =
-        app.add_option("-d,--delimiter", delimiter, help("Column delimiter, one byte; \\t and other escapes"))
-            ->type_name("TEXT");
-    oSkip = app.add_option("--skip", skip, help("Leading lines dropped from each file (default 0)"))
-                ->type_name("N");
-    oHeader =
-        app.add_option("--header", header, help("Lines kept on top of each output (after --skip), unsorted"))
-            ->type_name("N");
+    text("-k,--sort", o.sortFormat, "Sort keys: <column>[A|D][S|I][N][Q], ';' between, e.g. 2AI;3DN")
+        ->type_name("KEYS")
+        ->check(CLI::Validator(
+            [this](std::string& value) {
+              std::string bad = BadSortKey(value);
+              failure = bad.empty() ? std::string() : FormatString(IDS_BAD_SORT_KEY, "'" + bad + "'");
+              return failure;
+            },
+            ""));
+    text("-F,--format", o.outputFormat, "Output line, e.g. '<<2>>,<<1>>' (default: see below)")
+        ->type_name("FORMAT");
+    text("-d,--delimiter", o.delimiter, "Column delimiter, one byte; \\t and other escapes")
+        ->type_name("TEXT");
+    number("--skip", o.skipLines, "Leading lines dropped from each file (default 0)", IDS_BAD_SKIP, lines)
+        ->type_name("N");
+    number("--header", o.headerLines, "Lines kept on top of each output (after --skip), unsorted",
+           IDS_BAD_HEADER, lines)
+        ->type_name("N");
     app.add_flag("-u,--unique", unique, help("Drop an output line equal to the one before it"));
     app.add_flag("--no-unique", noUnique, help("Keep duplicate output lines"));
     app.add_flag("--unique-key", uniqueKey,
                  help("Keep one line of each group whose sort keys compare equal"));
     app.add_flag("--no-unique-key", noUniqueKey, help("Keep every line whatever its keys"));
-    oBuffer = app.add_option("-S,--buffer-size", bufferSize,
-                             help("Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n"))
-                  ->type_name("SIZE");
-    oParallel = app.add_option("--parallel", parallel,
-                               help("Threads the run may use (default: the processors available)"))
-                    ->type_name("N");
+    number("-S,--buffer-size", o.bufferSize,
+           "Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n", IDS_BAD_BUFFER_SIZE,
+           ParseBufferSize)
+        ->type_name("SIZE");
+    number("--parallel", o.parallel, "Threads the run may use (default: the processors available)",
+           IDS_BAD_PARALLEL, ParseThreadCount)
+        ->type_name("N");
     app.add_flag("--overwrite", overwrite, help("Replace existing output files without asking"));
     app.add_flag("--no-clobber", noClobber, help("Never replace an existing output file"));
-    app.add_flag("-q,--quiet", quiet, help("No 'written to' lines and no progress bar (errors still shown)"));
-    oSave = app.add_option("--save-script", saveScript,
-                           help("Save the job as a script and exit without running it"))
-                ->type_name("FILE");
-    oEncoding = app.add_option("--encoding", encoding,
-                               help("Encoding of the inputs, from --list-encodings (default: Automatic)"))
-                    ->type_name("NAME");
+    app.add_flag("-q,--quiet", o.quiet,
+                 help("No 'written to' lines and no progress bar (errors still shown)"));
+    text("--save-script", o.saveScript, "Save the job as a script and exit without running it")
+        ->type_name("FILE");
+    app.add_option_function<std::string>(
+           "--encoding",
+           [&o](const std::string& known) { o.encoding = known == "Automatic" ? std::string() : known; },
+           help("Encoding of the inputs, from --list-encodings (default: Automatic)"))
+        ->type_name("NAME")
+        ->transform(CLI::Validator(
+            [this](std::string& value) {
+              const std::string known = KnownEncodingName(value);
+              if (known.empty() || (ChoiceOf(known) == EncodingChoice::CodePage && !CodePage::Open(known))) {
+                failure = FormatString(IDS_BAD_ENCODING, "'" + value + "'");
+                return failure;
+              }
+              value = known;
+              return std::string();
+            },
+            ""));
     app.add_flag("--list-encodings", listEncodings, help("Print the names of the known encodings and exit"));
+    text("--files-from", o.filesFrom, "Input files listed in a file, one per line (- standard input)")
+        ->type_name("LIST");
+    app.add_flag("-0,--null", o.nulSeparated, help("The list's names end in NUL bytes (find -print0)"));
+    text("--base-dir", o.baseDir, "Outputs mirror each input's path below DIR (for split runs)")
+        ->type_name("DIR");
+    text("--report", o.report, "Write a JSON line per input and the totals to FILE (- stdout)")
+        ->type_name("FILE");
     app.add_flag("-V,--version", version, help("Print the version and exit"));
-    app.add_option("FILES", inputs, help("Input files or masks, or - for standard input"))->type_name("PATH");
+    app.add_option("FILES", o.inputs, help("Input files or masks, or - for standard input"))
+        ->type_name("PATH");
   }
 };
 
@@ -233,7 +284,7 @@ std::vector<std::string> RunnerHelpTexts() {
 
 static OptionsParse usageError(const std::string& text) {
   OptionsParse result;
-  result.exitStatus = 2;
+  result.exitStatus = kExitUsage;
   result.err = "trellion: " + text + "\n" + std::string(LoadString(IDS_USAGE_HINT)) + "\n";
   return result;
 }
@@ -248,6 +299,8 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     result.out = parser.app.help();
     return result;
   } catch (const CLI::ParseError& e) {
+    if (!parser.failure.empty())
+      return usageError(parser.failure);
     // CLI11 words a repeated option as an argument count ("At Most 1 required but received 2").
     bool countMismatch = e.get_name() == "ArgumentMismatch";
     for (const CLI::Option* option : parser.app.get_options()) {
@@ -275,60 +328,17 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     return result;
   }
   RunnerOptions& o = result.options;
-  auto take = [](CLI::Option* option, const std::string& value, std::optional<std::string>& into) {
-    if (option->count() > 0)
-      into = value;
-  };
-  take(parser.oScript, parser.script, o.script);
-  take(parser.oFiles, parser.files, o.files);
-  take(parser.oOutput, parser.output, o.output);
-  take(parser.oSort, parser.sort, o.sortFormat);
-  take(parser.oFormat, parser.format, o.outputFormat);
-  take(parser.oDelimiter, parser.delimiter, o.delimiter);
-  take(parser.oSave, parser.saveScript, o.saveScript);
-  if (o.sortFormat) {
-    std::string bad = BadSortKey(*o.sortFormat);
-    if (!bad.empty())
-      return usageError(FormatString(IDS_BAD_SORT_KEY, "'" + bad + "'"));
-  }
+  o = std::move(parser.options);
   if (parser.recursive || parser.noRecursive)
     o.recursive = parser.recursive ? 1 : 0;
   if (parser.unique || parser.noUnique)
     o.unique = parser.unique ? 1 : 0;
   if (parser.uniqueKey || parser.noUniqueKey)
     o.uniqueKey = parser.uniqueKey ? 1 : 0;
-  if (parser.oSkip->count() > 0) {
-    o.skipLines = parseSkip(parser.skip);
-    if (!o.skipLines)
-      return usageError(FormatString(IDS_BAD_SKIP, "'" + parser.skip + "'"));
-  }
-  if (parser.oHeader->count() > 0) {
-    o.headerLines = parseSkip(parser.header);
-    if (!o.headerLines)
-      return usageError(FormatString(IDS_BAD_HEADER, "'" + parser.header + "'"));
-  }
-  if (parser.oBuffer->count() > 0) {
-    o.bufferSize = ParseBufferSize(parser.bufferSize);
-    if (!o.bufferSize)
-      return usageError(FormatString(IDS_BAD_BUFFER_SIZE, "'" + parser.bufferSize + "'"));
-  }
-  if (parser.oParallel->count() > 0) {
-    o.parallel = ParseThreadCount(parser.parallel);
-    if (!o.parallel)
-      return usageError(FormatString(IDS_BAD_PARALLEL, "'" + parser.parallel + "'"));
-  }
-  if (parser.oEncoding->count() > 0) {
-    const std::string known = KnownEncodingName(parser.encoding);
-    if (known.empty() || (ChoiceOf(known) == EncodingChoice::CodePage && !CodePage::Open(known)))
-      return usageError(FormatString(IDS_BAD_ENCODING, "'" + parser.encoding + "'"));
-    o.encoding = known == "Automatic" ? "" : known;
-  }
   if (parser.overwrite)
     o.overwrite = OverwritePolicy::Always;
   if (parser.noClobber)
     o.overwrite = OverwritePolicy::Never;
-  o.quiet = parser.quiet;
-  o.inputs = parser.inputs;
   result.run = true;
   return result;
 }

@@ -3,17 +3,19 @@
 //   trellion [--script JOB.tsc] [--files SPEC] [--output DIR] [--recursive] [--sort FORMAT]
 //            [--format TEXT] [--delimiter TEXT] [--skip N] [--header N] [--unique] [--unique-key]
 //            [--buffer-size SIZE]
-//            [--parallel N] [--overwrite | --no-clobber] [--quiet] [--save-script FILE] [FILES...]
+//            [--parallel N] [--overwrite | --no-clobber] [--quiet] [--save-script FILE]
+//            [--files-from LIST [-0]] [--base-dir DIR] [--report FILE] [FILES...]
 //
 // Every job option is optional so that it can override the script's value; a value left unset
 // keeps what the script (or the job's default) says.
 #pragma once
 
-#include "cli/console_host.h"
+#include "base/overwrite_policy.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trellion {
@@ -36,7 +38,11 @@ struct RunnerOptions {
   std::optional<std::string> encoding;     // --encoding: a known name, "" for automatic
   OverwritePolicy overwrite = OverwritePolicy::Ask;
   bool quiet = false;
-  std::vector<std::string> inputs; // FILES: paths or masks, or "-" for standard input
+  std::vector<std::string> inputs;      // FILES: paths or masks, or "-" for standard input
+  std::optional<std::string> filesFrom; // --files-from: a list of input files, "-" for standard input
+  bool nulSeparated = false;            // -0, --null: the list's names end in NUL bytes, not line ends
+  std::optional<std::string> baseDir;   // --base-dir: outputs mirror each input's path below it
+  std::optional<std::string> report;    // --report: the run report's file, "-" for standard output
 };
 
 // The outcome of parsing: either options to run, or an exit status with text to print.
@@ -60,12 +66,15 @@ CommandLineMode ClassifyArguments(const std::vector<std::string>& args);
 // Parses `args` (argv without the program name).
 OptionsParse ParseRunnerOptions(const std::vector<std::string>& args);
 
+// Parses a count: decimal digits alone, from `min` to `max`. Empty otherwise.
+std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t min, std::uint64_t max);
+
 // Parses a buffer size: a decimal number with an optional K, M or G suffix (either case, powers
-// of 1024), from 32000 to 4294967295 bytes. Empty when the text is not such a size.
-std::optional<std::uint32_t> ParseBufferSize(const std::string& text);
+// of 1024), from the job's smallest buffer (32000) to 4294967295 bytes. Empty otherwise.
+std::optional<std::uint32_t> ParseBufferSize(std::string_view text);
 
 // Parses a number of threads: a decimal number from 1 up (at most 4294967295). Empty otherwise.
-std::optional<unsigned> ParseThreadCount(const std::string& text);
+std::optional<unsigned> ParseThreadCount(std::string_view text);
 
 // The number of threads the desktop program takes from TRELLION_PARALLEL (`value`, null when
 // unset). Empty when unset or empty; when it is not a number of threads, empty too, and `warning`

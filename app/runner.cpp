@@ -2,8 +2,11 @@
 
 #include "app/command_line_args.h"
 #include "app/job_builder.h"
+#include "app/option_checks.h"
+#include "base/exit_status.h"
 #include "base/file_error.h"
 #include "cli/console_host.h"
+#include "cli/run_report.h"
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
 #include "engine/parallel.h"
@@ -14,10 +17,14 @@
 #include "script/job_script.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <tuple>
@@ -26,7 +33,7 @@
 
 namespace trellion {
 
-static std::string quoted(const std::string& text) {
+static std::string inQuotes(const std::string& text) {
   return "'" + text + "'";
 }
 
@@ -43,18 +50,18 @@ static ConsoleHost makeHost(ConsoleOptions options) {
 static int usageError(ConsoleHost& host, std::string_view text) {
   host.error(text);
   std::cerr << LoadString(IDS_USAGE_HINT) << '\n';
-  return 2;
+  return kExitUsage;
 }
 
 // A /C /F command line that cannot run: there are no options to hint at.
 static int commandLineError(ConsoleHost& host, std::string_view text) {
   host.error(text);
-  return 2;
+  return kExitUsage;
 }
 
 int RunWizard() {
   std::cerr << "trellion: " << LoadString(IDS_NO_WIZARD) << '\n';
-  return 2;
+  return kExitUsage;
 }
 
 // One group of inputs: the job for one directory of FILES, its file set enumerated.
@@ -74,9 +81,11 @@ static void addNamedFiles(const InputGroup& group, SortJob& job, ConsoleHost& ho
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
       host.fileError(FileError(file, errno, "stat"));
+      host.fileDone({file, {}, FileOutcome::Status::Failed});
       ++summary.failed;
     } else if (!S_ISREG(st.st_mode)) {
       host.fileError(FileError(file, "open", std::string(LoadString(IDS_NOT_REGULAR_INPUT))));
+      host.fileDone({file, {}, FileOutcome::Status::Failed});
       ++summary.failed;
     } else if (taken.insert(file).second) {
       job.m_fileSet.add(file, static_cast<std::uint64_t>(st.st_size));
@@ -112,49 +121,117 @@ static Place placeOf(const std::string& path) {
   }
 }
 
+// True when `a` and `b` are one file (by device and inode); `size` is then its size.
+static bool sameFile(const std::string& a, const std::string& b, std::uint64_t& size) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+    return false;
+  size = static_cast<std::uint64_t>(sb.st_size);
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The default output directory of a job reading the directory `directory` ("dir/").
+static std::string defaultOutputOf(const SortJob& job, const std::string& directory) {
+  SortJob probe; // the directory part alone: its output directory, without a walk
+  static_cast<JobFields&>(probe) = job;
+  probe.m_fileSpec = directory;
+  std::string base;
+  probe.PrepareFileSet(base, nullptr);
+  return probe.m_outputPath;
+}
+
+// The directory part of a group's file list: "dir/".
+static std::string directoryOf(const InputGroup& group) {
+  return group.fileSpec.substr(0, group.fileSpec.rfind('/') + 1);
+}
+
+// `directory` as a path below `baseDir` ("" for baseDir itself, else ending in '/'), compared as
+// absolute paths without "." and ".." steps; empty when it is not below it.
+static std::optional<std::string> folderBelow(const std::string& directory, const std::string& baseDir) {
+  auto clean = [](const std::string& path) {
+    std::filesystem::path p = std::filesystem::absolute(path).lexically_normal();
+    return p.has_filename() || p == p.root_path() ? p : p.parent_path();
+  };
+  std::filesystem::path below = clean(directory).lexically_relative(clean(baseDir));
+  if (below.empty() || *below.begin() == "..")
+    return std::nullopt;
+  return below == "." ? std::string() : below.string() + "/";
+}
+
 // Runs the job once per group (one per directory of FILES), with one exit status. Every group is
 // enumerated first, so that a group that matches nothing, or two inputs that would be written to
-// the same output, stop the run before any file is written.
-static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGroups, ConsoleHost& host) {
+// the same output, stop the run before any file is written. With a base directory every group
+// writes below the output directory at its own place below the base, so that any split of the
+// inputs into runs writes the same tree.
+static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGroups, ConsoleHost& host,
+                    const std::optional<std::string>& baseDir, RunReport* report) {
+  const bool outputGiven = !job.m_outputPath.empty();
   std::vector<std::unique_ptr<Group>> groups;
   std::map<Place, std::pair<std::string, std::string>> outputs; // where an output lands -> input, output
   RunSummary total;
+  // Each group's output directory; empty: the default PrepareFileSet gives it.
+  std::vector<std::string> groupOutputs(inputGroups.size());
   // No group's walk reads what another group writes (a recursive walk of data/ would read the
   // data/output/ of data/sub/ from an earlier run).
   std::vector<std::string> outputDirectories;
-  if (inputGroups.size() > 1) {
-    for (const InputGroup& inputGroup : inputGroups) {
-      SortJob probe; // the directory part alone: its output directory, without a walk
-      static_cast<JobFields&>(probe) = job;
-      probe.m_fileSpec = inputGroup.fileSpec.substr(0, inputGroup.fileSpec.rfind('/') + 1);
-      std::string base;
-      probe.PrepareFileSet(base, nullptr);
-      outputDirectories.push_back(probe.m_outputPath);
+  if (baseDir) {
+    std::string root =
+        outputGiven ? job.m_outputPath : defaultOutputOf(job, NormalSpecDirectory(*baseDir + "/"));
+    if (!root.empty() && root.back() != '/')
+      root += '/';
+    outputDirectories.push_back(root);
+    for (std::size_t i = 0; i < inputGroups.size(); ++i) {
+      std::optional<std::string> below = folderBelow(directoryOf(inputGroups[i]), *baseDir);
+      if (!below) {
+        std::string text = FormatString(IDS_NOT_BELOW_BASE, inQuotes(inputGroups[i].spec()));
+        return usageError(host, text.replace(text.find("%s"), 2, inQuotes(*baseDir)));
+      }
+      groupOutputs[i] = root + *below;
+      outputDirectories.push_back(groupOutputs[i]);
     }
+  } else if (inputGroups.size() > 1) {
+    for (const InputGroup& inputGroup : inputGroups)
+      outputDirectories.push_back(defaultOutputOf(job, directoryOf(inputGroup)));
   }
-  for (const InputGroup& inputGroup : inputGroups) {
+  for (std::size_t i = 0; i < inputGroups.size(); ++i) {
+    const InputGroup& inputGroup = inputGroups[i];
     auto group = std::make_unique<Group>();
     static_cast<JobFields&>(group->job) = job;
     group->job.m_fileSpec = inputGroup.fileSpec;
+    if (!groupOutputs[i].empty())
+      group->job.m_outputPath = groupOutputs[i];
     group->job.m_fileSet.excludeDirectories(outputDirectories);
     group->job.PrepareFileSet(group->base, &host);
     addNamedFiles(inputGroup, group->job, host, total);
     if (group->job.m_fileSet.fileCount() == 0) {
       if (!inputGroup.files.empty())
         continue; // every file it named was reported
-      return usageError(host, FormatString(IDS_NO_FILES_MATCH, quoted(inputGroup.spec())));
+      return usageError(host, FormatString(IDS_NO_FILES_MATCH, inQuotes(inputGroup.spec())));
     }
+    // The same file named twice, however spelled, is one input; two files for one output clash.
+    std::vector<std::string> repeated;
+    std::uint64_t repeatedBytes = 0;
     group->job.m_fileSet.rewind();
     for (std::string input = group->job.m_fileSet.nextFile(); !input.empty();
          input = group->job.m_fileSet.nextFile()) {
       const std::string output = group->job.OutputPathOf(input, group->base);
       auto [first, added] = outputs.emplace(placeOf(output), std::pair{input, output});
-      if (!added)
-        return usageError(host, FormatString(IDS_SAME_OUTPUT, quoted(first->second.second)) + " (" +
-                                    quoted(first->second.first) + ", " + quoted(input) + " to " +
-                                    quoted(output) + ")");
+      if (added)
+        continue;
+      if (std::uint64_t size = 0; sameFile(first->second.first, input, size)) {
+        repeated.push_back(input);
+        repeatedBytes += size;
+        continue;
+      }
+      return usageError(host, FormatString(outputGiven ? IDS_SAME_OUTPUT : IDS_SAME_DEFAULT_OUTPUT,
+                                           inQuotes(first->second.second)) +
+                                  " (" + inQuotes(first->second.first) + ", " + inQuotes(input) + " to " +
+                                  inQuotes(output) + ")");
     }
-    groups.push_back(std::move(group));
+    group->job.m_fileSet.remove(repeated, repeatedBytes);
+    if (group->job.m_fileSet.fileCount() > 0)
+      groups.push_back(std::move(group));
   }
   for (const std::unique_ptr<Group>& group : groups) {
     RunSummary summary = group->job.Run(host, group->job.m_skipLines);
@@ -168,7 +245,10 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
     }
   }
   RemoveEmptyOutputDirectories();
-  return ExitStatusOf(total, host.errorsReported());
+  int status = ExitStatusOf(total, host.errorsReported());
+  if (report)
+    report->close(status);
+  return status;
 }
 
 static int runFilter(SortJob& job, ConsoleHost& host) {
@@ -177,14 +257,14 @@ static int runFilter(SortJob& job, ConsoleHost& host) {
     OutputFile out(STDOUT_FILENO, "standard output", false);
     bool written = job.RunFilter(host, in, out);
     out.close();
-    return written && host.errorsReported() == 0 ? 0 : 1;
+    return written && host.errorsReported() == 0 ? kExitWritten : kExitNotWritten;
   } catch (const FileError& error) {
     host.fileError(error);
-    return 1;
+    return kExitNotWritten;
   } catch (const std::bad_alloc&) {
     // What the run could not allocate before or after the input's own sort (the output buffer).
     host.error(LoadString(IDS_NO_MEMORY));
-    return 1;
+    return kExitNotWritten;
   }
 }
 
@@ -214,7 +294,7 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
   SortJob inputs;
   static_cast<JobFields&>(inputs) = job;
   if (isInputOf(inputs, path))
-    return usageError(host, FormatString(IDS_SCRIPT_IS_INPUT, quoted(path)));
+    return usageError(host, FormatString(IDS_SCRIPT_IS_INPUT, inQuotes(path)));
   auto mayReplace = [&host, &path] {
     // The host says why under its policy; an answer No or Cancel needs no message.
     return host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, path)) == Host::Answer::Yes;
@@ -222,32 +302,33 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
   struct stat st {};
   bool existed = ::lstat(path.c_str(), &st) == 0;
   if (existed && !mayReplace())
-    return 1;
+    return kExitNotWritten;
   // A script that appears while this one is written (another run saving the same new file) is
   // asked about in turn, never replaced unasked.
   ScriptSaveResult saved = SaveScript(job, path, existed);
   if (saved.error == ScriptError::Exists) {
     if (!mayReplace())
-      return 1;
+      return kExitNotWritten;
     saved = SaveScript(job, path);
   }
   if (!saved.ok()) {
-    host.error(FormatString(IDS_CANNOT_SAVE_SCRIPT, quoted(path)) + ": " + saved.message());
-    return 1;
+    host.error(FormatString(IDS_CANNOT_SAVE_SCRIPT, inQuotes(path)) + ": " + saved.message());
+    return kExitNotWritten;
   }
   if (quiet)
-    return 0;
+    return kExitWritten;
   // Like the "written to" lines: English into a pipe, for scripts.
   std::string line(::isatty(STDOUT_FILENO) == 1 ? LoadString(IDS_SCRIPT_SAVED)
                                                 : LoadSourceString(IDS_SCRIPT_SAVED));
   std::cout << line.replace(line.find("%s"), 2, path) << '\n';
-  return 0;
+  return kExitWritten;
 }
 
 int RunHeadless(const RunnerOptions& options) {
   ConsoleOptions console;
   console.overwrite = options.overwrite;
   console.quiet = options.quiet;
+  console.writtenLines = options.report != "-";
   ConsoleHost host = makeHost(console);
   SortJob job;
   JobBuild build = BuildJob(options, job);
@@ -263,7 +344,21 @@ int RunHeadless(const RunnerOptions& options) {
     return saveScript(job, host, *options.saveScript, options.quiet);
   if (build.filter)
     return runFilter(job, host);
-  return runFiles(job, build.groups, host);
+  // The report goes where it is asked to, never between the progress bar's lines; on standard
+  // output it stands in for the "written to" lines.
+  std::ofstream reportFile;
+  std::unique_ptr<RunReport> report;
+  if (options.report) {
+    if (*options.report != "-") {
+      reportFile.open(*options.report, std::ios::binary | std::ios::trunc);
+      if (!reportFile.is_open())
+        return usageError(host, FormatString(IDS_CANNOT_WRITE_REPORT, inQuotes(*options.report)) + ": " +
+                                    std::strerror(errno));
+    }
+    report = std::make_unique<RunReport>(*options.report == "-" ? std::cout : reportFile);
+    host.setReport(report.get());
+  }
+  return runFiles(job, build.groups, host, options.baseDir, report.get());
 }
 
 int RunOptions(const std::vector<std::string>& args) {
@@ -286,8 +381,10 @@ int RunCommandLine(std::string_view commandLine) {
     return commandLineError(host, std::string(LoadString(IDS_NO_SCRIPT_GIVEN)) + noWizard);
   ScriptLoadResult loaded = LoadScript(job, args.m_scriptPath);
   if (!loaded.ok())
-    return commandLineError(host, FormatString(IDS_CANNOT_LOAD_SCRIPT, quoted(args.m_scriptPath)) + ": " +
+    return commandLineError(host, FormatString(IDS_CANNOT_LOAD_SCRIPT, inQuotes(args.m_scriptPath)) + ": " +
                                       loaded.message() + noWizard);
+  if (std::string wide = OverlongFill(job.m_outputFormat); !wide.empty())
+    return commandLineError(host, OverlongFillMessage(wide));
   // /F, when given, wins over the script's "File Name", as FILES do over --script.
   if (!args.m_fileSpec.empty() || loaded.fileSpecChanged)
     job.m_fileSet.clear();
@@ -298,7 +395,7 @@ int RunCommandLine(std::string_view commandLine) {
     return commandLineError(host, std::string(LoadString(IDS_NO_FILE_SPEC)) + noWizard);
   std::string base;
   if (job.PrepareFileSet(base, &host) == 0)
-    return commandLineError(host, FormatString(IDS_NO_FILES_MATCH, quoted(job.m_fileSpec)));
+    return commandLineError(host, FormatString(IDS_NO_FILES_MATCH, inQuotes(job.m_fileSpec)));
   RunSummary summary = job.Run(host, job.m_skipLines);
   RemoveEmptyOutputDirectories();
   return ExitStatusOf(summary, host.errorsReported());
@@ -307,8 +404,8 @@ int RunCommandLine(std::string_view commandLine) {
 int RunSwitches(const std::vector<std::string>& args) {
   JoinedCommandLine joined = JoinCommandLine(args);
   if (!joined.ok()) {
-    std::cerr << "trellion: " << FormatString(IDS_UNREPRESENTABLE, quoted(joined.unrepresentable)) << '\n';
-    return 2;
+    std::cerr << "trellion: " << FormatString(IDS_UNREPRESENTABLE, inQuotes(joined.unrepresentable)) << '\n';
+    return kExitUsage;
   }
   return RunCommandLine(joined.text);
 }

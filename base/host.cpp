@@ -7,6 +7,8 @@ void Host::progressOpen(std::string_view, int*) {}
 void Host::progressSetPosition(int) {}
 void Host::progressClose() {}
 void Host::fileBegins(std::string_view) {}
+void Host::fileDone(const FileOutcome&) {}
+
 void Host::setBusy(bool) {}
 void Host::pump() {}
 bool Host::pumpsEvents() const {

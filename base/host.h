@@ -14,6 +14,14 @@ namespace trellion {
 
 struct FileError;
 
+// How one input of a run ended, reported once per input that was taken up.
+struct FileOutcome {
+  enum class Status { Written, Skipped, Failed };
+  std::string_view input;
+  std::string_view output; // empty when the input never got as far as its output
+  Status status = Status::Written;
+};
+
 class Host {
 public:
   enum class Answer { Yes, No, Cancel };
@@ -43,6 +51,10 @@ public:
   // The run is about to process the input `path`, or is done with its inputs (empty). A host that
   // shows messages without context (a console) names the input in the messages that follow.
   virtual void fileBegins(std::string_view path);
+
+  // One input is done: written, skipped (its output was kept) or failed. Called after the file's
+  // own messages, in input order; a file abandoned by a cancel has none. Does nothing by default.
+  virtual void fileDone(const FileOutcome& outcome);
 
   // Shows or restores the busy cursor around a step that gives no progress of its own.
   virtual void setBusy(bool busy);

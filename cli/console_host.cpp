@@ -1,7 +1,8 @@
 #include "cli/console_host.h"
 
-#include "cli/interrupt.h"
 #include "base/file_error.h"
+#include "cli/interrupt.h"
+#include "cli/run_report.h"
 #include "res/strings.h"
 #include "res/translations.h"
 
@@ -53,6 +54,8 @@ ConsoleHost::ConsoleHost(ConsoleStreams streams, ConsoleOptions options) : io_(s
 
 void ConsoleHost::error(std::string_view text) {
   eraseBar();
+  if (report_)
+    said_ += (said_.empty() ? "" : "; ") + oneLine(text);
   // One write per message: it is not torn apart by a failing stream or by other writers.
   io_.err << "trellion: " + oneLine(text) + '\n' << std::flush;
 }
@@ -60,7 +63,7 @@ void ConsoleHost::error(std::string_view text) {
 void ConsoleHost::message(std::string_view text) {
   std::string_view written = LoadString(IDS_SORTED_WRITTEN);
   if (startsWith(text, written)) {
-    if (options_.quiet)
+    if (options_.quiet || !options_.writtenLines)
       return;
     eraseBar();
     // Scripts read this line from a pipe: there it is the English text whatever the language.
@@ -110,6 +113,12 @@ void ConsoleHost::fileError(const FileError& fileError) {
     EndAsByBrokenPipe();
   ++errors_;
   error(fileError.text());
+}
+
+void ConsoleHost::fileDone(const FileOutcome& outcome) {
+  if (report_)
+    report_->file(outcome, said_);
+  said_.clear();
 }
 
 void ConsoleHost::progressOpen(std::string_view text, int* closedFlag) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "base/host.h"
+#include "base/overwrite_policy.h"
 
 #include <chrono>
 #include <iosfwd>
@@ -22,18 +23,15 @@
 
 namespace trellion {
 
-// What to do when an output file exists.
-enum class OverwritePolicy {
-  Ask,    // ask on the terminal when stdin is one; otherwise skip and report
-  Always, // overwrite without asking (--overwrite)
-  Never,  // skip and report (--no-clobber)
-};
+class RunReport;
 
 struct ConsoleOptions {
   OverwritePolicy overwrite = OverwritePolicy::Ask;
   bool quiet = false;
   // Whether a file skipped under Ask may suggest --overwrite (not on the /C /F command line).
   bool suggestOverwrite = true;
+  // Whether "Sorted file was written to :" lines are written (not while the report takes stdout).
+  bool writtenLines = true;
   // How long a run works before the progress bar appears.
   std::chrono::milliseconds progressDelay{700};
 };
@@ -59,6 +57,10 @@ public:
   void progressOpen(std::string_view text, int* closedFlag) override;
   void progressSetPosition(int position) override;
   void progressClose() override;
+  void fileDone(const FileOutcome& outcome) override;
+
+  // Sends each input's outcome, with what was said about it, to `report` (null: nowhere).
+  void setReport(RunReport* report) { report_ = report; }
 
   // Number of files the policy skipped, and of errors reported, so far.
   int skippedByPolicy() const { return skipped_; }
@@ -74,6 +76,8 @@ private:
   ConsoleStreams io_;
   ConsoleOptions options_;
   std::string currentFile_; // the input being processed, named in messages
+  std::string said_;        // what was said about the file being processed, for the report
+  RunReport* report_ = nullptr;
   int skipped_ = 0;
   int errors_ = 0;
   // Progress bar state.

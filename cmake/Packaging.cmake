@@ -66,7 +66,7 @@ add_custom_target(trellion_icons ALL DEPENDS ${icon_files})
 # it, so they cannot fall behind an option. zsh looks in vendor-completions below /usr (Debian)
 # and in site-functions elsewhere (/usr/local): the folder is chosen when installing, since the
 # package installs to /usr whatever prefix the build was configured with.
-add_executable(trellion_make_completions res/completions/make_completions.cpp)
+add_executable(trellion_make_completions app/completions/make_completions.cpp)
 target_link_libraries(trellion_make_completions PRIVATE trellion_app)
 set(completion_files)
 foreach(shell bash zsh fish)

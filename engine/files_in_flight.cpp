@@ -324,7 +324,7 @@ bool FilesInFlight::commitFront() {
     }
   }
   host_.fileBegins({});
-  if (!NoteFileResult(summary_, host_, result, slot->output)) {
+  if (!NoteFileResult(summary_, host_, result, slot->input, slot->output)) {
     stop();
     return false;
   }

@@ -20,6 +20,17 @@ static bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+static bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// True when something other than a directory (or a link to one) is at `path`.
+static bool isOtherThanDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 int CreateOutputDirectories(const std::string& path) {
   std::string failedDirectory;
   int error = 0;
@@ -39,7 +50,7 @@ int CreateOutputDirectories(const std::string& path, std::string& failedDirector
   if (cut == std::string::npos)
     return 1;
   std::string dir = cut == 0 ? "/" : path.substr(0, cut);
-  if (exists(dir))
+  if (isDirectory(dir))
     return 1;
   std::string built;
   std::size_t at = 0;
@@ -48,6 +59,12 @@ int CreateOutputDirectories(const std::string& path, std::string& failedDirector
     if (next == std::string::npos)
       next = dir.size();
     built.append(dir, at, next - at);
+    // A file where a folder of the path should be: the message names it, not the output below it.
+    if (!built.empty() && built.back() != '/' && isOtherThanDirectory(built)) {
+      error = ENOTDIR;
+      failedDirectory = built;
+      return 0;
+    }
     if (!built.empty() && built.back() != '/' && !exists(built)) {
       if (::mkdir(built.c_str(), 0777) == 0) {
         std::lock_guard<std::mutex> lock(createdLock);

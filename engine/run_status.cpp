@@ -1,5 +1,6 @@
 #include "engine/run_status.h"
 
+#include "base/exit_status.h"
 #include "base/host.h"
 #include "engine/sort_job.h"
 
@@ -12,7 +13,7 @@ void NoteLateCancel(RunSummary& summary, const Host& host) {
 int ExitStatusOf(const RunSummary& summary, int errorsReported) {
   bool clean = summary.skipped == 0 && summary.failed == 0 && !summary.cancelled && !summary.refused &&
                errorsReported == 0;
-  return clean ? 0 : 1;
+  return clean ? kExitWritten : kExitNotWritten;
 }
 
 } // namespace trellion

@@ -78,7 +78,8 @@ std::string SortJob::OutputPathOf(const std::string& input, const std::string& b
   return output + input.substr(std::min(base.size(), input.size()));
 }
 
-bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const std::string& output) {
+bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const std::string& input,
+                    const std::string& output) {
   switch (result) {
   case FileResult::Written:
     ++summary.written;
@@ -92,8 +93,13 @@ bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const st
     break;
   case FileResult::Cancelled:
     summary.cancelled = true;
-    break;
+    return false;
   }
+  using Status = FileOutcome::Status;
+  Status status = result == FileResult::Written   ? Status::Written
+                  : result == FileResult::Skipped ? Status::Skipped
+                                                  : Status::Failed;
+  host.fileDone({input, output, status});
   return !summary.cancelled;
 }
 
@@ -130,6 +136,7 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
       Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, output));
       if (answer == Host::Answer::No) {
         ++summary.skipped;
+        host.fileDone({input, output, FileOutcome::Status::Skipped});
         return true;
       }
       if (answer == Host::Answer::Cancel) {
@@ -140,7 +147,7 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
     host.fileBegins(input);
     FileResult result = engine.Process(input, output, m_bufferSize, m_outputFormat, &progress);
     host.fileBegins({});
-    return NoteFileResult(summary, host, result, output);
+    return NoteFileResult(summary, host, result, input, output);
   };
   // Small files go several at a time when the run may use more than one thread.
   std::unique_ptr<FilesInFlight> inFlight;

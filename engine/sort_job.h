@@ -29,7 +29,9 @@ struct RunSummary {
 
 // Counts a file's result in `summary` and reports a written file ("Sorted file was written to :").
 // False when the run stops (the file was cancelled).
-bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const std::string& output);
+// Tells the host how the file ended (Host::fileDone).
+bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const std::string& input,
+                    const std::string& output);
 
 class SortJob : public JobFields {
 public:

@@ -224,6 +224,18 @@ void FileSet::add(std::string_view path, std::uint64_t size) {
   totalSize_ += size;
 }
 
+void FileSet::remove(const std::vector<std::string>& paths, std::uint64_t bytes) {
+  PathList kept;
+  files_.rewind();
+  for (std::string path = files_.next(); !path.empty(); path = files_.next()) {
+    if (std::find(paths.begin(), paths.end(), path) == paths.end())
+      kept.append(path);
+  }
+  files_ = std::move(kept);
+  files_.rewind();
+  totalSize_ -= std::min(bytes, totalSize_);
+}
+
 void FileSet::rewind() {
   files_.rewind();
 }

@@ -46,6 +46,9 @@ public:
   // Appends `path` as a selected file of `size` bytes, as if a walk had found it (a file named
   // on the command line, which no mask stands for).
   void add(std::string_view path, std::uint64_t size);
+  // Takes `paths` out of the list and `bytes`, their sizes, off the total (files that another
+  // list of the same run selects already).
+  void remove(const std::vector<std::string>& paths, std::uint64_t bytes);
   // Sets the read position back to the first path.
   void rewind();
   // The next path, or an empty text after the last one.

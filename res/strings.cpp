@@ -56,7 +56,11 @@ constexpr std::array kTable{
           "would write an empty line per record under /C"},
     Entry{IDS_SCRIPT_TOO_LARGE, "the file is larger than 1 MiB, which no job script is"},
     Entry{IDS_SCRIPT_IS_INPUT, "%s is an input of the job; the script would replace it"},
-    Entry{IDS_SAME_OUTPUT, "%s would be written from two inputs: give them different names or no --output"},
+    Entry{IDS_SAME_OUTPUT, "%s would be written from two inputs: give them different names, or keep their "
+                           "folders below --output with --base-dir DIR (a folder above both)"},
+    Entry{IDS_FILL_TOO_WIDE, "invalid fill width in %s: a value is filled to at most %d characters"},
+    Entry{IDS_SAME_DEFAULT_OUTPUT, "%s would be written from two inputs: give them different names, or keep "
+                                   "their folders with --base-dir DIR (a folder above both)"},
     Entry{IDS_SAVE_ONE_DIRECTORY,
           "--save-script takes FILES in one directory (a script has one \"File Name\"): "
           "%s is in another"},
@@ -64,6 +68,14 @@ constexpr std::array kTable{
     Entry{IDS_NOT_REGULAR_OUTPUT, "not a regular file: only a regular file is replaced"},
     Entry{IDS_LEADING_LINES_OVERFLOW, "--skip and --header together come to more than %s lines"},
     Entry{IDS_TEMPORARY_FILE, "temporary file in %s"},
+    Entry{IDS_LIST_HOLDS_NUL, "%s holds a NUL byte: give -0 for a list of names separated by NUL bytes"},
+    Entry{IDS_LIST_EMPTY_LINE, "%s has an empty line (line %d): give one file name on every line"},
+    Entry{IDS_LIST_EMPTY_ENTRY, "%s has an empty name (name %d): give one file name between NUL bytes"},
+    Entry{IDS_CANNOT_READ_LIST, "cannot read the file list %s"},
+    Entry{IDS_NUL_NEEDS_LIST, "-0 (--null) needs --files-from: it says how the list is separated"},
+    Entry{IDS_LIST_AND_FILTER, "--files-from - and '-' both read standard input: give one of them"},
+    Entry{IDS_NOT_BELOW_BASE, "%s is not below --base-dir %s"},
+    Entry{IDS_CANNOT_WRITE_REPORT, "cannot write the report %s"},
     Entry{IDS_BAD_HEADER, "invalid --header %s: give a number of lines from 0 up"},
     Entry{IDS_NO_MEMORY_FOR_LINE, "not enough memory to sort a line of %d bytes"},
     Entry{IDS_NO_MEMORY, "not enough memory to sort this file"},

@@ -42,14 +42,16 @@ enum StringId : int {
   IDS_UNREPRESENTABLE = 3921,    // "cannot pass %s on the /C /F command line: ..."
   IDS_OPTIONS_CONFLICT = 3922,   // "%s exclude each other"
   // Checks of the command line, the script file and the file set (3960 up).
-  IDS_BAD_SORT_KEY = 3960,       // "invalid sort key %s in --sort: ..."
-  IDS_OPTION_REPEATED = 3961,    // "%s was given more than once"
-  IDS_BAD_DELIMITER = 3962,      // "invalid delimiter %s: the delimiter is one byte ..."
-  IDS_SAVE_NEEDS_FORMAT = 3963,  // "--save-script needs --format (or a script with a format): ..."
-  IDS_SCRIPT_TOO_LARGE = 3964,   // "the file is larger than 1 MiB, which no job script is"
-  IDS_SCRIPT_IS_INPUT = 3965,    // "%s is an input of the job; the script would replace it"
-  IDS_SAME_OUTPUT = 3966,        // "%s would be written from two inputs: ..."
-  IDS_SAVE_ONE_DIRECTORY = 3967, // "--save-script takes FILES in one directory ...: %s is in another"
+  IDS_BAD_SORT_KEY = 3960,        // "invalid sort key %s in --sort: ..."
+  IDS_OPTION_REPEATED = 3961,     // "%s was given more than once"
+  IDS_BAD_DELIMITER = 3962,       // "invalid delimiter %s: the delimiter is one byte ..."
+  IDS_SAVE_NEEDS_FORMAT = 3963,   // "--save-script needs --format (or a script with a format): ..."
+  IDS_SCRIPT_TOO_LARGE = 3964,    // "the file is larger than 1 MiB, which no job script is"
+  IDS_SCRIPT_IS_INPUT = 3965,     // "%s is an input of the job; the script would replace it"
+  IDS_SAME_OUTPUT = 3966,         // "%s would be written from two inputs: ..." (with --output)
+  IDS_SAME_DEFAULT_OUTPUT = 3968, // the same, without --output
+  IDS_FILL_TOO_WIDE = 3969,       // "invalid fill width in %s: ... at most %d characters"
+  IDS_SAVE_ONE_DIRECTORY = 3967,  // "--save-script takes FILES in one directory ...: %s is in another"
   // Files named on the command line and the files a run writes (3970 up).
   IDS_NOT_REGULAR_INPUT = 3970,         // "not a regular file: only regular files are read"
   IDS_NOT_REGULAR_OUTPUT = 3971,        // "not a regular file: only a regular file is replaced"
@@ -63,6 +65,15 @@ enum StringId : int {
   IDS_BAD_PARALLEL = 3950,              // "invalid --parallel %s: give a number of threads from 1 up"
   IDS_BAD_PARALLEL_ENV = 3951,          // "warning: TRELLION_PARALLEL=%s ignored: ..."
   IDS_TEMPORARY_FILE = 3976,            // "temporary file in %s": a scratch file in messages
+  // Lists of input files, the base directory and the run report (3980 up).
+  IDS_LIST_HOLDS_NUL = 3980,      // "%s holds a NUL byte: give -0 ..."
+  IDS_LIST_EMPTY_LINE = 3981,     // "%s has an empty line (line %d): ..."
+  IDS_LIST_EMPTY_ENTRY = 3982,    // "%s has an empty name (name %d): ..."
+  IDS_CANNOT_READ_LIST = 3983,    // "cannot read the file list %s"
+  IDS_NUL_NEEDS_LIST = 3984,      // "-0 (--null) needs --files-from: ..."
+  IDS_LIST_AND_FILTER = 3985,     // "--files-from - and '-' both read standard input: ..."
+  IDS_NOT_BELOW_BASE = 3986,      // "%s is not below --base-dir %s"
+  IDS_CANNOT_WRITE_REPORT = 3987, // "cannot write the report %s"
 
   // Texts of the desktop program.
   IDS_SHEET_CAPTION = 103,           // "Trellion": the wizard's caption

@@ -23,6 +23,10 @@ packages+=(openbox x11-utils)
 packages+=(appstream lintian bash-completion zsh fish)
 # Translations: msgfmt and msgmerge for the catalogues, and Qt's own texts in the same languages.
 packages+=(gettext qt6-translations-l10n)
+# Runs larger than one machine: the test that splits a run into jobs under GNU parallel.
+packages+=(parallel)
+# The tests read the run report with Python's JSON parser.
+packages+=(python3)
 if [[ "${1:-}" == "screenshots" ]]; then
   packages+=(imagemagick)
 fi

@@ -1,5 +1,6 @@
 #include "wizard/gui_app.h"
 
+#include "base/exit_status.h"
 #include "res/strings.h"
 #include "wizard/qt_translations.h"
 #include "wizard/sort_sheet.h"
@@ -39,7 +40,7 @@ bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& stat
   }
   if (sheet.m_fileSpec.empty())
     return false;
-  status = sheet.RunJob() ? sheet.exitStatus() : 2;
+  status = sheet.RunJob() ? sheet.exitStatus() : kExitUsage;
   return true;
 }
 
@@ -67,7 +68,7 @@ int RunWizardApp(int argc, char** argv, const StartRequest& request) {
     return status;
   if (sheet.exec() == QDialog::Accepted)
     return sheet.exitStatus();
-  return 0;
+  return kExitWritten;
 }
 
 } // namespace trellion

@@ -93,6 +93,10 @@ TEST(Options, UsageErrorsNameTheOffenderAndExitWith2) {
       {{"--overwrite", "--no-clobber"}, "--overwrite and --no-clobber"},
       {{"-r", "--no-recursive"}, "--recursive and --no-recursive"},
       {{"--script"}, "--script"},
+      {{"--skip", "99999999999"}, "--skip '99999999999'"},
+      {{"--header", "1x"}, "--header '1x'"},
+      {{"-k", "1AS;0"}, "'0'"},
+      {{"--buffer-size", "64KB"}, "--buffer-size '64KB'"},
   };
   for (const Case& c : cases) {
     OptionsParse p = ParseRunnerOptions(c.args);
@@ -129,10 +133,10 @@ TEST(Options, HelpListsEveryOptionAndVersionPrintsIt) {
   OptionsParse help = ParseRunnerOptions({"--help"});
   EXPECT_FALSE(help.run);
   EXPECT_EQ(help.exitStatus, 0);
-  for (const char* option :
-       {"--script", "--files", "--output", "--recursive", "--sort", "--format", "--delimiter", "--skip",
-        "--unique", "--buffer-size", "--parallel", "--overwrite", "--no-clobber", "--quiet", "--save-script",
-        "--version", "Example", "Exit status"})
+  for (const char* option : {"--script",   "--files",     "--output",     "--recursive", "--sort",
+                             "--format",   "--delimiter", "--skip",       "--unique",    "--buffer-size",
+                             "--parallel", "--overwrite", "--no-clobber", "--quiet",     "--save-script",
+                             "--version",  "Example",     "Exit status",  "130",         "141"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   OptionsParse version = ParseRunnerOptions({"--version"});
   EXPECT_EQ(version.exitStatus, 0);

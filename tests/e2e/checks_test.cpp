@@ -134,6 +134,32 @@ TEST_F(ChecksTest, FillWidthsCountUtf8Characters) {
   EXPECT_EQ(TempDir::read(dir.file("output/names.txt")), "ab.|xéab\né..|éxéé\n\xff..|xé\xff\n");
 }
 
+TEST_F(ChecksTest, AFillWidthAboveTheLimitIsRefusedWhereTheFormatIsRead) {
+  dir.write("in/one.txt", "v\n");
+  dir.write("wide.tsc", "[Action]\r\nOutput format=<<1W-1048577F0>>\r\nFile Name=in/one.txt\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  } cases[] = {
+      {{"-F", "<<1W2000000F.>>", "in/one.txt"}, "'<<1W2000000F.>>'"},
+      {{"-F", "x<<1W99999999999F.>>", "in/one.txt"}, "'<<1W2147483647F.>>'"},
+      {{"--script", "wide.tsc"}, "'<<1W-1048577F0>>'"},
+      {{"/Cwide.tsc"}, "'<<1W-1048577F0>>'"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.named << "\n" << r.err;
+    EXPECT_TRUE(has(r.err, "invalid fill width in " + std::string(c.named) +
+                               ": a value is filled to at most "
+                               "1048576 characters"))
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("output/one.txt"))) << c.named;
+  }
+  Outcome widest = run({"-F", "<<1W1048576F.>>", "-q", "in/one.txt"});
+  EXPECT_EQ(widest.status, 0) << widest.err;
+  EXPECT_EQ(fs::file_size(dir.file("output/one.txt")), 1048576u + 1);
+}
+
 TEST_F(ChecksTest, ScriptsWithAByteOrderMarkOrCarriageReturnsAreRead) {
   const std::string body = "[Action]@Output format=<<1>>@Sort format=1DS;@Delimiter=,@Skip Lines=1@";
   struct Case {
@@ -258,7 +284,8 @@ TEST_F(ChecksTest, AnOutputDirectoryThatCannotBeMadeIsNamedWithTheCause) {
   dir.write("plain", "a file where a directory should be\n");
   Outcome blocked = run({"-k", "1AS", "-o", "plain/out", "in/people.csv"});
   EXPECT_EQ(blocked.status, 1);
-  EXPECT_TRUE(has(blocked.err, "plain/out: Not a directory")) << blocked.err;
+  // The file that stands where a folder should be is named, not the folder that could not be made.
+  EXPECT_TRUE(has(blocked.err, "trellion: plain: Not a directory")) << blocked.err;
 }
 
 TEST_F(ChecksTest, FilesInSeveralDirectoriesRunAsOneJob) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -21,13 +20,6 @@ std::string lines(std::mt19937& rng, int count) {
   return s;
 }
 
-std::map<std::string, std::string> treeOf(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    tree[fs::relative(entry.path(), root).string()] =
-        entry.is_directory() ? "<dir>" : TempDir::read(entry.path().string());
-  return tree;
-}
 } // namespace
 
 TEST(ManyFiles, OneThreadOrSeveralGiveTheSameRun) {
@@ -59,7 +51,7 @@ TEST(ManyFiles, OneThreadOrSeveralGiveTheSameRun) {
   ASSERT_EQ(alone.status, 1) << alone.err; // the binary file and the kept outputs
   ASSERT_NE(alone.err.find("Cannot process binary files"), std::string::npos) << alone.err;
   ASSERT_NE(alone.err.find("f1005.txt"), std::string::npos) << alone.err;
-  const auto aloneTree = treeOf(dir.file("output"));
+  const auto aloneTree = TreeOf(dir.file("output"));
   ASSERT_GT(aloneTree.size(), 400u);
   for (const char* threads : {"2", "4"}) {
     SCOPED_TRACE(std::string("--parallel ") + threads);
@@ -67,7 +59,7 @@ TEST(ManyFiles, OneThreadOrSeveralGiveTheSameRun) {
     EXPECT_EQ(many.status, alone.status);
     EXPECT_EQ(many.out, alone.out);
     EXPECT_EQ(many.err, alone.err);
-    EXPECT_TRUE(treeOf(dir.file("output")) == aloneTree);
+    EXPECT_TRUE(TreeOf(dir.file("output")) == aloneTree);
     EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
   }
 }

@@ -189,3 +189,50 @@ TEST_F(NamedInputsTest, TheDefaultOutputIsBesideTheInputFolderHoweverItIsSpelled
   EXPECT_EQ(clash.status, 2) << clash.err;
   EXPECT_TRUE(has(clash.err, "would be written from two inputs")) << clash.err;
 }
+
+TEST_F(NamedInputsTest, TheSameFileNamedTwiceIsOneInputHoweverItIsSpelled) {
+  dir.write("a/x.csv", linesOf("x"));
+  fs::create_directory_symlink("a", dir.file("alink"));
+  const std::string absolute = dir.file("a/x.csv");
+  const std::vector<std::vector<std::string>> spellings = {
+      {"a/x.csv", "a/x.csv"}, {"a/x.csv", "a/./x.csv"},   {"a/x.csv", "a//x.csv"}, {"a/x.csv", "a/*.csv"},
+      {"a/x.csv", absolute},  {"a/x.csv", "alink/x.csv"}, {"a", "a/x.csv"},        {absolute, "a"},
+  };
+  for (const std::vector<std::string>& inputs : spellings) {
+    fs::remove_all(dir.file("output"));
+    std::vector<std::string> args = {"-k", "1"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, 0) << inputs[0] << " " << inputs[1] << "\n" << r.err;
+    const std::string written = "Sorted file was written to : ";
+    EXPECT_EQ(r.out.find(written), r.out.rfind(written)) << "written once: " << r.out;
+    EXPECT_TRUE(r.out.size() > 13 && r.out.substr(r.out.size() - 13) == "output/x.csv\n") << r.out;
+    EXPECT_EQ(TempDir::read(dir.file("output/x.csv")), sortedLinesOf("x"));
+  }
+}
+
+TEST_F(NamedInputsTest, AClashSaysWhatToDoInTheCaseAtHand) {
+  dir.write("a/x.csv", linesOf("a"));
+  dir.write("b/x.csv", linesOf("b"));
+  Outcome byDefault = run({"-k", "1", "a/x.csv", "b/x.csv"});
+  EXPECT_EQ(byDefault.status, 2);
+  EXPECT_TRUE(has(byDefault.err, "or keep their folders with --base-dir DIR")) << byDefault.err;
+  EXPECT_FALSE(has(byDefault.err, "no --output")) << byDefault.err;
+  Outcome given = run({"-k", "1", "-o", "out", "a/x.csv", "b/x.csv"});
+  EXPECT_EQ(given.status, 2);
+  EXPECT_TRUE(has(given.err, "keep their folders below --output with --base-dir DIR")) << given.err;
+}
+
+TEST_F(NamedInputsTest, AFileWhereTheOutputFolderShouldBeIsNamed) {
+  dir.write("in/f.csv", linesOf("f"));
+  dir.write("in/sub/g.csv", linesOf("g"));
+  dir.write("output", "a file, not a folder\n");
+  Outcome r = run({"-r", "-k", "1", "--parallel", "1", "in/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.err, "trellion: output: Not a directory")) << r.err;
+  EXPECT_FALSE(has(r.err, "output/f.csv")) << r.err;
+  EXPECT_FALSE(has(r.err, "output/sub")) << r.err;
+  Outcome inFlight = run({"-r", "-k", "1", "--parallel", "4", "in/"});
+  EXPECT_EQ(inFlight.err, r.err) << "files in flight say the same";
+  EXPECT_EQ(TempDir::read(dir.file("output")), "a file, not a folder\n");
+}

@@ -5,6 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +80,19 @@ static Outcome runArgv(const std::vector<std::string>& argv, const Launch& launc
 
 Outcome RunTrellion(const Launch& launch) {
   return runArgv(trellionArgv(launch), launch);
+}
+
+std::map<std::string, std::string> TreeOf(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string bytes = "<dir>";
+    if (!entry.is_directory()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    tree[std::filesystem::relative(entry.path(), root).string()] = bytes;
+  }
+  return tree;
 }
 
 Outcome RunShell(const std::string& command, const std::string& cwd) {

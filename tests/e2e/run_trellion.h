@@ -1,6 +1,7 @@
 // Runs the built trellion as a child process and collects what it did.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ std::string NextCapturePath(const char* what);
 
 // Runs trellion to its end.
 Outcome RunTrellion(const Launch& launch);
+
+// Every entry below `root` by its path relative to it: a file's bytes, or "<dir>".
+std::map<std::string, std::string> TreeOf(const std::string& root);
 
 // Runs a shell command line (for pipelines) to its end.
 Outcome RunShell(const std::string& command, const std::string& cwd);

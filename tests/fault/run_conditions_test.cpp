@@ -151,8 +151,8 @@ TEST_F(RunConditionsTest, OutputDirectoryBlockedByAFileIsNamedAndTheOthersArePro
   dir.write("output/sub", "a file in the way\n");
   ChildResult r = RunChild(job({"-r", "in/*.csv"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "trellion: output/sub/b.csv: Not a directory\ntrellion: output/sub/deeper: Not a directory\n");
+  // Each message names the file that stands where a folder should be, not what lies below it.
+  EXPECT_EQ(r.err, "trellion: output/sub: Not a directory\ntrellion: output/sub: Not a directory\n");
   EXPECT_EQ(r.out, "Sorted file was written to : output/a.csv\n");
   EXPECT_EQ(TempDir::read(dir.file("output/a.csv")), kSmallSorted);
   EXPECT_EQ(TempDir::read(dir.file("output/sub")), "a file in the way\n");

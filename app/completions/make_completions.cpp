@@ -3,7 +3,7 @@
 //
 //   make_completions bash|zsh|fish OUTPUT
 //
-// What an option's value completes to follows from its value name: FILE, SPEC and PATH complete
+// What an option's value completes to follows from its value name: FILE, SPEC, PATH and LIST complete
 // file names (only those of a "(*.ext)" pattern in the description, when it has one, falling back
 // to every file), DIR directory names, anything else (KEYS, FORMAT, N, ...) nothing. The /C and
 // /F switches of the job command line complete a script (by the open dialog's filter) and files.
@@ -24,7 +24,8 @@ using trellion::OptionSpec;
 enum class ValueKind { None, Files, Directories };
 
 ValueKind kindOf(const OptionSpec& option) {
-  if (option.valueName == "FILE" || option.valueName == "SPEC" || option.valueName == "PATH")
+  if (option.valueName == "FILE" || option.valueName == "SPEC" || option.valueName == "PATH" ||
+      option.valueName == "LIST")
     return ValueKind::Files;
   if (option.valueName == "DIR")
     return ValueKind::Directories;

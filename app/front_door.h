@@ -1,0 +1,22 @@
+// The one way in of both programs: the arguments pick the mode (the wizard, the /C /F switches, or
+// the GNU-style options), and the mode runs. The programs differ only in how they show windows.
+#pragma once
+
+#include "app/options.h"
+
+#include <functional>
+
+namespace trellion {
+
+struct FrontDoor {
+  // Runs the wizard, or the /C /F job of the arguments, with windows (`mode` says which); called
+  // only when a display is available. Empty for a program that shows none: both modes then run on
+  // the console.
+  std::function<int(CommandLineMode mode)> withWindows;
+};
+
+// Picks the mode of `argv` (argc entries, the program's name first) and runs it. Returns the exit
+// status (base/exit_status.h).
+int RunProgram(int argc, char** argv, const FrontDoor& door);
+
+} // namespace trellion
