@@ -6,12 +6,18 @@
 #include "app/runner.h"
 #include "cli/interrupt.h"
 #include "engine/parallel.h"
+#include "engine/temp_registry.h"
 #include "res/strings.h"
 #include "res/translations.h"
 #include "wizard/gui_app.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,7 +57,16 @@ static void takeParallelFromEnvironment() {
     std::cerr << "trellion: " << warning << '\n';
 }
 
-int main(int argc, char** argv) {
+// What no part of the run handled: the files in the making go first, as on an interrupt, then
+// the failure is reported with status 1 instead of ending the process by std::terminate. (A run
+// in the window reports its own failures in a message box.)
+static int unexpectedFailure(const char* what) {
+  trellion::RemoveTrackedTemporaryFiles();
+  std::fprintf(stderr, "trellion: %s\n", what);
+  return 1;
+}
+
+static int run(int argc, char** argv) {
   trellion::LoadTranslations();
   takeParallelFromEnvironment();
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -69,4 +84,16 @@ int main(int argc, char** argv) {
     break;
   }
   return trellion::RunOptions(args);
+}
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return unexpectedFailure(std::string(trellion::LoadString(trellion::IDS_NO_MEMORY)).c_str());
+  } catch (const std::exception& e) {
+    return unexpectedFailure(e.what());
+  } catch (...) {
+    return unexpectedFailure(std::strerror(EIO));
+  }
 }

@@ -12,6 +12,7 @@
 #include "res/translations.h"
 #include "script/job_script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <iostream>
@@ -49,6 +50,18 @@ static int usageError(ConsoleHost& host, std::string_view text) {
 static int commandLineError(ConsoleHost& host, std::string_view text) {
   host.error(text);
   return 2;
+}
+
+// The exit status of a run that wrote lines to standard output: a line lost (a full disk, a closed
+// terminal) fails the run like any other write, however its files went.
+static int withOutputChecked(ConsoleHost& host, int status) {
+  errno = 0;
+  std::cout.flush();
+  host.noteOutput();
+  if (host.outputError() == 0)
+    return status;
+  host.fileError(FileError("standard output", host.outputError(), "write"));
+  return std::max(status, 1);
 }
 
 int RunWizard() {
@@ -173,7 +186,7 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
     }
   }
   RemoveEmptyOutputDirectories();
-  return ExitStatusOf(total, host.errorsReported());
+  return withOutputChecked(host, ExitStatusOf(total, host.errorsReported()));
 }
 
 static int runFilter(SortJob& job, ConsoleHost& host) {
@@ -245,8 +258,10 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
   // Like the "written to" lines: English into a pipe, for scripts.
   std::string line(::isatty(STDOUT_FILENO) == 1 ? LoadString(IDS_SCRIPT_SAVED)
                                                 : LoadSourceString(IDS_SCRIPT_SAVED));
+  errno = 0;
   std::cout << line.replace(line.find("%s"), 2, path) << '\n';
-  return 0;
+  host.noteOutput();
+  return withOutputChecked(host, 0);
 }
 
 int RunHeadless(const RunnerOptions& options) {
@@ -305,7 +320,7 @@ int RunCommandLine(std::string_view commandLine) {
     return commandLineError(host, FormatString(IDS_NO_FILES_MATCH, quoted(job.m_fileSpec)));
   RunSummary summary = job.Run(host, job.m_skipLines);
   RemoveEmptyOutputDirectories();
-  return ExitStatusOf(summary, host.errorsReported());
+  return withOutputChecked(host, ExitStatusOf(summary, host.errorsReported()));
 }
 
 int RunSwitches(const std::vector<std::string>& args) {

@@ -62,6 +62,8 @@ public:
   void flush();
   // Flushes, optionally fsyncs, and closes; throws FileError. Safe to call twice.
   void close(bool sync = false);
+  // Closes the descriptor without writing what is buffered: 0, or the errno of a failed close.
+  int closeDescriptor() noexcept;
   // Starts the disk writes of every `bytes` written as they come, so that a sync at the end waits
   // for the last of them only (a hint: failures are left to that sync).
   void startWritesEvery(std::size_t bytes) { writeBackEvery_ = bytes; }
@@ -109,8 +111,9 @@ public:
   // The first half of a commit, for a caller that syncs many files at once: flushes and gives the
   // file its mode, leaving it open for syncWritten(). Throws FileError naming the target.
   void finishBytes();
-  // Fsyncs the file after finishBytes(); 0 or the errno of the failure, which the commit then
-  // reports. Touches nothing but the descriptor: another thread may call it while the owner waits.
+  // Fsyncs and closes the file after finishBytes(); 0 or the errno of the failure, which the commit
+  // then reports. Touches nothing but the descriptor: another thread may call it while the owner
+  // waits.
   int syncWritten() noexcept;
   // The directory whose entry the commit changes.
   std::string directory() const;
@@ -131,6 +134,10 @@ private:
   bool written_ = false;       // flushed, synced and closed, ready to be renamed
   bool done_ = false;
 };
+
+// Fsyncs a directory, so that the renames in it last: 0, or the errno of a failed sync (none when
+// the directory cannot be opened or its file system does not sync directories).
+int SyncDirectory(const std::string& directory);
 
 // A scratch file "SS......" in the temporary directory (TMPDIR or /tmp), removed when destroyed.
 class TempFile {

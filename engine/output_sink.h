@@ -33,10 +33,17 @@ public:
   explicit ReplacingSink(std::string path, std::function<bool()> mayReplace = {});
   ~ReplacingSink() override;
   OutputFile& open() override;
+  // Replaces the target, then syncs its directory: a failed sync leaves the output in place and is
+  // only noted (folderSyncError()), for the caller to report naming the directory.
   void commit() override;
+  // The errno of the directory's failed sync after commit(); 0 when it was synced.
+  int folderSyncError() const { return folderSyncError_; }
+  // The directory whose entry the commit changed.
+  std::string directory() const;
 
 private:
   std::string path_;
+  int folderSyncError_ = 0;
   std::function<bool()> mayReplace_;
   std::unique_ptr<ReplacingOutput> output_;
 };

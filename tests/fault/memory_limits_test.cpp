@@ -170,3 +170,37 @@ TEST_F(MemoryLimitsTest, StandardInputTakesTheMemoryItsInputNeeds) {
   EXPECT_EQ(endless.err.substr(0, said.size()), said) << endless.err;
   EXPECT_EQ(endless.out, "");
 }
+
+TEST_F(MemoryLimitsTest, WhetherAFileFitsTheAddressSpaceDoesNotDependOnTheThreads) {
+  // Two lines of 50 MB: near the limits below, the memory that every thread takes of its own (its
+  // stack, its allocator's arena) decides whether the file can be sorted, unless more threads
+  // fall back to one.
+  fs::create_directories(dir.file("in"));
+  {
+    std::ofstream big(dir.file("in/long.txt"), std::ios::binary);
+    std::string block(1 << 20, 'y');
+    for (int i = 0; i < 50; ++i)
+      big << block;
+    big << "\n";
+    block.assign(1 << 20, 'x');
+    for (int i = 0; i < 50; ++i)
+      big << block;
+    big << "\n";
+  }
+  for (std::int64_t megabytes : {300, 400, 440}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB of address space");
+    ChildResult one =
+        sort({"-S", "32000", "-k", "1AS", "--parallel", "1", "-o", "one", "in"}, megabytes << 20);
+    ChildResult two =
+        sort({"-S", "32000", "-k", "1AS", "--parallel", "2", "-o", "two", "in"}, megabytes << 20);
+    EXPECT_EQ(one.status, two.status) << one.err << two.err;
+    EXPECT_EQ(one.err, two.err);
+    EXPECT_EQ(fs::exists(dir.file("one/long.txt")), fs::exists(dir.file("two/long.txt")));
+    if (one.status == 0) {
+      EXPECT_TRUE(TempDir::read(dir.file("one/long.txt")) == TempDir::read(dir.file("two/long.txt")));
+    }
+    fs::remove_all(dir.file("one"));
+    fs::remove_all(dir.file("two"));
+    expectOnly("one", {});
+  }
+}
