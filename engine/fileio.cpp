@@ -81,8 +81,9 @@ OutputFile::OutputFile(int fd, std::string name, bool owned, std::size_t bufferS
   }
 }
 
-OutputFile::OutputFile(std::string& memory, std::string name)
-    : memory_(&memory), name_(std::move(name)), buffer_(new char[16 << 10]), capacity_(16 << 10) {}
+OutputFile::OutputFile(std::string& memory, std::string name, std::size_t limit)
+    : memory_(&memory), memoryLimit_(limit), name_(std::move(name)), buffer_(new char[16 << 10]),
+      capacity_(16 << 10) {}
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0 && owned_)
@@ -90,9 +91,10 @@ OutputFile::~OutputFile() {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(other.fd_), memory_(other.memory_), owned_(other.owned_), name_(std::move(other.name_)),
-      buffer_(std::move(other.buffer_)), capacity_(other.capacity_), used_(other.used_),
-      writeBackEvery_(other.writeBackEvery_), written_(other.written_), writeBackFrom_(other.writeBackFrom_) {
+    : fd_(other.fd_), memory_(other.memory_), memoryLimit_(other.memoryLimit_), owned_(other.owned_),
+      name_(std::move(other.name_)), buffer_(std::move(other.buffer_)), capacity_(other.capacity_),
+      used_(other.used_), writeBackEvery_(other.writeBackEvery_), written_(other.written_),
+      writeBackFrom_(other.writeBackFrom_) {
   other.fd_ = -1;
   other.memory_ = nullptr;
   other.capacity_ = 0;
@@ -105,6 +107,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
       ::close(fd_);
     fd_ = other.fd_;
     memory_ = other.memory_;
+    memoryLimit_ = other.memoryLimit_;
     owned_ = other.owned_;
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
@@ -138,6 +141,8 @@ static void writeAll(int fd, const char* data, std::size_t n, const std::string&
 
 void OutputFile::put(const char* data, std::size_t n) {
   if (memory_) {
+    if (n > memoryLimit_ - std::min(memoryLimit_, memory_->size()))
+      throw OutputOverLimit{};
     memory_->append(data, n);
     return;
   }

@@ -8,6 +8,7 @@
 //  - LineReader: reads a file back line by line (lines end at LF) through one block buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,13 +44,17 @@ private:
   std::uint64_t size_ = 0;
 };
 
+// Thrown by an OutputFile writing to memory when the output would pass its limit.
+struct OutputOverLimit {};
+
 class OutputFile {
 public:
   OutputFile() = default;
   // Writes to an open descriptor; `name` names it in errors. Takes ownership when `owned`.
   OutputFile(int fd, std::string name, bool owned, std::size_t bufferSize = 1 << 20);
   // Writes into `memory` (appended to; it must outlive the writer); `name` names it in errors.
-  OutputFile(std::string& memory, std::string name);
+  // A write that would take `memory` past `limit` bytes throws OutputOverLimit instead.
+  OutputFile(std::string& memory, std::string name, std::size_t limit = SIZE_MAX);
   ~OutputFile();
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -76,6 +81,7 @@ private:
 
   int fd_ = -1;
   std::string* memory_ = nullptr; // the text written into instead of a descriptor
+  std::size_t memoryLimit_ = SIZE_MAX;
   bool owned_ = false;
   std::string name_;
   std::unique_ptr<char[]> buffer_; // not value-initialised: every byte is written before it is read

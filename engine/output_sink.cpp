@@ -37,8 +37,8 @@ std::string ReplacingSink::directory() const {
   return output_ ? output_->directory() : std::string();
 }
 
-MemorySink::MemorySink(std::string& bytes, std::string name)
-    : file_(std::make_unique<OutputFile>(bytes, std::move(name))) {}
+MemorySink::MemorySink(std::string& bytes, std::string name, std::size_t limit)
+    : file_(std::make_unique<OutputFile>(bytes, std::move(name), limit)) {}
 MemorySink::~MemorySink() = default;
 
 OutputFile& MemorySink::open() {

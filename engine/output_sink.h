@@ -5,6 +5,8 @@
 // takes the place of an earlier one; StreamSink writes straight to a file already open.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,8 +56,9 @@ struct OutputNotReplaced {};
 // An output kept in memory, for a file sorted away from the thread that writes the files.
 class MemorySink : public OutputSink {
 public:
-  // Appends the output to `bytes`, which must outlive the sink; `name` names it in errors.
-  MemorySink(std::string& bytes, std::string name);
+  // Appends the output to `bytes`, which must outlive the sink; `name` names it in errors. An output
+  // that would pass `limit` bytes throws OutputOverLimit.
+  MemorySink(std::string& bytes, std::string name, std::size_t limit = SIZE_MAX);
   ~MemorySink() override;
   OutputFile& open() override;
   void commit() override;

@@ -147,7 +147,9 @@ bool CSortEngine::ProcessInMemory(const std::string& input, std::string& bytes, 
     InputFile& in = *opened;
     if (!in.isRegular() || in.size() > largest)
       return false;
-    MemorySink sink(bytes, input);
+    // Its output waits in memory for its turn: no more of it than its share of the buffer, so
+    // that the files in flight together stay within the buffer whatever the format makes of them.
+    MemorySink sink(bytes, input, largest);
     result = ProcessStream(in, sink, bufferSize, format, progress);
   } catch (const FileError& e) {
     host_.fileError(e);
@@ -158,6 +160,10 @@ bool CSortEngine::ProcessInMemory(const std::string& input, std::string& bytes, 
   } catch (const std::length_error&) {
     reportNoMemory();
     result = FileResult::Failed;
+  } catch (const OutputOverLimit&) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return false;
   } catch (const LargerThanBuffer&) {
     bytes.clear();
     return false;

@@ -58,8 +58,9 @@ public:
                      const std::string& format, Progress* progress);
   // Sorts `input` into `bytes` in memory, reporting to the host as Process does, for a file sorted
   // in one piece (one of several files in flight). Returns false, having reported nothing, when the
-  // file is not a regular file of at most `largest` bytes, turns out larger than `bufferSize`, or
-  // cannot be opened for want of a descriptor; otherwise true, with `result` set.
+  // file is not a regular file of at most `largest` bytes, turns out larger than `bufferSize`, makes
+  // an output of more than `largest` bytes, or cannot be opened for want of a descriptor; otherwise true,
+  // with `result` set.
   bool ProcessInMemory(const std::string& input, std::string& bytes, std::uint64_t largest,
                        std::uint32_t bufferSize, const std::string& format, Progress* progress,
                        FileResult& result);

@@ -204,3 +204,24 @@ TEST_F(MemoryLimitsTest, WhetherAFileFitsTheAddressSpaceDoesNotDependOnTheThread
     expectOnly("one", {});
   }
 }
+
+TEST_F(MemoryLimitsTest, OutputsWaitingForTheirTurnStayWithinTheBuffer) {
+  // A format that repeats a column 300 times makes each small file's output some 20 MB: files in
+  // flight that kept theirs whole until their turn took hundreds of MB more with threads.
+  for (int i = 0; i < 40; ++i)
+    dir.write("in/f" + std::to_string(100 + i) + ".csv", CsvLines(115000, i + 1));
+  std::string format = "<<2>>";
+  for (int i = 1; i < 300; ++i)
+    format += ",<<2>>";
+  long peak[2] = {0, 0};
+  for (int threads : {1, 2}) {
+    const std::string out = "out" + std::to_string(threads);
+    ChildResult r = sort({"-d", ",", "-k", "1AI", "-F", format, "-q", "--parallel", std::to_string(threads),
+                          "-o", out, "in/*.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    peak[threads - 1] = r.peakRssKb;
+  }
+  EXPECT_TRUE(TempDir::read(dir.file("out1/f100.csv")) == TempDir::read(dir.file("out2/f100.csv")));
+  // A second thread adds its stack, its allocator's arena and its batches, not the waiting outputs.
+  EXPECT_LT(peak[1], peak[0] + 64 * 1024) << "peak RSS in KB with one thread: " << peak[0];
+}
