@@ -41,7 +41,7 @@ fuzz-build:
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DTRELLION_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz --target fuzz_sort_keys fuzz_pattern fuzz_format fuzz_lines fuzz_script \
-		fuzz_command_line fuzz_file_mask fuzz_pattern_diff
+		fuzz_command_line fuzz_file_mask fuzz_pattern_diff fuzz_utf16
 
 fuzz: fuzz-build
 	@FUZZ_BUILD=build-fuzz FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh

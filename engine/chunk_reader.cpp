@@ -31,8 +31,8 @@ std::size_t FindChunkCut(const char* chunk, std::size_t length) {
   return 0;
 }
 
-ChunkReader::ChunkReader(InputFile& input, std::size_t chunkSize, LongestLine* longest)
-    : input_(input), chunk_(chunkSize), longest_(longest ? longest : &ownLongest_) {
+ChunkReader::ChunkReader(InputFile& input, std::size_t chunkSize, LongestLine* longest, EncodingChoice choice)
+    : input_(input), chunk_(chunkSize), choice_(choice), longest_(longest ? longest : &ownLongest_) {
   // A regular file's size is a good first guess (one byte more shows where it ends); it is only a
   // guess, so the buffer grows when more comes. A pipe starts small: four bytes never take the
   // whole buffer.
@@ -69,9 +69,33 @@ void ChunkReader::shrink(std::size_t capacity) {
 }
 
 void ChunkReader::readMore(std::size_t n) {
-  const std::size_t got = input_.read(buffer_.data() + have_, n);
+  if (!started_)
+    start();
+  const std::size_t got = readInput(buffer_.data() + have_, n);
   have_ += got;
   eof_ = got < n;
+}
+
+void ChunkReader::start() {
+  started_ = true;
+  char first[kLongestMark];
+  const std::size_t got = input_.read(first, kLongestMark);
+  form_ = FormToRead(choice_, {first, got}, markLength_);
+  passed_ += markLength_;
+  const std::string_view rest(first + markLength_, got - markLength_);
+  if (IsUtf16(form_))
+    decoder_ = std::make_unique<Utf16Decoder>(input_, form_, rest, markLength_);
+  else
+    lead_.assign(rest);
+}
+
+std::size_t ChunkReader::readInput(char* to, std::size_t n) {
+  if (decoder_)
+    return decoder_->read(to, n);
+  const std::size_t lead = std::min(n, lead_.size());
+  std::memcpy(to, lead_.data(), lead);
+  lead_.erase(0, lead);
+  return lead + (lead < n ? input_.read(to + lead, n - lead) : 0);
 }
 
 void ChunkReader::compact() {

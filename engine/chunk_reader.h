@@ -9,9 +9,14 @@
 // A chunk ends at the last line end within the chunk size. A line longer than that is read on to
 // its end and makes a chunk of its own. The byte after every chunk is in memory when the file goes
 // on, so the first line end of a chunk is always told apart (CR LF or a lone CR).
+//
+// A byte-order mark at the start of the file is taken off with the first read: no line, chunk or
+// count of the reader holds it, and form() says which it was. A file marked as UTF-16 is read
+// through a decoder, so everything the reader holds and hands out is its UTF-8 form.
 #pragma once
 
 #include "engine/big_buffer.h"
+#include "engine/encoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +43,9 @@ class ChunkReader {
 public:
   // Reads `input` (which must outlive the reader) in chunks of up to `chunkSize` bytes. `longest`,
   // when given, is kept up to date as lines are read on (it tells a want of memory what it was for).
-  ChunkReader(InputFile& input, std::size_t chunkSize, LongestLine* longest = nullptr);
+  // `choice` says how a mark at the file's start is read (encoding.h).
+  ChunkReader(InputFile& input, std::size_t chunkSize, LongestLine* longest = nullptr,
+              EncodingChoice choice = EncodingChoice::Automatic);
   ~ChunkReader();
   ChunkReader(const ChunkReader&) = delete;
   ChunkReader& operator=(const ChunkReader&) = delete;
@@ -75,6 +82,10 @@ public:
   const std::string& leadingLineEnd() const { return lineEnd_; }
   // The longest line read on past a chunk so far (without its line end); 0 when none was.
   std::size_t longestLine() const { return longest_->length; }
+  // The form the file is read in, and the mark taken off its start (empty when none was); known
+  // once anything was read.
+  TextForm form() const { return form_; }
+  std::string_view mark() const { return ByteOrderMark(form_).substr(0, markLength_); }
 
 private:
   // Gives the buffer room for at least `capacity` bytes.
@@ -89,12 +100,23 @@ private:
   void takeLfAfterCr();
   // Moves what is held to the front of the buffer.
   void compact();
+  // Reads the file's first bytes: a mark there is taken off, and a UTF-16 one puts a decoder
+  // between the file and the buffer.
+  void start();
+  // Reads up to `n` bytes of input (decoded when the file is UTF-16), fewer only at its end.
+  std::size_t readInput(char* to, std::size_t n);
 
   InputFile& input_;
   std::size_t chunk_;
   BigBlock buffer_; // its size is the room for input
   std::size_t pos_ = 0, have_ = 0;
   bool eof_ = false;
+  bool started_ = false; // the file's first bytes were read (and a mark taken off)
+  EncodingChoice choice_;
+  TextForm form_ = TextForm::Bytes;
+  std::size_t markLength_ = 0;
+  std::string lead_; // first bytes read to look for a mark that were no mark, not yet handed out
+  std::unique_ptr<Utf16Decoder> decoder_;
   std::uint64_t passed_ = 0;
   int passedLines_ = 0;
   std::string lineEnd_;

@@ -153,12 +153,14 @@ void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch
       scratch.append(line);
       scratch.append(settings_.lineEnd);
     } else {
-      SplitColumns(line, settings_.quote, settings_.delimiter, record, columnsNeeded_);
-      // Only items that search keep state between lines, and those are formatted on this thread.
-      if (plainItems_)
-        FormatLineWithoutSearch(scratch, *plainItems_, record, settings_.lineEnd);
-      else
-        FormatLine(scratch, *settings_.items, record, settings_.lineEnd);
+      FormatInCodePage(settings_.codePage, line, scratch, [&](std::string_view text, std::string& formatted) {
+        SplitColumns(text, settings_.quote, settings_.delimiter, record, columnsNeeded_);
+        // Only items that search keep state between lines, and those are formatted on this thread.
+        if (plainItems_)
+          FormatLineWithoutSearch(formatted, *plainItems_, record, settings_.lineEnd);
+        else
+          FormatLine(formatted, *settings_.items, record, settings_.lineEnd);
+      });
     }
     if (first) {
       batch.firstLine = scratch;
@@ -185,7 +187,7 @@ void OutputWriter::write(Batch& batch) {
       lastWritten_.assign(batch.output, batch.lastStart, std::string::npos);
     anyWritten_ = true;
   }
-  out_.write(text);
+  WriteInForm(out_, settings_.form, text, converted_);
   batch.input.clear();
   batch.ends.clear();
   batch.output.clear();
@@ -193,6 +195,7 @@ void OutputWriter::write(Batch& batch) {
   for (std::string* text : {&batch.input, &batch.output, &batch.firstLine})
     releaseLongLine(*text, settings_.batchBytes);
   releaseLongLine(lastWritten_, settings_.batchBytes);
+  releaseLongLine(converted_, settings_.batchBytes);
 }
 
 void OutputWriter::add(std::string_view line) {

@@ -9,6 +9,8 @@
 // same as formatting line by line.
 #pragma once
 
+#include "engine/code_page.h"
+#include "engine/encoding.h"
 #include "engine/format.h"
 
 #include <condition_variable>
@@ -33,6 +35,8 @@ struct OutputSettings {
   bool deleteDuplicates = false;    // drop a line equal to the last one written
   std::size_t batchBytes = 1 << 20; // records gathered before a batch is formatted
   unsigned threads = 1;             // threads that may format, the calling thread included
+  TextForm form = TextForm::Bytes;  // the file's form: UTF-16 is converted as it is written
+  const CodePage* codePage{};       // lines are formatted as the page's characters (code_page.h)
 };
 
 // The batch size for outputs of a file sorted with `budget` bytes of buffer by `threads` threads:
@@ -82,6 +86,7 @@ private:
   LineRecord record_;
   std::string scratch_;
   std::string lastWritten_; // written by whichever thread writes
+  std::string converted_;   // a batch in the file's form, by whichever thread writes
   bool anyWritten_ = false;
 
   std::vector<std::thread> workers_;

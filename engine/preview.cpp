@@ -1,6 +1,7 @@
 #include "engine/preview.h"
 
 #include "engine/chunk_reader.h"
+#include "engine/code_page.h"
 #include "engine/fileio.h"
 
 #include <array>
@@ -29,11 +30,12 @@ bool isBlank(std::string_view line) {
 }
 } // namespace
 
-PreviewRead ReadPreviewText(const std::string& path, int skipLines, std::string& text) {
+PreviewRead ReadPreviewText(const std::string& path, int skipLines, std::string& text,
+                            const std::string& encoding) {
   text.clear();
   InputFile in(path);
   // The run's own reading of the start of a file, with the preview's length as its chunk.
-  ChunkReader reader(in, kPreviewBytes);
+  ChunkReader reader(in, kPreviewBytes, nullptr, ChoiceOf(encoding));
   std::vector<std::string> none;
   if (!reader.passLeadingLines(skipLines, 0, none))
     return PreviewRead::Binary;
@@ -47,6 +49,12 @@ PreviewRead ReadPreviewText(const std::string& path, int skipLines, std::string&
     return PreviewRead::Binary;
   }
   text.resize(PreviewCut(text, !atEnd));
+  if (ChoiceOf(encoding) == EncodingChoice::CodePage)
+    if (std::unique_ptr<CodePage> page = CodePage::Open(KnownEncodingName(encoding))) {
+      std::string decoded;
+      page->decode(text, decoded);
+      text = std::move(decoded);
+    }
   return PreviewRead::Text;
 }
 

@@ -26,9 +26,11 @@ enum class PreviewRead {
 };
 
 // Reads the preview text of `path`: skips `skipLines` lines as the run does (each ending at CR,
-// LF or CR LF, of any length), then takes up to kPreviewBytes bytes. Throws FileError when the
-// file cannot be opened or read.
-PreviewRead ReadPreviewText(const std::string& path, int skipLines, std::string& text);
+// LF or CR LF, of any length), then takes up to kPreviewBytes bytes, as UTF-8 when the file is in
+// UTF-16 or in the code page `encoding` names (encoding.h). Throws FileError when the file cannot
+// be opened or read.
+PreviewRead ReadPreviewText(const std::string& path, int skipLines, std::string& text,
+                            const std::string& encoding = {});
 
 // The length `text` keeps: after the last CR or LF found from the last byte down to the second
 // when `cut` (the read stopped at the limit) and there is one; otherwise the whole text.

@@ -49,11 +49,15 @@ private:
 
 CSortEngine::CSortEngine(Host& host, const JobFields& job, int skipLines) : host_(host) {
   m_deleteDuplicates = job.m_deleteDuplicates;
+  m_deleteDuplicateKeys = job.m_deleteDuplicateKeys;
   m_skipLines = skipLines;
   m_headerLines = job.m_headerLines;
   m_delimiter = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
   m_wholeLines = job.m_wholeLines;
   ParseSortFormat(m_keys, job.m_sortFormat);
+  encoding_ = ChoiceOf(job.m_encoding);
+  if (encoding_ == EncodingChoice::CodePage)
+    codePage_ = CodePage::Open(KnownEncodingName(job.m_encoding));
 }
 
 CSortEngine::~CSortEngine() = default;
@@ -177,6 +181,8 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
                                       const std::string& format, Progress* progress) {
   header_.clear();
   fileLineEnd_.clear();
+  fileForm_ = TextForm::Bytes;
+  fileMark_.clear();
   longestLine_ = {};
   // Whatever fails ends this file only: buffers, run files and the unfinished output are released
   // on the way out, and the run goes on with the next file.
@@ -217,7 +223,7 @@ void CSortEngine::reportNoMemory() {
 FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                                       const std::string& format, Progress* progress) {
   m_memoryBudget = bufferSize;
-  ChunkReader reader(input, bufferSize, &longestLine_);
+  ChunkReader reader(input, bufferSize, &longestLine_, encoding_);
   if (!reader.passLeadingLines(m_skipLines, m_headerLines, header_)) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return FileResult::Failed;
@@ -225,6 +231,8 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::u
   // Chunks are the buffer size however long the leading lines were.
   const bool fits = reader.fillUp();
   fileLineEnd_ = reader.leadingLineEnd();
+  fileForm_ = reader.form();
+  fileMark_ = reader.mark();
   if (!fits && inMemoryOnly_)
     throw LargerThanBuffer{};
   if (!fits) {
@@ -249,15 +257,18 @@ OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
   settings.wholeLines = m_wholeLines != 0;
   settings.deleteDuplicates = deleteDuplicates;
   settings.threads = m_threads;
+  settings.form = fileForm_;
+  settings.codePage = codePage_.get();
   // Batches in proportion to the buffer, so that a small buffer keeps the whole run small.
   settings.batchBytes = OutputBatchBytes(m_memoryBudget, m_threads);
   return settings;
 }
 
 void CSortEngine::writeHeader(OutputFile& out) {
+  out.write(fileMark_);
   // Formatted like the records, but never sorted and never dropped as duplicates.
   LineRecord record;
-  std::string text;
+  std::string text, converted;
   const std::size_t columns = ColumnsNeeded(m_outputItems);
   for (const std::string& line : header_) {
     text.clear();
@@ -265,10 +276,12 @@ void CSortEngine::writeHeader(OutputFile& out) {
       text.append(line);
       text.append(m_lineEnd);
     } else {
-      SplitColumns(line, m_quote, m_delimiter, record, columns);
-      FormatLine(text, m_outputItems, record, m_lineEnd);
+      FormatInCodePage(codePage_.get(), line, text, [&](std::string_view utf8, std::string& formatted) {
+        SplitColumns(utf8, m_quote, m_delimiter, record, columns);
+        FormatLine(formatted, m_outputItems, record, m_lineEnd);
+      });
     }
-    out.write(text);
+    WriteInForm(out, fileForm_, text, converted);
   }
 }
 
@@ -284,7 +297,11 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
   ParseOutputFormat(m_outputItems, format);
   writeHeader(out);
   OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
-  sorted.forEach([&](std::string_view line) { writer.add(line); });
+  KeyGroupFilter groups(m_keys, m_delimiter);
+  sorted.forEach([&](std::string_view line) {
+    if (!m_deleteDuplicateKeys || groups.keep(line))
+      writer.add(line);
+  });
   writer.finish();
   sink.commit();
   return 1;
@@ -384,8 +401,10 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   writeHeader(out);
   OutputWriter writer(outputSettings(m_deleteDuplicates != 0), out);
   std::vector<std::string> paths = pathsOf(runs);
+  KeyGroupFilter groups(m_keys, m_delimiter);
   mergeFiles(paths, order, m_delimiter, m_keys, mergeBlock(paths.size()), [&](std::string_view line) {
-    writer.add(line);
+    if (!m_deleteDuplicateKeys || groups.keep(line))
+      writer.add(line);
     moved += line.size() + 1;
     if (meter.due(moved))
       meter.report(moved);

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "engine/chunk_reader.h"
+#include "engine/code_page.h"
 #include "engine/format.h"
 #include "engine/job.h"
 #include "engine/keys.h"
@@ -84,6 +85,7 @@ public:
   OutputItems m_outputItems;
   std::vector<SortKey> m_keys;
   int m_deleteDuplicates = 0;
+  int m_deleteDuplicateKeys = 0; // of lines whose keys compare equal, only the first is written
   int m_skipLines = 0;
   int m_headerLines = 0; // lines after the skipped ones written first, formatted but not sorted
   char m_delimiter = 0;
@@ -97,7 +99,8 @@ private:
                            const std::string& format, Progress* progress);
   FileResult sortLargeFile(OutputSink& sink, ChunkReader& reader, const std::string& format,
                            Progress* progress);
-  // Writes the kept header lines, formatted with the current items and line end.
+  // Writes the file's byte-order mark and the kept header lines, formatted with the current items
+  // and line end.
   void writeHeader(OutputFile& out);
   // `error`, naming `input` too when it is about scratch files (which only the input explains).
   static FileError aboutThisInput(const FileError& error, const std::string& input);
@@ -113,12 +116,16 @@ private:
   struct OutputSettings outputSettings(bool deleteDuplicates);
 
   Host& host_;
-  std::vector<std::string> header_; // the header lines of the current file, without line ends
-  std::string fileLineEnd_;         // the first line end of the file's leading lines; empty: none
-  LongestLine longestLine_;         // the longest line read on past a chunk in the current file
-  bool inMemoryOnly_ = false;       // a file larger than the buffer is refused (ProcessInMemory)
-  bool deferNoMemory_ = false;      // a want of memory is only noted: the file is tried again
-  bool noMemoryDeferred_ = false;   // noted so
+  std::vector<std::string> header_;     // the header lines of the current file, without line ends
+  std::string fileLineEnd_;             // the first line end of the file's leading lines; empty: none
+  LongestLine longestLine_;             // the longest line read on past a chunk in the current file
+  TextForm fileForm_ = TextForm::Bytes; // the form the current file is read and written in
+  std::string fileMark_;                // its mark, written again at the output's start
+  EncodingChoice encoding_ = EncodingChoice::Automatic;
+  std::unique_ptr<CodePage> codePage_; // the job's code page, when it names one
+  bool inMemoryOnly_ = false;          // a file larger than the buffer is refused (ProcessInMemory)
+  bool deferNoMemory_ = false;         // a want of memory is only noted: the file is tried again
+  bool noMemoryDeferred_ = false;      // noted so
 };
 
 } // namespace trellion

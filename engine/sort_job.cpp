@@ -99,11 +99,25 @@ bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const st
   return !summary.cancelled;
 }
 
+// Keeping one line per key needs keys that give an order: says so when they do not.
+static bool duplicateKeysPossible(const JobFields& job, Host& host) {
+  std::vector<SortKey> keys;
+  ParseSortFormat(keys, job.m_sortFormat);
+  if (!job.m_deleteDuplicateKeys || KeysUsable(keys))
+    return true;
+  host.message(std::string(LoadString(IDS_DUPLICATE_KEYS_NEED_KEYS)));
+  return false;
+}
+
 RunSummary SortJob::Run(Host& host, int skipLines) {
   RunSummary summary;
   RunGuard guard;
   if (!guard.owner()) {
     summary.refused = true;
+    return summary;
+  }
+  if (!duplicateKeysPossible(*this, host)) {
+    summary.failed = 1;
     return summary;
   }
   // A failure that no file's own handling took (memory for the run's own lists, say) ends the run
@@ -184,7 +198,7 @@ void SortJob::runFiles(Host& host, int skipLines, RunSummary& summary) {
 
 bool SortJob::RunFilter(Host& host, InputFile& in, OutputFile& out) {
   RunGuard guard;
-  if (!guard.owner())
+  if (!guard.owner() || !duplicateKeysPossible(*this, host))
     return false;
   CSortEngine engine(host, *this, m_skipLines);
   StreamSink sink(out);

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rr.replaceText = sr.replaceText;
   rr.expression = std::make_unique<ref::SearchExpression>(search, replace);
   FUZZ_CHECK(sr.expression->failed() == rr.expression->failed());
-  if (rr.expression->failed())
+  // A pattern that folds into ASCII searches ASCII values by character too.
+  if (rr.expression->failed() || sr.expression->searchesAsciiByCharacter())
     return 0;
   // Twice: running counters must run on alike.
   for (int round = 0; round < 2; ++round) {

@@ -611,8 +611,24 @@ int SearchExpression::searchValue(int pos, int& lineStart, int& lineCount) {
   return r < 0 ? r : start + r;
 }
 
+// Decodes an ASCII `text` as DecodeNonAsciiUtf8 decodes UTF-8; false (both left empty) when a
+// byte is not ASCII.
+static bool decodeAscii(std::string_view text, std::u32string& characters, std::vector<int>& offsets) {
+  characters.clear();
+  offsets.clear();
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  characters.assign(text.begin(), text.end());
+  offsets.resize(text.size() + 1);
+  for (std::size_t i = 0; i < offsets.size(); ++i)
+    offsets[i] = static_cast<int>(i);
+  return true;
+}
+
 void SearchExpression::prepareValue(std::string_view value, int totalLength) {
-  characters_ = characterMode_ && DecodeNonAsciiUtf8(value, decoded_, offsets_);
+  characters_ = characterMode_ && (DecodeNonAsciiUtf8(value, decoded_, offsets_) ||
+                                   (asciiByCharacter_ && decodeAscii(value, decoded_, offsets_)));
   value_ = value.data();
   valueLength_ = static_cast<int>(value.size());
   valueUnits_ = characters_ ? static_cast<int>(decoded_.size()) : valueLength_;

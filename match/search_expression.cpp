@@ -87,43 +87,57 @@ static void addClassRanges(PatternItem& item, std::string_view content) {
 // Case-folded characters only come from the planes below this.
 static constexpr char32_t kCaseMappedLimit = 0x20000;
 
-// Builds the character forms of `item` and its alternatives (pattern_item.h).
-static void buildCharacterForms(PatternItem& item, bool foldCase) {
+// Whether a character outside ASCII folds to one inside (the long s to s, the Kelvin sign to k).
+static bool foldsIntoAscii(char32_t c, char32_t folded) {
+  return c >= 0x80 && folded < 0x80;
+}
+
+// Builds the character forms of `item` and its alternatives (pattern_item.h). True when one of
+// its characters outside ASCII matches an ASCII character by case folding.
+static bool buildCharacterForms(PatternItem& item, bool foldCase) {
+  bool reachesAscii = false;
   for (PatternItem* c = &item; c; c = c->alternative.get()) {
     if (c->isSet)
       continue;
     c->characters = DecodePatternText(c->text);
     if (foldCase)
-      for (char32_t& ch : c->characters)
-        ch = FoldCase(ch);
+      for (char32_t& ch : c->characters) {
+        const char32_t folded = FoldCase(ch);
+        reachesAscii = reachesAscii || foldsIntoAscii(ch, folded);
+        ch = folded;
+      }
   }
   if (!item.isSet)
-    return;
+    return reachesAscii;
   item.ranges.clear();
   item.foldedMembers.clear();
+  // Sets that take every character match ASCII alike by bytes and by characters.
   if (item.symbol == '$' || item.symbol == '^') {
     item.ranges = {{U'\n', U'\n'}, {U'\r', U'\r'}};
-    return;
+    return false;
   }
   if (item.anyCharacter) {
     // Every character but 0x00 to 0x08, LF and CR: none of these is another's case form.
     item.ranges = {{0x09, 0x09}, {0x0B, 0x0C}, {0x0E, 0x10FFFF}};
-    return;
+    return false;
   }
   if (item.classText.empty()) {
     item.ranges = {{0, 0x10FFFF}};
-    return;
+    return false;
   }
   addClassRanges(item, item.classText);
   if (!foldCase)
-    return;
+    return false;
   for (const auto& [from, to] : item.ranges)
     for (char32_t ch = from; ch <= to && ch < kCaseMappedLimit; ++ch)
-      if (char32_t folded = FoldCase(ch); folded != ch)
+      if (char32_t folded = FoldCase(ch); folded != ch) {
         item.foldedMembers.push_back(folded);
+        reachesAscii = reachesAscii || foldsIntoAscii(ch, folded);
+      }
   std::sort(item.foldedMembers.begin(), item.foldedMembers.end());
   item.foldedMembers.erase(std::unique(item.foldedMembers.begin(), item.foldedMembers.end()),
                            item.foldedMembers.end());
+  return reachesAscii;
 }
 
 SearchExpression::SearchExpression(std::string_view searchText, std::string_view replaceText, Syntax syntax)
@@ -152,7 +166,7 @@ SearchExpression::SearchExpression(std::string_view searchText, std::string_view
     head_->maxCount = kMaxRepeat; // a leading line break takes every line break before the text
   if (characterMode_)
     for (PatternItem* item : items_)
-      buildCharacterForms(*item, foldCase_);
+      asciiByCharacter_ = buildCharacterForms(*item, foldCase_) || asciiByCharacter_;
   computeLengthBounds(false);
   buildEvaluationOrder();
 }

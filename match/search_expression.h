@@ -16,8 +16,10 @@
 // Characters: a value that is valid UTF-8 with non-ASCII characters is searched character by
 // character (unicode.h): `?` and a class take one character, counts count characters, literals
 // and classes compare by Unicode simple case folding, and `%n>`/`%n<` map case by Unicode's simple
-// mappings. Positions, lengths and results stay byte offsets. ASCII values and values that are not
-// valid UTF-8 are searched byte by byte, exactly as before. File-name masks are always bytes.
+// mappings. Positions, lengths and results stay byte offsets. Values that are not valid UTF-8 are
+// searched byte by byte, and so are ASCII values, unless the pattern holds a character outside
+// ASCII whose case folding is an ASCII one (the long s, the Kelvin sign, or a class holding them):
+// bytes could never find it there. File-name masks are always bytes.
 //
 // Users:
 //  - SearchReplace (search_replace.h) owns one expression built from its search and
@@ -63,6 +65,8 @@ public:
   bool failed() const { return !compileError_.empty(); }
   // The unclosed remainder that made the compile fail; empty on success.
   const std::string& compileError() const { return compileError_; }
+  // True when ASCII values are searched by character (see above).
+  bool searchesAsciiByCharacter() const { return asciiByCharacter_; }
 
   // Searches `text`; returns the index just past the match, or -1. `offset` is the distance of
   // `text` from the start of the whole value and `totalLength` the whole value's length (a
@@ -168,6 +172,7 @@ private:
   bool foldCase_ = true;                // false for Wildcard: the one place case is decided
   bool characterMode_ = false;          // UTF-8 values may be searched by character (not Wildcard)
   bool characters_ = false;             // the current value is searched by character
+  bool asciiByCharacter_ = false;       // ASCII values too: the pattern folds into ASCII
   bool boundsInCharacters_ = false;     // the length figures count characters
   std::int64_t window_ = 0;             // the pattern's length estimate (doubled when small)
   std::int64_t minLengthAfterHead_ = 0; // fewest characters the items after the head cover

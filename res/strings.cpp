@@ -45,7 +45,7 @@ constexpr std::array kTable{
     Entry{IDS_OPTIONS_CONFLICT, "%s exclude each other"},
     Entry{IDS_USAGE_HINT, "Try 'trellion --help' for more information."},
     Entry{IDS_UNREPRESENTABLE, "cannot pass %s on the /C /F command line: a quoted value cannot end in '\\'"},
-    Entry{IDS_BAD_SORT_KEY, "invalid sort key %s in --sort: give <column from 1>[A|D][S|I] per key, "
+    Entry{IDS_BAD_SORT_KEY, "invalid sort key %s in --sort: give <column from 1>[A|D][S|I][N][Q] per key, "
                             "separated by ';', e.g. 2AI;1DS"},
     Entry{IDS_OPTION_REPEATED, "%s was given more than once"},
     Entry{IDS_BAD_DELIMITER,
@@ -68,6 +68,8 @@ constexpr std::array kTable{
     Entry{IDS_NO_MEMORY_FOR_LINE, "not enough memory to sort a line of %d bytes"},
     Entry{IDS_NO_MEMORY, "not enough memory to sort this file"},
     Entry{IDS_NO_MEMORY_FOR_LONGER_LINE, "not enough memory to sort a line of more than %d bytes"},
+    Entry{IDS_NOT_UTF16, "not valid UTF-16 at byte %d"},
+    Entry{IDS_BAD_ENCODING, "invalid --encoding %s: trellion --list-encodings names the encodings known"},
     Entry{IDS_BAD_PARALLEL, "invalid --parallel %s: give a number of threads from 1 up"},
     Entry{IDS_BAD_PARALLEL_ENV, "warning: TRELLION_PARALLEL=%s ignored: give a number of threads from 1 up"},
 
@@ -103,6 +105,7 @@ constexpr std::array kTable{
     Entry{IDS_LINES, "Lines"},
     Entry{IDS_BUFFER_SIZE_LABEL, "B&uffer File Size:"},
     Entry{IDS_ABOUT_BUTTON, "&About"},
+    Entry{IDS_ENCODING_LABEL, "&Encoding:"},
     Entry{IDS_DELETE_DUPLICATES, "&Delete Duplicate Lines"},
     Entry{IDS_OUTPUT_PATH_LABEL, "&Output Path:"},
     Entry{IDS_SAVE_SCRIPT, "&Save Script"},
@@ -231,6 +234,14 @@ constexpr std::array kTable{
           "The search expression does not compile: \"%s\" has an opening bracket without its close."},
     Entry{IDS_LINK_NOT_OPENED, "The link could not be opened:\n%1"},
     Entry{IDS_RUN_CANCELLED, "The run was cancelled. Files written before it stopped: %d"},
+    Entry{IDS_UNIQUE_KEY_NEEDS_KEYS, "--unique-key needs a sort key: give --sort with columns from 1"},
+    Entry{IDS_DUPLICATE_KEYS_NEED_KEYS,
+          "Delete Duplicate Keys needs at least one sort key, and every key on a column from 1 up."},
+    Entry{IDS_NUMERIC, "Nu&meric"},
+    Entry{IDS_IGNORE_QUOTES, "Ignore &quotes"},
+    Entry{IDS_DELETE_DUPLICATE_KEYS, "Delete Duplicate &Keys"},
+    Entry{IDS_KEY_NUMERIC_NOTE, "numeric"},
+    Entry{IDS_KEY_UNQUOTE_NOTE, "ignoring quotes"},
 
     Entry{IDS_APP_NAME, "Trellion"},
 };

@@ -58,6 +58,8 @@ enum StringId : int {
   IDS_NO_MEMORY_FOR_LINE = 3941,        // "not enough memory to sort a line of %d bytes"
   IDS_NO_MEMORY = 3942,                 // "not enough memory to sort this file"
   IDS_NO_MEMORY_FOR_LONGER_LINE = 3943, // "not enough memory to sort a line of more than %d bytes"
+  IDS_NOT_UTF16 = 3944,                 // "not valid UTF-16 at byte %d": a file marked as UTF-16
+  IDS_BAD_ENCODING = 3945,              // "invalid --encoding %s: trellion --list-encodings names ..."
   IDS_BAD_PARALLEL = 3950,              // "invalid --parallel %s: give a number of threads from 1 up"
   IDS_BAD_PARALLEL_ENV = 3951,          // "warning: TRELLION_PARALLEL=%s ignored: ..."
   IDS_TEMPORARY_FILE = 3976,            // "temporary file in %s": a scratch file in messages
@@ -166,6 +168,7 @@ enum StringId : int {
   IDS_OUT_OF_MEMORY = 4087,          // "Out of memory."
   IDS_SORT_KEYS_NAME = 4088,         // "Sort keys"
   IDS_OUTPUT_ITEMS_NAME = 4089,      // "Output items"
+  IDS_ENCODING_LABEL = 4095,         // "&Encoding:"
 
   // The wizard's run and listing (4200 up).
   IDS_CANCELLING = 4200,          // "Cancelling..."
@@ -173,6 +176,15 @@ enum StringId : int {
   IDS_DELIMITER_ONE_BYTE = 4202,  // "The column delimiter must be one byte ...: %s"
   IDS_SEARCH_NOT_COMPILED = 4203, // "The search expression does not compile: ..."
   IDS_LINK_NOT_OPENED = 4204,     // "The link could not be opened:\n%1"
+
+  // Keys that read numbers and quoted fields, and one line per key (4300 up).
+  IDS_UNIQUE_KEY_NEEDS_KEYS = 4300,    // "--unique-key needs a sort key: ..."
+  IDS_DUPLICATE_KEYS_NEED_KEYS = 4301, // "Delete Duplicate Keys needs a sort key ..."
+  IDS_NUMERIC = 4302,                  // "Nu&meric"
+  IDS_IGNORE_QUOTES = 4303,            // "Ignore &quotes"
+  IDS_DELETE_DUPLICATE_KEYS = 4304,    // "Delete Duplicate &Keys"
+  IDS_KEY_NUMERIC_NOTE = 4305,         // "numeric" (in a key list entry)
+  IDS_KEY_UNQUOTE_NOTE = 4306,         // "ignoring quotes" (in a key list entry)
 
 };
 

@@ -3,14 +3,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/encoding.h"
 #include "match/escape.h"
 #include "res/strings.h"
 #include "script/profile_file.h"
 
 namespace trellion {
 
-static const char* const kAllKeys[] = {kKeyOutputFormat, kKeyFileName,  kKeySearchSubdirs,   kKeySortFormat,
-                                       kKeyDelimiter,    kKeySkipLines, kKeyDeleteDuplicates};
+static const char* const kAllKeys[] = {kKeyOutputFormat,     kKeyFileName,           kKeySearchSubdirs,
+                                       kKeySortFormat,       kKeyDelimiter,          kKeySkipLines,
+                                       kKeyDeleteDuplicates, kKeyDeleteDuplicateKeys, kKeyEncoding};
 
 static std::string describe(ScriptError error, int osError, const std::string& key) {
   switch (error) {
@@ -115,6 +117,14 @@ ScriptLoadResult LoadScript(JobFields& job, const std::string& path) {
   job.m_delimiter = ExpandEscapes(job.m_delimiterText);
   loadInt(*action, kKeySkipLines, job.m_skipLines, result);
   loadInt(*action, kKeyDeleteDuplicates, job.m_deleteDuplicates, result);
+  std::string encoding;
+  loadString(*action, kKeyEncoding, encoding, result);
+  const std::string known = KnownEncodingName(encoding);
+  if (known.empty())
+    result.ignoredKeys.push_back(kKeyEncoding);
+  job.m_encoding = known == "Automatic" ? "" : known;
+  job.m_deleteDuplicateKeys = 0;
+  loadInt(*action, kKeyDeleteDuplicateKeys, job.m_deleteDuplicateKeys, result);
   return result;
 }
 
@@ -149,6 +159,10 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool 
   action->SetString(kKeyDelimiter, job.m_delimiterText);
   action->SetInt(kKeySkipLines, job.m_skipLines);
   action->SetInt(kKeyDeleteDuplicates, job.m_deleteDuplicates);
+  if (!job.m_encoding.empty())
+    action->SetString(kKeyEncoding, job.m_encoding);
+  if (job.m_deleteDuplicateKeys)
+    action->SetInt(kKeyDeleteDuplicateKeys, job.m_deleteDuplicateKeys);
   if (!file.Write(replace)) {
     result.error = !replace && file.lastError() == EEXIST ? ScriptError::Exists : ScriptError::CannotWrite;
     result.osError = file.lastError();

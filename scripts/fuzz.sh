@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 build=${FUZZ_BUILD:-build-fuzz}
 seconds=${FUZZ_SECONDS:-600}
-targets=(${FUZZ_ONLY:-sort_keys pattern format lines script command_line file_mask pattern_diff})
+targets=(${FUZZ_ONLY:-sort_keys pattern format lines script command_line file_mask pattern_diff utf16})
 
 mkdir -p "$build/artifacts"
 failed=()

@@ -264,7 +264,7 @@ char CSortSheet::SniffDelimiter(const std::string& fileName) {
   PreviewRead read;
   try {
     m_host.setBusy(true);
-    read = ReadPreviewText(fileName, m_skipLines, text);
+    read = ReadPreviewText(fileName, m_skipLines, text, m_encoding);
     m_host.setBusy(false);
   } catch (const FileError& error) {
     m_host.setBusy(false);

@@ -1,5 +1,6 @@
 #include "wizard/start_page.h"
 
+#include "engine/encoding.h"
 #include "res/strings.h"
 #include "wizard/about_dlg.h"
 #include "wizard/data_exchange.h"
@@ -7,7 +8,10 @@
 #include "wizard/sort_sheet.h"
 #include "wizard/ui_text.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -66,6 +70,11 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   QLabel* previewLabel = MakeLabel(IDS_PREVIEW_LABEL, "previewLabel", m_preview, this);
   QLabel* previewUnit = MakeLabel(IDS_LINES, "previewUnitLabel", nullptr, this);
   QLabel* bufferLabel = MakeLabel(IDS_BUFFER_SIZE_LABEL, "bufferSizeLabel", m_bufferSize, this);
+  m_encoding = new QComboBox(this);
+  m_encoding->setObjectName("encodingCombo");
+  for (const std::string& name : KnownEncodings())
+    m_encoding->addItem(ToQt(name));
+  QLabel* encodingLabel = MakeLabel(IDS_ENCODING_LABEL, "encodingLabel", m_encoding, this);
   m_about = MakeButton(IDS_ABOUT_BUTTON, "aboutButton", this);
 
   auto* fileRow = new QHBoxLayout;
@@ -81,6 +90,8 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   numbers->addWidget(previewUnit, 1, 2);
   numbers->addWidget(bufferLabel, 2, 0);
   numbers->addWidget(m_bufferSize, 2, 1);
+  numbers->addWidget(encodingLabel, 3, 0);
+  numbers->addWidget(m_encoding, 3, 1, 1, 2);
   numbers->setColumnStretch(3, 1);
 
   auto* bottom = new QHBoxLayout;
@@ -102,7 +113,8 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   setTabOrder(m_searchSubdirs, m_skip);
   setTabOrder(m_skip, m_preview);
   setTabOrder(m_preview, m_bufferSize);
-  setTabOrder(m_bufferSize, m_loadScript);
+  setTabOrder(m_bufferSize, m_encoding);
+  setTabOrder(m_encoding, m_loadScript);
   setTabOrder(m_loadScript, m_about);
 
   connect(m_browse, &QToolButton::clicked, this, &CStartPage::OnBrowse);
@@ -143,6 +155,10 @@ bool CStartPage::DoDataExchange(bool save) {
   dx.Number(m_bufferSize, job.m_bufferSize, JobFields::kMinBufferSize, JobFields::kMaxBufferSize);
   dx.Number(m_skip, job.m_skipLines, 0, kMaxSkipLines);
   dx.Number(m_preview, job.m_previewLines, kMinPreviewLines, kMaxPreviewLines);
+  if (save)
+    job.m_encoding = m_encoding->currentIndex() > 0 ? m_encoding->currentText().toStdString() : "";
+  else
+    m_encoding->setCurrentIndex(std::max(0, m_encoding->findText(ToQt(KnownEncodingName(job.m_encoding)))));
   if (!save || !dx.ok())
     return dx.ok();
   if (job.m_fileSpec.empty())

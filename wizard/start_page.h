@@ -1,8 +1,8 @@
 // CStartPage: the first page, "Trellion - File Parameters".
 //
 // The input file specification (typed, picked from the recent names, chosen with "...", or dropped
-// from a file manager), "Search Subdirectories", the lines to skip and to preview, and the buffer
-// size. "Load Script" loads a whole job; "About" opens the about box.
+// from a file manager), "Search Subdirectories", the lines to skip and to preview, the buffer
+// size and the encoding. "Load Script" loads a whole job; "About" opens the about box.
 //
 // Storing checks, in order, and stops at the first failure: the buffer size (a positive integer,
 // 32000 to 32000000), the lines to skip (0 to 1000), the preview lines (5 to 50), then the file
@@ -14,6 +14,7 @@
 #include "wizard/wizard_page.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -48,6 +49,7 @@ private:
   QLineEdit* m_skip;
   QLineEdit* m_preview;
   QLineEdit* m_bufferSize;
+  QComboBox* m_encoding; // "Automatic", "UTF-8", "UTF-16" and the code pages, by name
   QPushButton* m_about;
 };
 

@@ -158,7 +158,26 @@ TEST_F(ReadPreview, SkipsLinesAsTheRunDoes) {
   EXPECT_EQ(GuessDelimiter(text), ',');
   EXPECT_EQ(GuessedColumnCount(text, ',', 5), 2);
   // A binary byte in a skipped line refuses the file, as the run does.
-  EXPECT_EQ(ReadPreviewText(write("bin", std::string("he\x01" "d\na,1\n", 9)), 1, text), PreviewRead::Binary);
+  EXPECT_EQ(ReadPreviewText(write("bin", std::string("he\x01"
+                                                     "d\na,1\n",
+                                                     9)),
+                            1, text),
+            PreviewRead::Binary);
+}
+
+TEST_F(ReadPreview, LeavesOutTheByteOrderMark) {
+  const std::string mark = "\xEF\xBB\xBF";
+  std::string text;
+  ASSERT_EQ(ReadPreviewText(write("utf8", mark + "name;n\r\nb;2\r\n"), 0, text), PreviewRead::Text);
+  EXPECT_EQ(text, "name;n\r\nb;2\r\n");
+  EXPECT_EQ(GuessDelimiter(text), ';');
+  ASSERT_EQ(ReadPreviewText(write("skipped", mark + "title\nb;2\n"), 1, text), PreviewRead::Text);
+  EXPECT_EQ(text, "b;2\n");
+  ASSERT_EQ(ReadPreviewText(write("alone", mark), 0, text), PreviewRead::Text);
+  EXPECT_EQ(text, "");
+  // Elsewhere the same bytes are text.
+  ASSERT_EQ(ReadPreviewText(write("later", "a\n" + mark + "b\n"), 0, text), PreviewRead::Text);
+  EXPECT_EQ(text, "a\n" + mark + "b\n");
 }
 
 } // namespace

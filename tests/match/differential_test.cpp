@@ -16,7 +16,8 @@ namespace {
 
 namespace ref = trellion::reference;
 
-// Text that the matcher searches by character, where the reference has nothing to say.
+// Text that the matcher searches by character, where the reference has nothing to say (ASCII
+// text too, for the patterns of PatternsFoldingIntoAsciiOnAsciiTexts: none of the others).
 bool searchedByCharacter(std::string_view text) {
   std::u32string characters;
   std::vector<int> offsets;
@@ -144,6 +145,65 @@ TEST(Differential, RandomPatternsOnLongRuns) {
     compareReplaceAll(pattern, replacement, values);
     if (HasFatalFailure())
       return;
+  }
+}
+
+// A pattern holding characters that fold into ASCII (the long s, the Kelvin sign) searches an
+// ASCII value by characters; there it finds exactly what the same pattern with their ASCII forms
+// finds by bytes, and the reference says what that is.
+TEST(Differential, PatternsFoldingIntoAsciiOnAsciiTexts) {
+  struct Part {
+    const char* folding; // with characters that fold into ASCII
+    const char* ascii;   // the same with their ASCII forms
+  };
+  static const Part parts[] = {
+      {"\xc5\xbf", "s"},
+      {"\xe2\x84\xaa", "k"},
+      {"[\xc5\xbfx]", "[sx]"},
+      {"+[k\xc5\xbf]", "+[ks]"},
+      {"(\xc5\xbf" "a|b)", "(sa|b)"},
+      {"+2[\xc5\xbf]", "+2[s]"},
+      {"a", "a"},
+      {"?", "?"},
+      {"*", "*"},
+      {"+", "+"},
+      {"[a-c]", "[a-c]"},
+      {"$", "$"},
+      {"^", "^"},
+      {"!", "!"},
+      {"\xe9", "\xe9"},
+      {"+3+", "+3+"},
+  };
+  std::mt19937 rng(36);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(parts) - 1);
+  std::uniform_int_distribution<int> count(1, 5);
+  const std::string_view textAlphabet = "ssSkKab\r\nx0 ";
+  for (int i = 0; i < 3000; ++i) {
+    std::string folding = "\xc5\xbf", ascii = "s"; // at least one character that folds into ASCII
+    for (int n = count(rng); n > 0; --n) {
+      const Part& part = parts[pick(rng)];
+      folding += part.folding;
+      ascii += part.ascii;
+    }
+    std::string replacement = randomReplacement(rng);
+    SCOPED_TRACE("pattern \"" + folding + "\" replacement \"" + replacement + "\"");
+    trellion::SearchReplace sr;
+    sr.searchText = folding;
+    sr.replaceText = replacement;
+    sr.expression = std::make_unique<trellion::SearchExpression>(folding, replacement);
+    ASSERT_TRUE(sr.expression->searchesAsciiByCharacter());
+    ref::SearchReplace rr;
+    rr.searchText = ascii;
+    rr.replaceText = replacement;
+    rr.expression = std::make_unique<ref::SearchExpression>(ascii, replacement);
+    ASSERT_EQ(sr.expression->failed(), rr.expression->failed());
+    if (rr.expression->failed())
+      continue;
+    for (int v = 0; v < 3; ++v) {
+      std::string value = randomText(rng, textAlphabet, 40), got, want;
+      ASSERT_EQ(sr.replaceAll(value, got), rr.replaceAll(value, want)) << "value \"" << value << "\"";
+      ASSERT_EQ(got, want) << "value \"" << value << "\"";
+    }
   }
 }
 

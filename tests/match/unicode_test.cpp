@@ -71,6 +71,34 @@ TEST(Unicode, ItemsOnCharacters) {
   }
 }
 
+// ASCII is valid UTF-8 too: a pattern character that folds into ASCII finds its partners in an
+// ASCII value as in any other, and the case rule of the search still holds.
+TEST(Unicode, PatternsFoldingIntoAsciiMatchAsciiValues) {
+  const Case cases[] = {
+      {"ſ", "_", "Mississippi", "Mi__i__ippi"},
+      {"ſ", "_", "Mississippi·", "Mi__i__ippi·"},
+      {"\xe2\x84\xaa", "k", "Kilo kilo", "kilo kilo"}, // the Kelvin sign
+      {"+[ı-ſ]", "_", "sun SUN", "_un _UN"},
+      {"+2[ſ]", "%1>", "mississippi", "miSSiSSippi"},
+      {"(ſh|x)", "X", "SHIP", "XIP"},
+      // Patterns that reach no ASCII character find nothing there, as before.
+      {"é", "_", "Mississippi", ""},
+      {"+[à-ÿ]", "_", "Mississippi", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("search \"") + c.search + "\" value \"" + c.value + "\"");
+    EXPECT_EQ(replaceAll(c.search, c.replace, c.value), c.result);
+  }
+  SearchReplace sensitive;
+  sensitive.searchText = "ſ";
+  sensitive.replaceText = "_";
+  sensitive.expression =
+      std::make_unique<SearchExpression>("ſ", "_", SearchExpression::Syntax::CaseSensitivePattern);
+  std::string out;
+  sensitive.replaceAll("Mississippi", out);
+  EXPECT_EQ(out, "");
+}
+
 // A value that is not valid UTF-8 is searched byte by byte: nothing the pattern did not ask for
 // changes, and a one-byte wildcard may take half of what would have been a character.
 TEST(Unicode, InvalidUtf8StaysBytes) {

@@ -10,6 +10,7 @@
 #include "wizard/ui_text.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -429,6 +430,27 @@ private Q_SLOTS:
     QCOMPARE(comboItems(&combo), (QStringList{first, dataPath("other.txt")}));
     combo.AddRecent("");
     QCOMPARE(combo.count(), 2);
+  }
+
+  // The Encoding choice goes to the job and back, and the previews show the file's characters.
+  void encodingChoiceReachesTheJobAndThePreview() {
+    WriteFile(dataPath("in/a.txt"), "Zo\xEB;1\n");
+    auto sheet = openSheet();
+    QCOMPARE(Child<QLabel>(sheet.get(), "encodingLabel")->buddy(),
+             Child<QWidget>(sheet.get(), "encodingCombo"));
+    auto* combo = Child<QComboBox>(sheet.get(), "encodingCombo");
+    QCOMPARE(combo->currentText(), QString("Automatic"));
+    setStartFields(sheet.get(), dataPath("in/a.txt"));
+    combo->setCurrentIndex(combo->findText("Windows-1252"));
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->m_encoding, std::string("Windows-1252"));
+    QCOMPARE(sheet->SniffDelimiter(PathToCore(dataPath("in/a.txt"))), ';');
+    QCOMPARE(sheet->m_previewText, std::string("Zo\xC3\xAB;1\n"));
+    click(sheet.get(), "backButton");
+    QCOMPARE(combo->currentText(), QString("Windows-1252"));
+    combo->setCurrentIndex(0);
+    click(sheet.get(), "nextButton");
+    QCOMPARE(sheet->m_encoding, std::string());
   }
 
   // A new file specification empties a default output definition and the file set; the same one
