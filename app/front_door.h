@@ -15,8 +15,9 @@ struct FrontDoor {
   std::function<int(CommandLineMode mode)> withWindows;
 };
 
-// Picks the mode of `argv` (argc entries, the program's name first) and runs it. Returns the exit
-// status (base/exit_status.h).
+// Loads the translations, picks the mode of `argv` (argc entries, the program's name first) and runs it.
+// Returns the exit status (base/exit_status.h); a failure that nothing below handled (out of memory, say)
+// removes the files in the making and is reported with status 1.
 int RunProgram(int argc, char** argv, const FrontDoor& door);
 
 } // namespace trellion

@@ -6,12 +6,18 @@
 #include "app/options.h"
 #include "cli/interrupt.h"
 #include "engine/parallel.h"
+#include "engine/temp_registry.h"
 #include "res/strings.h"
 #include "res/translations.h"
 #include "wizard/gui_app.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>

@@ -2,10 +2,8 @@
 // program it hands over to.
 #include "app/desktop.h"
 #include "app/front_door.h"
-#include "res/translations.h"
 
 int main(int argc, char** argv) {
-  trellion::LoadTranslations();
   trellion::FrontDoor door;
   door.withWindows = [argv](trellion::CommandLineMode) { return trellion::ExecDesktopProgram(argv); };
   return trellion::RunProgram(argc, argv, door);

@@ -16,6 +16,7 @@
 #include "res/translations.h"
 #include "script/job_script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -57,6 +58,18 @@ static int usageError(ConsoleHost& host, std::string_view text) {
 static int commandLineError(ConsoleHost& host, std::string_view text) {
   host.error(text);
   return kExitUsage;
+}
+
+// The exit status of a run that wrote lines to standard output: a line lost (a full disk, a closed
+// terminal) fails the run like any other write, however its files went.
+static int withOutputChecked(ConsoleHost& host, int status) {
+  errno = 0;
+  std::cout.flush();
+  host.noteOutput();
+  if (host.outputError() == 0)
+    return status;
+  host.fileError(FileError("standard output", host.outputError(), "write"));
+  return std::max(status, static_cast<int>(kExitNotWritten));
 }
 
 int RunWizard() {
@@ -245,9 +258,13 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
     }
   }
   RemoveEmptyOutputDirectories();
-  int status = ExitStatusOf(total, host.errorsReported());
-  if (report)
+  int status = withOutputChecked(host, ExitStatusOf(total, host.errorsReported()));
+  if (report) {
     report->close(status);
+    // A report on standard output is checked like the lines before it, unless those failed already.
+    if (host.outputError() == 0)
+      status = withOutputChecked(host, status);
+  }
   return status;
 }
 
@@ -320,8 +337,10 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
   // Like the "written to" lines: English into a pipe, for scripts.
   std::string line(::isatty(STDOUT_FILENO) == 1 ? LoadString(IDS_SCRIPT_SAVED)
                                                 : LoadSourceString(IDS_SCRIPT_SAVED));
+  errno = 0;
   std::cout << line.replace(line.find("%s"), 2, path) << '\n';
-  return kExitWritten;
+  host.noteOutput();
+  return withOutputChecked(host, kExitWritten);
 }
 
 int RunHeadless(const RunnerOptions& options) {
@@ -398,7 +417,7 @@ int RunCommandLine(std::string_view commandLine) {
     return commandLineError(host, FormatString(IDS_NO_FILES_MATCH, inQuotes(job.m_fileSpec)));
   RunSummary summary = job.Run(host, job.m_skipLines);
   RemoveEmptyOutputDirectories();
-  return ExitStatusOf(summary, host.errorsReported());
+  return withOutputChecked(host, ExitStatusOf(summary, host.errorsReported()));
 }
 
 int RunSwitches(const std::vector<std::string>& args) {

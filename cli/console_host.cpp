@@ -69,11 +69,19 @@ void ConsoleHost::message(std::string_view text) {
     // Scripts read this line from a pipe: there it is the English text whatever the language.
     std::string line(io_.outIsTerminal ? written : LoadSourceString(IDS_SORTED_WRITTEN));
     line += text.substr(written.size());
+    errno = 0;
     io_.out << oneLine(line) << '\n' << std::flush;
+    noteOutput();
     return;
   }
   ++errors_;
   error(currentFile_.empty() ? std::string(text) : currentFile_ + ": " + std::string(text));
+}
+
+void ConsoleHost::noteOutput() {
+  // The first failure is kept: the stream writes nothing more once it has failed.
+  if (!io_.out && outputError_ == 0)
+    outputError_ = errno != 0 ? errno : EIO;
 }
 
 void ConsoleHost::fileBegins(std::string_view path) {

@@ -65,6 +65,11 @@ public:
   // Number of files the policy skipped, and of errors reported, so far.
   int skippedByPolicy() const { return skipped_; }
   int errorsReported() const { return errors_; }
+  // The errno of the first failed write of a "written to" line to standard output (0: none), for
+  // the caller to report: a run whose lines were lost has not succeeded.
+  int outputError() const { return outputError_; }
+  // Notes a failure of the output stream after a write to it (see outputError()).
+  void noteOutput();
 
   // Writes "trellion: <text>" on standard error (the line break of a message becomes a blank).
   void error(std::string_view text);
@@ -80,6 +85,7 @@ private:
   RunReport* report_ = nullptr;
   int skipped_ = 0;
   int errors_ = 0;
+  int outputError_ = 0;
   // Progress bar state.
   bool progressOpen_ = false;
   bool barShown_ = false;

@@ -68,11 +68,22 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
 // ---- OutputFile ----
 
 OutputFile::OutputFile(int fd, std::string name, bool owned, std::size_t bufferSize)
-    : fd_(fd), owned_(owned), name_(std::move(name)), buffer_(bufferSize ? new char[bufferSize] : nullptr),
-      capacity_(bufferSize) {}
+    : fd_(fd), owned_(owned), capacity_(bufferSize) {
+  // An owned descriptor is closed however the construction ends: no destructor runs after a throw.
+  try {
+    name_ = std::move(name);
+    if (bufferSize)
+      buffer_.reset(new char[bufferSize]);
+  } catch (...) {
+    if (owned_)
+      ::close(fd_);
+    throw;
+  }
+}
 
-OutputFile::OutputFile(std::string& memory, std::string name)
-    : memory_(&memory), name_(std::move(name)), buffer_(new char[16 << 10]), capacity_(16 << 10) {}
+OutputFile::OutputFile(std::string& memory, std::string name, std::size_t limit)
+    : memory_(&memory), memoryLimit_(limit), name_(std::move(name)), buffer_(new char[16 << 10]),
+      capacity_(16 << 10) {}
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0 && owned_)
@@ -80,9 +91,10 @@ OutputFile::~OutputFile() {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(other.fd_), memory_(other.memory_), owned_(other.owned_), name_(std::move(other.name_)),
-      buffer_(std::move(other.buffer_)), capacity_(other.capacity_), used_(other.used_),
-      writeBackEvery_(other.writeBackEvery_), written_(other.written_), writeBackFrom_(other.writeBackFrom_) {
+    : fd_(other.fd_), memory_(other.memory_), memoryLimit_(other.memoryLimit_), owned_(other.owned_),
+      name_(std::move(other.name_)), buffer_(std::move(other.buffer_)), capacity_(other.capacity_),
+      used_(other.used_), writeBackEvery_(other.writeBackEvery_), written_(other.written_),
+      writeBackFrom_(other.writeBackFrom_) {
   other.fd_ = -1;
   other.memory_ = nullptr;
   other.capacity_ = 0;
@@ -95,6 +107,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
       ::close(fd_);
     fd_ = other.fd_;
     memory_ = other.memory_;
+    memoryLimit_ = other.memoryLimit_;
     owned_ = other.owned_;
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
@@ -128,6 +141,8 @@ static void writeAll(int fd, const char* data, std::size_t n, const std::string&
 
 void OutputFile::put(const char* data, std::size_t n) {
   if (memory_) {
+    if (n > memoryLimit_ - std::min(memoryLimit_, memory_->size()))
+      throw OutputOverLimit{};
     memory_->append(data, n);
     return;
   }
@@ -136,6 +151,8 @@ void OutputFile::put(const char* data, std::size_t n) {
 }
 
 void OutputFile::write(std::string_view bytes) {
+  if (bytes.empty())
+    return; // the buffer may be null: nothing to copy
   if (used_ + bytes.size() > capacity_) {
     flush();
     if (bytes.size() >= capacity_) {
@@ -162,6 +179,14 @@ void OutputFile::wrote(std::size_t n) {
   ::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(written_ - writeBackFrom_),
                     SYNC_FILE_RANGE_WRITE);
   writeBackFrom_ = written_;
+}
+
+int OutputFile::closeDescriptor() noexcept {
+  if (fd_ < 0 || !owned_)
+    return 0;
+  const int fd = fd_;
+  fd_ = -1;
+  return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
 void OutputFile::close(bool sync) {
@@ -236,6 +261,7 @@ ReplacingOutput::ReplacingOutput(std::string target, std::size_t bufferSize)
   constexpr std::size_t kLongestName = 255; // NAME_MAX of the common Linux file systems
   base = base.substr(0, std::min(base.size(), kLongestName - 1 - kSuffix.size()));
   temp_ = dir + "." + base + std::string(kSuffix);
+  std::string name = target_; // copied before the file exists: nothing but its buffer can fail later
   // Signals wait from the file's creation until it is tracked: an interrupt between the two would
   // leave it behind (the handler removes only tracked files).
   SignalsBlocked held;
@@ -252,7 +278,15 @@ ReplacingOutput::ReplacingOutput(std::string target, std::size_t bufferSize)
     temp_.clear();
     throw FileError(target_, ENOMEM, "create");
   }
-  file_ = OutputFile(fd, target_, true, bufferSize);
+  try {
+    file_ = OutputFile(fd, std::move(name), true, bufferSize);
+  } catch (...) {
+    // Its buffer could not be had: the file (already closed) goes now, as no destructor will run.
+    ::unlink(temp_.c_str());
+    UntrackTemporaryFile(temp_.c_str());
+    temp_.clear();
+    throw;
+  }
   // The file is synced when committed: its disk writes start early instead of all at that point.
   file_.startWritesEvery(8 << 20);
 }
@@ -295,6 +329,9 @@ int ReplacingOutput::syncWritten() noexcept {
     syncError_ = errno;
   else
     syncError_ = 0;
+  // Closed at once: a file waiting for its commit holds no descriptor.
+  if (int e = file_.closeDescriptor(); e != 0 && syncError_ == 0)
+    syncError_ = e;
   return syncError_;
 }
 
@@ -358,16 +395,21 @@ bool ReplacingOutput::commitIfAbsent(bool syncFolder) {
 }
 
 void ReplacingOutput::syncDirectory() {
+  // A failed sync is reported, though the new file is already in place.
+  if (int e = SyncDirectory(directoryOf(destination_)); e != 0)
+    throw FileError(target_, e, "fsync");
+}
+
+int SyncDirectory(const std::string& directory) {
   // The rename is only durable once the directory is synced. A directory we may not open cannot be
-  // synced by us at all; a failed sync is reported, though the new file is already in place.
-  int dirfd = ::open(directoryOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // synced by us at all; a file system that cannot sync directories has nothing to report.
+  int dirfd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0)
-    return;
+    return 0;
   int synced = ::fsync(dirfd);
   int e = errno;
   ::close(dirfd);
-  if (synced != 0 && e != EINVAL && e != EROFS)
-    throw FileError(target_, e, "fsync");
+  return synced != 0 && e != EINVAL && e != EROFS ? e : 0;
 }
 
 // ---- TempFile ----

@@ -8,6 +8,7 @@
 //  - LineReader: reads a file back line by line (lines end at LF) through one block buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,13 +44,17 @@ private:
   std::uint64_t size_ = 0;
 };
 
+// Thrown by an OutputFile writing to memory when the output would pass its limit.
+struct OutputOverLimit {};
+
 class OutputFile {
 public:
   OutputFile() = default;
   // Writes to an open descriptor; `name` names it in errors. Takes ownership when `owned`.
   OutputFile(int fd, std::string name, bool owned, std::size_t bufferSize = 1 << 20);
   // Writes into `memory` (appended to; it must outlive the writer); `name` names it in errors.
-  OutputFile(std::string& memory, std::string name);
+  // A write that would take `memory` past `limit` bytes throws OutputOverLimit instead.
+  OutputFile(std::string& memory, std::string name, std::size_t limit = SIZE_MAX);
   ~OutputFile();
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -62,6 +67,8 @@ public:
   void flush();
   // Flushes, optionally fsyncs, and closes; throws FileError. Safe to call twice.
   void close(bool sync = false);
+  // Closes the descriptor without writing what is buffered: 0, or the errno of a failed close.
+  int closeDescriptor() noexcept;
   // Starts the disk writes of every `bytes` written as they come, so that a sync at the end waits
   // for the last of them only (a hint: failures are left to that sync).
   void startWritesEvery(std::size_t bytes) { writeBackEvery_ = bytes; }
@@ -74,6 +81,7 @@ private:
 
   int fd_ = -1;
   std::string* memory_ = nullptr; // the text written into instead of a descriptor
+  std::size_t memoryLimit_ = SIZE_MAX;
   bool owned_ = false;
   std::string name_;
   std::unique_ptr<char[]> buffer_; // not value-initialised: every byte is written before it is read
@@ -109,8 +117,9 @@ public:
   // The first half of a commit, for a caller that syncs many files at once: flushes and gives the
   // file its mode, leaving it open for syncWritten(). Throws FileError naming the target.
   void finishBytes();
-  // Fsyncs the file after finishBytes(); 0 or the errno of the failure, which the commit then
-  // reports. Touches nothing but the descriptor: another thread may call it while the owner waits.
+  // Fsyncs and closes the file after finishBytes(); 0 or the errno of the failure, which the commit
+  // then reports. Touches nothing but the descriptor: another thread may call it while the owner
+  // waits.
   int syncWritten() noexcept;
   // The directory whose entry the commit changes.
   std::string directory() const;
@@ -131,6 +140,10 @@ private:
   bool written_ = false;       // flushed, synced and closed, ready to be renamed
   bool done_ = false;
 };
+
+// Fsyncs a directory, so that the renames in it last: 0, or the errno of a failed sync (none when
+// the directory cannot be opened or its file system does not sync directories).
+int SyncDirectory(const std::string& directory);
 
 // A scratch file "SS......" in the temporary directory (TMPDIR or /tmp), removed when destroyed.
 class TempFile {

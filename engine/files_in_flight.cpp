@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -120,15 +122,64 @@ FilesInFlight::~FilesInFlight() {
 }
 
 bool FilesInFlight::start(unsigned threads) {
+  threads_ = threads;
   capacity_ = CapacityFor(threads);
   share_ = job_.m_bufferSize / capacity_;
-  for (unsigned i = 0; i < threads; ++i) {
+  startWorkers();
+  return !workers_.empty();
+}
+
+void FilesInFlight::startWorkers() {
+  // Room for every worker first: a started thread is never dropped joinable by a failed push_back.
+  workers_.reserve(threads_);
+  for (unsigned i = 0; i < threads_; ++i) {
     std::thread worker = StartQuietThread([this] { workerLoop(); });
     if (!worker.joinable())
       break;
     workers_.push_back(std::move(worker));
   }
-  return !workers_.empty();
+}
+
+void FilesInFlight::endWorkers() {
+  {
+    // The syncs queued go first: their files close, and give their descriptors back.
+    std::unique_lock<std::mutex> lock(mutex_);
+    holdSorts_ = true;
+    work_.notify_all();
+    done_.wait(lock, [this] { return running_ == 0 && (toSync_.empty() || workers_.empty()); });
+    ending_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : workers_)
+    t.join();
+  workers_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  ending_ = false;
+  holdSorts_ = false;
+}
+
+bool FilesInFlight::runAlone(const std::string& input, const std::string& output) {
+  if (!drain())
+    return false;
+  return runAloneNow(input, output);
+}
+
+bool FilesInFlight::runAloneNow(const std::string& input, const std::string& output) {
+  // The file alone has the run's threads and descriptors: the workers end until it is done, and no
+  // file in flight holds an open output meanwhile.
+  endWorkers();
+  const bool going = runAlone_(input, output);
+  startWorkers();
+  if (workers_.empty()) {
+    // No thread to be had any more: what is left in flight is sorted here, one file at a time.
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Slot* slot : toSort_) {
+      slot->fits = false;
+      slot->sorted = true;
+    }
+    toSort_.clear();
+  }
+  return going;
 }
 
 bool FilesInFlight::accepts(const std::string&, const std::string& output) const {
@@ -145,8 +196,13 @@ bool FilesInFlight::add(const std::string& input, const std::string& output) {
   slot->output = output;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    toSort_.push_back(slot.get());
     window_.push_back(std::move(slot));
+    try {
+      toSort_.push_back(window_.back().get());
+    } catch (...) {
+      window_.pop_back(); // never sorted: nothing of it exists yet
+      throw;
+    }
   }
   work_.notify_one();
   return settle(capacity_ - 1);
@@ -219,6 +275,19 @@ void FilesInFlight::prepare(Slot& slot) {
   slot.prepared = true;
   if (!slot.fits || slot.failure)
     return;
+  // A want of memory here is the file's own, reported at its turn; what was made is dropped then.
+  try {
+    prepareOutput(slot);
+  } catch (const std::bad_alloc&) {
+    slot.out.reset();
+    slot.failure = std::current_exception();
+  } catch (const std::length_error&) {
+    slot.out.reset();
+    slot.failure = std::current_exception();
+  }
+}
+
+void FilesInFlight::prepareOutput(Slot& slot) {
   std::string failedDirectory;
   int error = 0;
   if (!CreateOutputDirectories(slot.output, failedDirectory, error, slot.madeDirs)) {
@@ -233,6 +302,12 @@ void FilesInFlight::prepare(Slot& slot) {
     out->finishBytes();
     slot.out = std::move(out);
   } catch (const FileError& e) {
+    if (e.error == EMFILE || e.error == ENFILE) {
+      // No descriptor while others are in flight: the file goes alone at its turn, with them all.
+      slot.fits = false;
+      std::string().swap(slot.bytes);
+      return;
+    }
     slot.writeError.emplace(e);
     return;
   }
@@ -257,7 +332,7 @@ bool FilesInFlight::commitFront() {
   struct stat st {};
   if (!slot->fits || (!slot->failure && ::lstat(slot->output.c_str(), &st) == 0)) {
     slot->out.reset();
-    if (!runAlone_(slot->input, slot->output)) {
+    if (!runAloneNow(slot->input, slot->output)) {
       stop();
       return false;
     }
@@ -299,9 +374,20 @@ bool FilesInFlight::commitFront() {
       return false;
     }
   }
-  if (slot->failure)
-    std::rethrow_exception(slot->failure);
   FileResult result = slot->result;
+  if (slot->failure) {
+    // What went wrong away from this thread becomes this file's error; anything else is the run's.
+    result = FileResult::Failed;
+    try {
+      std::rethrow_exception(slot->failure);
+    } catch (const FileError& e) {
+      host_.fileError(e);
+    } catch (const std::bad_alloc&) {
+      host_.message(LoadString(IDS_NO_MEMORY));
+    } catch (const std::length_error&) {
+      host_.message(LoadString(IDS_NO_MEMORY));
+    }
+  }
   if (result == FileResult::Written && slot->writeError) {
     host_.fileError(*slot->writeError);
     result = FileResult::Failed;
@@ -339,7 +425,7 @@ bool FilesInFlight::runTask(std::unique_lock<std::mutex>& lock) {
   if (sync) {
     slot = toSync_.front();
     toSync_.pop_front();
-  } else if (!toSort_.empty()) {
+  } else if (!toSort_.empty() && !holdSorts_) {
     slot = toSort_.front();
     toSort_.pop_front();
   } else {
@@ -378,7 +464,7 @@ void FilesInFlight::sortFile(Slot& slot) {
 void FilesInFlight::workerLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    work_.wait(lock, [this] { return ending_ || !toSync_.empty() || !toSort_.empty(); });
+    work_.wait(lock, [this] { return ending_ || !toSync_.empty() || (!holdSorts_ && !toSort_.empty()); });
     if (ending_)
       return;
     runTask(lock);
@@ -410,16 +496,11 @@ void FilesInFlight::dropAll() {
 }
 
 void FilesInFlight::syncFolders(bool report) {
-  for (const std::string& folder : folders_) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-      continue;
-    int synced = ::fsync(fd);
-    int e = errno;
-    ::close(fd);
-    if (synced != 0 && e != EINVAL && e != EROFS && report)
+  // The outputs are in place and counted as written; a folder that would not sync is said of the
+  // folder, as for a file written alone.
+  for (const std::string& folder : folders_)
+    if (int e = SyncDirectory(folder); e != 0 && report)
       host_.fileError(FileError(folder, e, "fsync"));
-  }
   folders_.clear();
   commitsSinceSync_ = 0;
 }

@@ -72,6 +72,10 @@ public:
   bool drain();
   // Stops the run at the user's request: drops every file not committed.
   void cancel();
+  // Commits every file in flight, then runs a file that cannot go ahead through RunAlone, with the
+  // workers ended meanwhile: it has the run's threads and descriptors to itself. False once the
+  // run has stopped.
+  bool runAlone(const std::string& input, const std::string& output);
 
 private:
   struct Slot;
@@ -82,11 +86,17 @@ private:
   // Gives sorted files, in order, their directories and temporary outputs.
   void prepareSorted();
   void prepare(Slot& slot);
+  void prepareOutput(Slot& slot);
   // Tells the host what became of the oldest file, and commits its output. False: the run stops.
   bool commitFront();
   // Runs one task (a sync before a sort), with the lock held around it; false when none is queued.
   bool runTask(std::unique_lock<std::mutex>& lock);
   void sortFile(Slot& slot);
+  void startWorkers();
+  // Ends the workers once the syncs queued are done (sorts queued stay for the next ones).
+  void endWorkers();
+  // Runs a file through RunAlone with the workers ended.
+  bool runAloneNow(const std::string& input, const std::string& output);
   void workerLoop();
   // Stops the run: drops every file not committed.
   void stop();
@@ -102,6 +112,7 @@ private:
   RunAlone runAlone_;
   const bool hostPumps_; // whether engines give the host turns (the pumps are passed on)
   std::size_t capacity_ = 1;
+  unsigned threads_ = 1;
   std::uint64_t share_ = 0; // the bytes of the buffer for one file in flight
 
   std::deque<std::unique_ptr<Slot>> window_; // the files in flight, in order
@@ -117,6 +128,7 @@ private:
   int running_ = 0;            // tasks under way
   std::uint64_t finished_ = 0; // tasks done so far
   bool ending_ = false;
+  bool holdSorts_ = false;           // workers take syncs only
   std::atomic<bool> abandon_{false}; // engines at work give up their file
 };
 

@@ -20,21 +20,25 @@ OutputFile& ReplacingSink::open() {
 
 void ReplacingSink::commit() {
   open();
-  if (!mayReplace_) {
-    output_->commit();
-    return;
+  if (mayReplace_ && !output_->commitIfAbsent(false)) {
+    if (!mayReplace_()) {
+      output_->discard();
+      throw OutputNotReplaced{};
+    }
+    output_->commit(false);
+  } else if (!mayReplace_) {
+    output_->commit(false);
   }
-  if (output_->commitIfAbsent())
-    return;
-  if (!mayReplace_()) {
-    output_->discard();
-    throw OutputNotReplaced{};
-  }
-  output_->commit();
+  // The file is in place now, whatever the directory's sync says.
+  folderSyncError_ = SyncDirectory(output_->directory());
 }
 
-MemorySink::MemorySink(std::string& bytes, std::string name)
-    : file_(std::make_unique<OutputFile>(bytes, std::move(name))) {}
+std::string ReplacingSink::directory() const {
+  return output_ ? output_->directory() : std::string();
+}
+
+MemorySink::MemorySink(std::string& bytes, std::string name, std::size_t limit)
+    : file_(std::make_unique<OutputFile>(bytes, std::move(name), limit)) {}
 MemorySink::~MemorySink() = default;
 
 OutputFile& MemorySink::open() {

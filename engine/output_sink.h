@@ -5,6 +5,8 @@
 // takes the place of an earlier one; StreamSink writes straight to a file already open.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,10 +35,17 @@ public:
   explicit ReplacingSink(std::string path, std::function<bool()> mayReplace = {});
   ~ReplacingSink() override;
   OutputFile& open() override;
+  // Replaces the target, then syncs its directory: a failed sync leaves the output in place and is
+  // only noted (folderSyncError()), for the caller to report naming the directory.
   void commit() override;
+  // The errno of the directory's failed sync after commit(); 0 when it was synced.
+  int folderSyncError() const { return folderSyncError_; }
+  // The directory whose entry the commit changed.
+  std::string directory() const;
 
 private:
   std::string path_;
+  int folderSyncError_ = 0;
   std::function<bool()> mayReplace_;
   std::unique_ptr<ReplacingOutput> output_;
 };
@@ -47,8 +56,9 @@ struct OutputNotReplaced {};
 // An output kept in memory, for a file sorted away from the thread that writes the files.
 class MemorySink : public OutputSink {
 public:
-  // Appends the output to `bytes`, which must outlive the sink; `name` names it in errors.
-  MemorySink(std::string& bytes, std::string name);
+  // Appends the output to `bytes`, which must outlive the sink; `name` names it in errors. An output
+  // that would pass `limit` bytes throws OutputOverLimit.
+  MemorySink(std::string& bytes, std::string name, std::size_t limit = SIZE_MAX);
   ~MemorySink() override;
   OutputFile& open() override;
   void commit() override;

@@ -37,7 +37,9 @@ OutputWriter::OutputWriter(const OutputSettings& settings, OutputFile& out) : se
     plainItems_ = settings_.items;
   const std::size_t batches = plainItems_ ? batchesFor(settings_.threads) : 1;
   batches_.resize(batches);
-  // Without helpers (none to be had) the calling thread formats and writes.
+  // Without helpers (none to be had) the calling thread formats and writes. Room for them first: a
+  // started thread is never dropped joinable by a failed push_back.
+  workers_.reserve(batches > 2 ? batches - 2 : 0);
   for (std::size_t i = 0; i + 2 < batches; ++i) {
     std::thread helper = StartQuietThread([this] { workerLoop(); });
     if (!helper.joinable())

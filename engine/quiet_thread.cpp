@@ -5,9 +5,14 @@
 namespace trellion {
 
 SignalsBlocked::SignalsBlocked() {
-  sigset_t all;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
+  // The asynchronous signals only: a fault a thread raises itself (SIGSEGV, SIGBUS, ...) is
+  // delivered to it whatever the mask, and blocked it would end the process without the handler
+  // that removes the files in the making.
+  sigset_t asynchronous;
+  sigfillset(&asynchronous);
+  for (int fault : {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS})
+    sigdelset(&asynchronous, fault);
+  ::pthread_sigmask(SIG_BLOCK, &asynchronous, &saved_);
 }
 
 SignalsBlocked::~SignalsBlocked() {

@@ -2,7 +2,8 @@
 //
 // Signals are handled on the thread that runs the job: the interrupt cleanup there removes the
 // files the job has in the making, and only that thread creates, tracks and renames them. Every
-// other thread therefore starts with all signals blocked, and whoever starts one gets its own
+// other thread therefore starts with the asynchronous signals blocked (a fault it raises itself
+// still reaches the handler, on that thread), and whoever starts one gets its own
 // signal mask back unchanged, however the start ends.
 #pragma once
 
@@ -14,7 +15,7 @@
 
 namespace trellion {
 
-// Blocks every signal in the calling thread while it lives; restores the mask it found.
+// Blocks the asynchronous signals in the calling thread while it lives; restores the mask it found.
 class SignalsBlocked {
 public:
   SignalsBlocked();
@@ -26,7 +27,7 @@ private:
   sigset_t saved_;
 };
 
-// Starts `body` on a new thread with every signal blocked. An empty thread when none is to be had
+// Starts `body` on a new thread with the asynchronous signals blocked. An empty thread when none is to be had
 // (the process's thread limit, or no memory for it): every caller can then do the work itself.
 // Any other exception from the start (one thrown by copying `body`) is passed on. The calling
 // thread's signal mask is the same afterwards on every path.

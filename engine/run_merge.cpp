@@ -66,7 +66,9 @@ std::size_t descriptorsFree(std::size_t wanted) {
 }
 
 MergePlan planMerge(std::size_t runs, std::size_t fanIn, std::size_t free, unsigned threads) {
-  const std::size_t usable = free > kSpareDescriptors ? free - kSpareDescriptors : 0;
+  // The spares are kept only where the smallest merge (two runs into one output) fits beside them:
+  // below that, every free descriptor goes to the merge, which then takes more passes.
+  const std::size_t usable = free >= kSpareDescriptors + 3 ? free - kSpareDescriptors : free;
   MergePlan plan;
   plan.fanIn = std::min(fanIn, usable > 0 ? usable - 1 : 0);
   plan.group = std::min(plan.fanIn, kPassGroup);
@@ -159,6 +161,7 @@ void mergePass(std::vector<TempFile>& runs, std::size_t group, unsigned threads,
   const std::size_t helpersWanted = std::min<std::size_t>(std::max(1u, threads), groups) - 1;
   const std::size_t block = mergeBlock(group, helpersWanted + 1);
   std::vector<std::thread> helpers;
+  helpers.reserve(helpersWanted); // a started thread is never dropped joinable by a failed push_back
   for (std::size_t h = 0; h < helpersWanted; ++h) {
     {
       std::lock_guard<std::mutex> lock(mutex);

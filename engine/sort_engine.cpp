@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -72,23 +73,59 @@ FileResult CSortEngine::Process(const std::string& input, const std::string& out
   }
   // No file there now: one that appears before the output is complete (another run writing the
   // same path) is only replaced when the user or the overwrite policy says so.
+  longestLine_ = {};
   struct stat st {};
   bool existed = ::lstat(output.c_str(), &st) == 0;
   auto mayReplace = [this, &output] {
     return host_.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, output)) == Host::Answer::Yes;
   };
-  try {
-    InputFile in(input);
-    ReplacingSink sink(output, existed ? std::function<bool()>() : mayReplace);
-    return ProcessStream(in, sink, bufferSize, format, progress);
-  } catch (const FileError& e) {
-    host_.fileError(e);
-    return FileResult::Failed;
-  } catch (const OutputNotReplaced&) {
-    return FileResult::Skipped; // the host has said so
-  } catch (const RunCancelled&) {
-    return FileResult::Cancelled;
+  auto attempt = [&]() -> FileResult {
+    try {
+      InputFile in(input);
+      ReplacingSink sink(output, existed ? std::function<bool()>() : mayReplace);
+      FileResult result = ProcessStream(in, sink, bufferSize, format, progress);
+      // The output replaced its target; a directory that would not sync is said of the directory.
+      if (result == FileResult::Written && sink.folderSyncError() != 0)
+        host_.fileError(FileError(sink.directory(), sink.folderSyncError(), "fsync"));
+      return result;
+    } catch (const FileError& e) {
+      host_.fileError(e);
+      return FileResult::Failed;
+    } catch (const std::bad_alloc&) {
+      noMemory(); // the input's or the output's own buffers
+      return FileResult::Failed;
+    } catch (const std::length_error&) {
+      noMemory();
+      return FileResult::Failed;
+    } catch (const OutputNotReplaced&) {
+      return FileResult::Skipped; // the host has said so
+    } catch (const RunCancelled&) {
+      return FileResult::Cancelled;
+    }
+  };
+  // Every thread takes memory of its own (its stack, its allocator's arena): a file that finds too
+  // little beside them is sorted again on this thread alone, so that whether it can be sorted does
+  // not depend on the thread count. The bytes are the same either way.
+  const unsigned threads = m_threads;
+  deferNoMemory_ = threads > 1;
+  noMemoryDeferred_ = false;
+  FileResult result = attempt();
+  if (noMemoryDeferred_) {
+    deferNoMemory_ = false;
+    noMemoryDeferred_ = false;
+    m_threads = 1;
+    result = attempt();
+    m_threads = threads;
   }
+  deferNoMemory_ = false;
+  return result;
+}
+
+void CSortEngine::noMemory() {
+  if (deferNoMemory_)
+    noMemoryDeferred_ = true;
+  else
+    reportNoMemory();
 }
 
 namespace {
@@ -100,15 +137,37 @@ bool CSortEngine::ProcessInMemory(const std::string& input, std::string& bytes, 
                                   std::uint32_t bufferSize, const std::string& format, Progress* progress,
                                   FileResult& result) {
   inMemoryOnly_ = true;
+  longestLine_ = {};
   try {
-    InputFile in(input);
+    std::optional<InputFile> opened;
+    try {
+      opened.emplace(input);
+    } catch (const FileError& e) {
+      // No descriptor free while other files are in flight: this one goes alone, with them all.
+      if (e.error == EMFILE || e.error == ENFILE)
+        return false;
+      throw;
+    }
+    InputFile& in = *opened;
     if (!in.isRegular() || in.size() > largest)
       return false;
-    MemorySink sink(bytes, input);
+    // Its output waits in memory for its turn: no more of it than its share of the buffer, so
+    // that the files in flight together stay within the buffer whatever the format makes of them.
+    MemorySink sink(bytes, input, largest);
     result = ProcessStream(in, sink, bufferSize, format, progress);
   } catch (const FileError& e) {
     host_.fileError(e);
     result = FileResult::Failed;
+  } catch (const std::bad_alloc&) {
+    reportNoMemory();
+    result = FileResult::Failed;
+  } catch (const std::length_error&) {
+    reportNoMemory();
+    result = FileResult::Failed;
+  } catch (const OutputOverLimit&) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return false;
   } catch (const LargerThanBuffer&) {
     bytes.clear();
     return false;
@@ -130,15 +189,25 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
   try {
     return processStream(input, sink, bufferSize, format, progress);
   } catch (const FileError& e) {
-    host_.fileError(e);
+    host_.fileError(aboutThisInput(e, input.path()));
   } catch (const std::bad_alloc&) {
-    reportNoMemory();
+    noMemory();
   } catch (const std::length_error&) {
-    reportNoMemory();
+    noMemory();
   } catch (const RunCancelled&) {
     return FileResult::Cancelled;
   }
   return FileResult::Failed;
+}
+
+FileError CSortEngine::aboutThisInput(const FileError& error, const std::string& input) {
+  // A scratch file or the scratch folder means nothing without the file whose sort it stopped.
+  const std::string scratch = TemporaryFileIn(TemporaryDirectory());
+  if (error.path.compare(0, scratch.size(), scratch) != 0 && error.path != TemporaryDirectory())
+    return error;
+  if (!error.reasonText.empty())
+    return FileError(input + ": " + error.path, error.operation, error.reasonText);
+  return FileError(input + ": " + error.path, error.error, error.operation);
 }
 
 void CSortEngine::reportNoMemory() {
@@ -306,7 +375,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
       runs.size(), wanted,
       descriptorsFree(std::max(wanted + 1, passThreads * (kPassGroup + 1)) + kSpareDescriptors), passThreads);
   if (runs.size() > 1 && plan.fanIn < 2)
-    throw FileError(TemporaryDirectory(), EMFILE, "open");
+    throw FileError(TemporaryFileIn(TemporaryDirectory()), EMFILE, "open");
   // Every pass moves every byte of the runs once: the bar's share of the merge goes to the passes
   // in equal parts.
   std::uint64_t totalBytes = 0;

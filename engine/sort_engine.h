@@ -38,6 +38,7 @@ namespace trellion {
 
 class Host;
 class InputFile;
+struct FileError;
 class OutputFile;
 class Progress;
 class TempFile;
@@ -58,8 +59,9 @@ public:
                      const std::string& format, Progress* progress);
   // Sorts `input` into `bytes` in memory, reporting to the host as Process does, for a file sorted
   // in one piece (one of several files in flight). Returns false, having reported nothing, when the
-  // file is not a regular file of at most `largest` bytes, or turns out larger than `bufferSize`;
-  // otherwise true, with `result` set.
+  // file is not a regular file of at most `largest` bytes, turns out larger than `bufferSize`, makes
+  // an output of more than `largest` bytes, or cannot be opened for want of a descriptor; otherwise true,
+  // with `result` set.
   bool ProcessInMemory(const std::string& input, std::string& bytes, std::uint64_t largest,
                        std::uint32_t bufferSize, const std::string& format, Progress* progress,
                        FileResult& result);
@@ -100,8 +102,12 @@ private:
   // Writes the file's byte-order mark and the kept header lines, formatted with the current items
   // and line end.
   void writeHeader(OutputFile& out);
+  // `error`, naming `input` too when it is about scratch files (which only the input explains).
+  static FileError aboutThisInput(const FileError& error, const std::string& input);
   // Reports that the file could not be sorted for want of memory.
   void reportNoMemory();
+  // The same, or only notes it when a retry on one thread is to come (Process).
+  void noMemory();
   // Merges the runs into the formatted output, after passes that merge groups of them while they
   // are too many for one merge; removes the runs.
   void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
@@ -118,6 +124,8 @@ private:
   EncodingChoice encoding_ = EncodingChoice::Automatic;
   std::unique_ptr<CodePage> codePage_; // the job's code page, when it names one
   bool inMemoryOnly_ = false;          // a file larger than the buffer is refused (ProcessInMemory)
+  bool deferNoMemory_ = false;         // a want of memory is only noted: the file is tried again
+  bool noMemoryDeferred_ = false;      // noted so
 };
 
 } // namespace trellion

@@ -1,5 +1,6 @@
 #include "engine/sort_job.h"
 
+#include "base/file_error.h"
 #include "base/host.h"
 #include "engine/fileio.h"
 #include "engine/files_in_flight.h"
@@ -9,7 +10,9 @@
 #include "res/strings.h"
 
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 
 namespace trellion {
@@ -124,6 +127,26 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
     summary.failed = 1;
     return summary;
   }
+  // A failure that no file's own handling took (memory for the run's own lists, say) ends the run
+  // with an error, after every file in the making has been dropped on the way out; the file in
+  // progress, if any, is named.
+  try {
+    runFiles(host, skipLines, summary);
+  } catch (const FileError& e) {
+    host.fileError(e);
+    ++summary.failed;
+  } catch (const std::bad_alloc&) {
+    host.message(LoadString(IDS_NO_MEMORY));
+    ++summary.failed;
+  } catch (const std::exception& e) {
+    host.message(e.what());
+    ++summary.failed;
+  }
+  host.fileBegins({});
+  return summary;
+}
+
+void SortJob::runFiles(Host& host, int skipLines, RunSummary& summary) {
   CSortEngine engine(host, *this, skipLines);
   std::string base;
   PrepareFileSet(base, &host);
@@ -170,7 +193,7 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
       continue;
     }
     // The files before it are done first: what a file does may depend on them.
-    going = (!inFlight || inFlight->drain()) && runAlone(input, output);
+    going = inFlight ? inFlight->runAlone(input, output) : runAlone(input, output);
   }
   if (inFlight && going)
     inFlight->drain();
@@ -179,7 +202,6 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
   // a cancelled run.
   NoteLateCancel(summary, host);
   progress.close();
-  return summary;
 }
 
 bool SortJob::RunFilter(Host& host, InputFile& in, OutputFile& out) {

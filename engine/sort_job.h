@@ -3,6 +3,17 @@
 // SortJob is the job record plus the file set; the wizard's sheet inherits it and the command line
 // fills one. Run() carries out the job through a Host: it asks before overwriting, reports each
 // file written ("Sorted file was written to :") and each file error, and shows progress.
+//
+// How a run uses the machine. The calling thread alone talks to the host and creates, renames and
+// removes files. Small files go to the workers of files in flight (one per thread of the run),
+// each sorted in memory within its share of the buffer; a file that does not fit its share, or
+// finds no descriptor free beside the others, is sorted alone on the calling thread when its turn
+// comes, after the workers have ended: it then has the run's threads and open files to itself and
+// plans its merges within what is left. A failure away from the calling thread comes back with
+// its file and is reported as that file's error (a want of memory, a file error); whatever no file
+// took ends the run with an error, never the process. A file that runs out of memory with more
+// than one thread is sorted again on one, so that what can be sorted does not depend on the
+// thread count.
 #pragma once
 
 #include "engine/job.h"
@@ -51,6 +62,9 @@ public:
   bool RunFilter(Host& host, InputFile& in, OutputFile& out);
 
   FileSet m_fileSet;
+
+private:
+  void runFiles(Host& host, int skipLines, RunSummary& summary);
 };
 
 // Creates the missing directories above the file `path`. Returns 1, or 0 when one cannot be made.

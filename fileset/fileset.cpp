@@ -3,8 +3,10 @@
 #include "base/host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,7 +80,11 @@ bool Walk::list(int fd, std::string& names, std::vector<Entry>& entries) {
     return false;
   DIR* dir = ::fdopendir(listFd);
   if (!dir) {
+    const int e = errno;
     ::close(listFd);
+    // Without memory for the listing the walk cannot go on: not a directory to pass over.
+    if (e == ENOMEM)
+      throw std::bad_alloc();
     return false;
   }
   ::rewinddir(dir);

@@ -82,8 +82,8 @@ TEST_P(InjectedFailureTest, EachFailureEndsTheRunWithOneMessageAndNoLoss) {
   ASSERT_FALSE(calls.empty());
   restoreOld();
 
-  const std::regex message("trellion: (output/big\\.csv|temporary file in " + tmp + "): " + injection.reason +
-                           "\n");
+  const std::regex message("trellion: (output/big\\.csv|in/big\\.csv: temporary file in " + tmp +
+                           "): " + injection.reason + "\n");
   for (const Call& call : calls) {
     // The loader's own calls come before main, and a failed close after reading loses nothing:
     // only the files the run writes matter.
@@ -116,8 +116,12 @@ TEST_P(InjectedFailureTest, EachFailureEndsTheRunWithOneMessageAndNoLoss) {
     } else {
       EXPECT_EQ(r.status, 1) << r.err;
       ASSERT_EQ(messages.size(), 1u) << r.err;
-      EXPECT_TRUE(std::regex_match(messages[0], message)) << messages[0];
-      // Once renamed into place the new file stays: the message says its sync failed.
+      if (directorySync)
+        EXPECT_EQ(messages[0], "trellion: output: " + std::string(injection.reason) + "\n");
+      else
+        EXPECT_TRUE(std::regex_match(messages[0], message)) << messages[0];
+      // Once renamed into place the new file stays written: the message says its folder's sync
+      // failed.
       EXPECT_TRUE(now == (directorySync ? expected : std::string(kOld)))
           << "output of " << now.size() << " bytes";
       EXPECT_EQ(ModeOf(output), 0640u) << "a replaced file keeps its mode";

@@ -170,3 +170,58 @@ TEST_F(MemoryLimitsTest, StandardInputTakesTheMemoryItsInputNeeds) {
   EXPECT_EQ(endless.err.substr(0, said.size()), said) << endless.err;
   EXPECT_EQ(endless.out, "");
 }
+
+TEST_F(MemoryLimitsTest, WhetherAFileFitsTheAddressSpaceDoesNotDependOnTheThreads) {
+  // Two lines of 50 MB: near the limits below, the memory that every thread takes of its own (its
+  // stack, its allocator's arena) decides whether the file can be sorted, unless more threads
+  // fall back to one.
+  fs::create_directories(dir.file("in"));
+  {
+    std::ofstream big(dir.file("in/long.txt"), std::ios::binary);
+    std::string block(1 << 20, 'y');
+    for (int i = 0; i < 50; ++i)
+      big << block;
+    big << "\n";
+    block.assign(1 << 20, 'x');
+    for (int i = 0; i < 50; ++i)
+      big << block;
+    big << "\n";
+  }
+  for (std::int64_t megabytes : {300, 400, 440}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB of address space");
+    ChildResult one =
+        sort({"-S", "32000", "-k", "1AS", "--parallel", "1", "-o", "one", "in"}, megabytes << 20);
+    ChildResult two =
+        sort({"-S", "32000", "-k", "1AS", "--parallel", "2", "-o", "two", "in"}, megabytes << 20);
+    EXPECT_EQ(one.status, two.status) << one.err << two.err;
+    EXPECT_EQ(one.err, two.err);
+    EXPECT_EQ(fs::exists(dir.file("one/long.txt")), fs::exists(dir.file("two/long.txt")));
+    if (one.status == 0) {
+      EXPECT_TRUE(TempDir::read(dir.file("one/long.txt")) == TempDir::read(dir.file("two/long.txt")));
+    }
+    fs::remove_all(dir.file("one"));
+    fs::remove_all(dir.file("two"));
+    expectOnly("one", {});
+  }
+}
+
+TEST_F(MemoryLimitsTest, OutputsWaitingForTheirTurnStayWithinTheBuffer) {
+  // A format that repeats a column 300 times makes each small file's output some 20 MB: files in
+  // flight that kept theirs whole until their turn took hundreds of MB more with threads.
+  for (int i = 0; i < 40; ++i)
+    dir.write("in/f" + std::to_string(100 + i) + ".csv", CsvLines(115000, i + 1));
+  std::string format = "<<2>>";
+  for (int i = 1; i < 300; ++i)
+    format += ",<<2>>";
+  long peak[2] = {0, 0};
+  for (int threads : {1, 2}) {
+    const std::string out = "out" + std::to_string(threads);
+    ChildResult r = sort({"-d", ",", "-k", "1AI", "-F", format, "-q", "--parallel", std::to_string(threads),
+                          "-o", out, "in/*.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    peak[threads - 1] = r.peakRssKb;
+  }
+  EXPECT_TRUE(TempDir::read(dir.file("out1/f100.csv")) == TempDir::read(dir.file("out2/f100.csv")));
+  // A second thread adds its stack, its allocator's arena and its batches, not the waiting outputs.
+  EXPECT_LT(peak[1], peak[0] + 64 * 1024) << "peak RSS in KB with one thread: " << peak[0];
+}

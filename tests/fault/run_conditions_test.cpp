@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <regex>
@@ -70,7 +71,8 @@ TEST_F(RunConditionsTest, TemporaryDirectoryUnusableDuringALargeSort) {
     std::string message; // a regular expression
   };
   dir.write("not-a-dir", "");
-  // Named by where they are: a run file's own name means nothing to the user.
+  // Named by where they are, after the input they stopped: a run file's own name means nothing to
+  // the user.
   const Case cases[] = {
       {"TMPDIR is a file", dir.file("not-a-dir"), -1,
        "temporary file in " + dir.file("not-a-dir") + ": Not a directory"},
@@ -88,7 +90,7 @@ TEST_F(RunConditionsTest, TemporaryDirectoryUnusableDuringALargeSort) {
     spec.fileSizeLimit = c.fileSizeLimit;
     ChildResult r = RunChild(spec);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("trellion: " + c.message + "\n"))) << r.err;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("trellion: in/big\\.csv: " + c.message + "\n"))) << r.err;
     EXPECT_EQ(r.out, "Sorted file was written to : output/small.csv\n");
     EXPECT_EQ(TempDir::read(dir.file("output/big.csv")), kOld);
     expectNoLitter({"big.csv", "small.csv"});
@@ -105,10 +107,51 @@ TEST_F(RunConditionsTest, FullTemporaryFileSystemDuringALargeSort) {
                              "ls -A \"$TMPDIR\" >left.txt; exit $status";
   ChildResult r = RunChild(job({"in/big.csv"}, {"unshare", "-m", "sh", "-c", script, "sh"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "trellion: temporary file in " + tmp + ": No space left on device\n");
+  EXPECT_EQ(r.err, "trellion: in/big.csv: temporary file in " + tmp + ": No space left on device\n");
   EXPECT_EQ(TempDir::read(dir.file("left.txt")), "") << "run files left";
   EXPECT_EQ(TempDir::read(dir.file("output/big.csv")), kOld);
   EXPECT_EQ(Entries(dir.file("output")), std::vector<std::string>{"big.csv"});
+}
+
+// Under a low limit of open files every file is written at every thread count: files in flight
+// never hold so many outputs open that a file sorted alone, or the next one, finds none free.
+TEST_F(RunConditionsTest, ManyFilesUnderALowLimitOfOpenFilesAreAllWritten) {
+  struct Case {
+    const char* name;
+    int limit;
+    std::size_t bigBytes; // 0: none
+    int smallFiles;
+  };
+  const Case cases[] = {
+      {"a large file among small ones", 20, 9000000, 60},
+      {"many tiny files", 8, 0, 200},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir.file("in"));
+    std::vector<std::string> names;
+    if (c.bigBytes > 0) {
+      dir.write("in/f000.csv", CsvLines(c.bigBytes, 11));
+      names.push_back("f000.csv");
+    }
+    for (int i = 1; i <= c.smallFiles; ++i) {
+      std::string name = "f" + std::to_string(1000 + i) + ".csv";
+      dir.write("in/" + name, i % 2 ? kSmall : kSmallSorted);
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const char* threads : {"1", "2", "3", "8"}) {
+      SCOPED_TRACE(std::string(c.name) + ", --parallel " + threads);
+      fs::remove_all(dir.file("output"));
+      const std::string nofile = "--nofile=" + std::to_string(c.limit) + ":" + std::to_string(c.limit);
+      ChildSpec spec = job({"-q", "--parallel", threads, "in/*.csv"}, {"prlimit", nofile});
+      ChildResult r = RunChild(spec);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(Entries(dir.file("output")), names);
+      EXPECT_EQ(TempDir::read(dir.file("output/f1001.csv")), kSmallSorted);
+      EXPECT_EQ(Entries(tmp), std::vector<std::string>{}) << "run files left";
+    }
+  }
 }
 
 TEST_F(RunConditionsTest, UnreadableOrVanishingInputIsNamedAndTheOthersAreProcessed) {
@@ -201,15 +244,15 @@ TEST_F(RunConditionsTest, AReaderThatStopsEarlyEndsTheFilterQuietly) {
 }
 
 // Under a low limit of open files the merge takes fewer runs at a time, over more passes, and
-// gives the same bytes; below what a merge of two runs needs, one message names the temporary
-// directory and the earlier output stays.
+// gives the same bytes, down to the standard three, the input, the output and two runs; below
+// that, one message names the input and the temporary directory, and the earlier output stays.
 TEST_F(RunConditionsTest, LowLimitsOfOpenFilesGiveTheSameOutput) {
   dir.write("in/big.csv", CsvLines(5000000, 6)); // about 160 runs at the smallest buffer
   ChildResult unlimited = RunChild(job({"in/big.csv"}));
   ASSERT_EQ(unlimited.status, 0) << unlimited.err;
   const std::string whole = TempDir::read(dir.file("output/big.csv"));
   ASSERT_GT(whole.size(), 4000000u);
-  for (int limit : {128, 32, 20}) {
+  for (int limit : {128, 32, 20, 7}) {
     SCOPED_TRACE(limit);
     fs::remove(dir.file("output/big.csv"));
     const std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
@@ -219,9 +262,9 @@ TEST_F(RunConditionsTest, LowLimitsOfOpenFilesGiveTheSameOutput) {
     EXPECT_TRUE(TempDir::read(dir.file("output/big.csv")) == whole) << "output differs";
     expectNoLitter({"big.csv"});
   }
-  ChildResult tooFew = RunChild(job({"in/big.csv"}, {"prlimit", "--nofile=12:12"}));
+  ChildResult tooFew = RunChild(job({"in/big.csv"}, {"prlimit", "--nofile=6:6"}));
   EXPECT_EQ(tooFew.status, 1);
-  EXPECT_EQ(tooFew.err, "trellion: " + tmp + ": Too many open files\n");
+  EXPECT_EQ(tooFew.err, "trellion: in/big.csv: temporary file in " + tmp + ": Too many open files\n");
   EXPECT_TRUE(TempDir::read(dir.file("output/big.csv")) == whole) << "the earlier output was changed";
   expectNoLitter({"big.csv"});
 }
