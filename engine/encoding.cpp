@@ -231,6 +231,22 @@ void WriteInForm(OutputFile& out, TextForm form, std::string_view text, std::str
   out.write(scratch);
 }
 
+std::uint64_t Utf16Length(std::string_view utf8) {
+  // A character is one unit per byte that does not continue a sequence, and a lead byte of four
+  // (F0 up) adds the pair's second unit. Counted in blocks whose sums fit a byte, so that the
+  // compiler widens the loop.
+  std::uint64_t units = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t end = std::min(utf8.size(), at + 127);
+    unsigned char block = 0;
+    for (; at < end; ++at)
+      block += static_cast<unsigned char>(((bytes[at] & 0xC0) != 0x80) + (bytes[at] >= 0xF0));
+    units += block;
+  }
+  return 2 * units;
+}
+
 void EncodeUtf16(std::string_view utf8, bool bigEndian, std::string& out) {
   // Every byte of UTF-8 gives at most two of UTF-16.
   const std::size_t start = out.size();
