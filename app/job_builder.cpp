@@ -204,6 +204,15 @@ JobBuild BuildJob(const RunnerOptions& o, JobFields& job) {
   }
   if (o.unique)
     job.m_deleteDuplicates = *o.unique;
+  if (o.uniqueKey)
+    job.m_deleteDuplicateKeys = *o.uniqueKey;
+  // One line per key needs keys that give an order.
+  std::vector<SortKey> keys;
+  ParseSortFormat(keys, job.m_sortFormat);
+  if (job.m_deleteDuplicateKeys && !KeysUsable(keys)) {
+    build.error = LoadString(o.uniqueKey ? IDS_UNIQUE_KEY_NEEDS_KEYS : IDS_DUPLICATE_KEYS_NEED_KEYS);
+    return build;
+  }
   if (o.bufferSize)
     job.m_bufferSize = *o.bufferSize;
   if (!build.filter && !o.saveScript && job.m_fileSpec.empty())

@@ -14,13 +14,33 @@ static bool isKey(std::string_view piece) {
   }
   if (i == 0 || column < 1)
     return false;
-  auto takeOneOf = [&](char a, char b) {
-    if (i < piece.size() && ((piece[i] | 0x20) == a || (piece[i] | 0x20) == b))
-      ++i;
-  };
-  takeOneOf('a', 'd');
-  takeOneOf('s', 'i');
-  return i == piece.size();
+  // After the column, each of direction, case rule, N and Q at most once, in any order.
+  bool direction = false, caseRule = false, numeric = false, unquote = false;
+  for (; i < piece.size(); ++i) {
+    bool* seen = nullptr;
+    switch (piece[i] | 0x20) {
+    case 'a':
+    case 'd':
+      seen = &direction;
+      break;
+    case 's':
+    case 'i':
+      seen = &caseRule;
+      break;
+    case 'n':
+      seen = &numeric;
+      break;
+    case 'q':
+      seen = &unquote;
+      break;
+    default:
+      return false;
+    }
+    if (*seen)
+      return false;
+    *seen = true;
+  }
+  return true;
 }
 
 std::string BadSortKey(std::string_view text) {

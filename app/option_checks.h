@@ -11,7 +11,8 @@
 namespace trellion {
 
 // Checks a sort-key text: keys separated by ';' (empty pieces allowed, so "2AI;1DS;" is fine),
-// each a column number from 1 up, then optionally A or D, then optionally S or I (either case).
+// each a column number from 1 up, then in any order at most one of A or D, one of S or I, one N and
+// one Q (either case).
 // Returns the first piece that is not such a key, or an empty text when all are.
 std::string BadSortKey(std::string_view text);
 

@@ -119,6 +119,7 @@ struct Parser {
   CLI::App app{help(kDescription), "trellion"};
   std::string script, files, output, sort, format, delimiter, skip, header, bufferSize, parallel, saveScript;
   bool recursive = false, noRecursive = false, unique = false, noUnique = false;
+  bool uniqueKey = false, noUniqueKey = false;
   bool overwrite = false, noClobber = false, quiet = false, version = false;
   std::vector<std::string> inputs;
   CLI::Option *oScript, *oFiles, *oOutput, *oSort, *oFormat, *oDelimiter, *oSkip, *oHeader, *oBuffer,
@@ -144,9 +145,9 @@ struct Parser {
             ->type_name("DIR");
     app.add_flag("-r,--recursive", recursive, help("Also take matching files in subdirectories"));
     app.add_flag("--no-recursive", noRecursive, help("Do not search subdirectories"));
-    oSort =
-        app.add_option("-k,--sort", sort, help("Sort keys: <column>[A|D][S|I], ';' between, e.g. 2AI;1DS"))
-            ->type_name("KEYS");
+    oSort = app.add_option("-k,--sort", sort,
+                           help("Sort keys: <column>[A|D][S|I][N][Q], ';' between, e.g. 2AI;3DN"))
+                ->type_name("KEYS");
     oFormat =
         app.add_option("-F,--format", format, help("Output line, e.g. '<<2>>,<<1>>' (default: see below)"))
             ->type_name("FORMAT");
@@ -160,6 +161,9 @@ struct Parser {
             ->type_name("N");
     app.add_flag("-u,--unique", unique, help("Drop an output line equal to the one before it"));
     app.add_flag("--no-unique", noUnique, help("Keep duplicate output lines"));
+    app.add_flag("--unique-key", uniqueKey,
+                 help("Keep one line of each group whose sort keys compare equal"));
+    app.add_flag("--no-unique-key", noUniqueKey, help("Keep every line whatever its keys"));
     oBuffer = app.add_option("-S,--buffer-size", bufferSize,
                              help("Bytes sorted in memory at a time: 32000 to 4G-1, K/M/G = 1024^n"))
                   ->type_name("SIZE");
@@ -255,6 +259,8 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--recursive and --no-recursive"));
   if (parser.unique && parser.noUnique)
     return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--unique and --no-unique"));
+  if (parser.uniqueKey && parser.noUniqueKey)
+    return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--unique-key and --no-unique-key"));
   if (parser.overwrite && parser.noClobber)
     return usageError(FormatString(IDS_OPTIONS_CONFLICT, "--overwrite and --no-clobber"));
   OptionsParse result;
@@ -288,6 +294,8 @@ OptionsParse ParseRunnerOptions(const std::vector<std::string>& args) {
     o.recursive = parser.recursive ? 1 : 0;
   if (parser.unique || parser.noUnique)
     o.unique = parser.unique ? 1 : 0;
+  if (parser.uniqueKey || parser.noUniqueKey)
+    o.uniqueKey = parser.uniqueKey ? 1 : 0;
   if (parser.oSkip->count() > 0) {
     o.skipLines = parseSkip(parser.skip);
     if (!o.skipLines)

@@ -1,7 +1,8 @@
 // The GNU-style options of the headless runner, parsed with CLI11.
 //
 //   trellion [--script JOB.tsc] [--files SPEC] [--output DIR] [--recursive] [--sort FORMAT]
-//            [--format TEXT] [--delimiter TEXT] [--skip N] [--header N] [--unique] [--buffer-size SIZE]
+//            [--format TEXT] [--delimiter TEXT] [--skip N] [--header N] [--unique] [--unique-key]
+//            [--buffer-size SIZE]
 //            [--parallel N] [--overwrite | --no-clobber] [--quiet] [--save-script FILE] [FILES...]
 //
 // Every job option is optional so that it can override the script's value; a value left unset
@@ -28,6 +29,7 @@ struct RunnerOptions {
   std::optional<int> skipLines;            // --skip
   std::optional<int> headerLines;          // --header
   std::optional<int> unique;               // --unique 1, --no-unique 0
+  std::optional<int> uniqueKey;            // --unique-key 1, --no-unique-key 0
   std::optional<std::uint32_t> bufferSize; // --buffer-size in bytes
   std::optional<unsigned> parallel;        // --parallel: threads a file's sort may use
   std::optional<std::string> saveScript;   // --save-script: write the job here instead of running it

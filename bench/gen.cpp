@@ -1,6 +1,8 @@
 // trellion-gen: the benchmark's data generator and line-multiset digest.
 //
 //   trellion-gen data SEED MEGABYTES FILE   writes MEGABYTES MiB (whole lines) of benchmark data
+//   trellion-gen numeric SEED MEGABYTES FILE  the same with signed decimal amounts as the integer
+//   trellion-gen quoted SEED MEGABYTES FILE   the same with quoted "word, word" pairs as the word
 //   trellion-gen digest FILE                prints "lines bytes sum1 sum2" for the lines of FILE
 //
 // A data line is "id,word,integer,version,text" and about 90 bytes long:
@@ -10,6 +12,10 @@
 //   integer  0 to 10^9 without leading zeros
 //   version  major.minor.patch such as 3.14.159
 //   text     20 to 60 letters, digits and spaces
+// In numeric data the integer is an amount such as -12.5, +0.0042, 7.25e-3, 003 or 1e12 (at most 13
+// significant digits, so that every reader of doubles tells them apart). In quoted data the word is,
+// one time in two, a CSV field in quotes holding a comma, "Word, Word", and one time in eight a
+// doubled quote as well.
 // One line in sixteen repeats the word and integer of a recent line, so that removing duplicate
 // output lines has work to do. The same seed always gives the same bytes, whatever the machine, and
 // a smaller file is a prefix of a larger one of the same seed.
@@ -71,6 +77,12 @@ char* putUnsigned(char* out, std::uint64_t value) {
   return out;
 }
 
+char* putText(char* out, const char* text) {
+  const std::size_t n = std::strlen(text);
+  std::memcpy(out, text, n);
+  return out + n;
+}
+
 char* putPadded20(char* out, std::uint64_t value) {
   for (int i = 19; i >= 0; --i) {
     out[i] = static_cast<char>('0' + value % 10);
@@ -95,10 +107,13 @@ std::vector<Word> makeVocabulary(Random& random) {
   return words;
 }
 
+enum class Kind { Plain, Numeric, Quoted };
+
 class Generator {
 public:
-  explicit Generator(std::uint64_t seed)
-      : m_random(seed), m_idKey(mix64(seed ^ 0x5EEDULL)), m_vocabulary(makeVocabulary(m_random)) {}
+  explicit Generator(std::uint64_t seed, Kind kind = Kind::Plain)
+      : m_random(seed), m_idKey(mix64(seed ^ 0x5EEDULL)), m_vocabulary(makeVocabulary(m_random)),
+        m_kind(kind) {}
 
   // Writes one line at out (at most kMaxLine bytes) and returns its end.
   char* line(char* out) {
@@ -119,10 +134,19 @@ public:
     }
     m_recentWords[m_lineNumber % kRecent] = word;
     m_recentIntegers[m_lineNumber % kRecent] = integer;
-    std::memcpy(out, word.text.data(), word.length);
-    out += word.length;
+    if (m_kind == Kind::Quoted && integer % 2 == 0) {
+      const Word& other = m_vocabulary[integer % kVocabulary];
+      const bool doubled = integer % 8 == 0;
+      *out++ = '"';
+      out = putWord(out, word);
+      out = putText(out, doubled ? " \"\"of\"\", " : ", ");
+      out = putWord(out, other);
+      *out++ = '"';
+    } else {
+      out = putWord(out, word);
+    }
     *out++ = ',';
-    out = putUnsigned(out, integer);
+    out = m_kind == Kind::Numeric ? putAmount(out, integer) : putUnsigned(out, integer);
     *out++ = ',';
 
     out = putUnsigned(out, m_random.between(0, 19));
@@ -147,6 +171,44 @@ public:
   }
 
 private:
+  static char* putWord(char* out, const Word& word) {
+    std::memcpy(out, word.text.data(), word.length);
+    return out + word.length;
+  }
+
+  // A signed decimal amount made from `value` (below 10^9 + 1) and the next random numbers.
+  char* putAmount(char* out, std::uint64_t value) {
+    const unsigned sign = m_random.between(0, 11);
+    if (sign < 4)
+      *out++ = '-';
+    else if (sign == 4)
+      *out++ = '+';
+    switch (m_random.between(0, 4)) {
+    case 0:
+      return putUnsigned(out, value);
+    case 1: // a fraction of up to 4 digits
+      out = putUnsigned(out, value / 10000);
+      *out++ = '.';
+      return putUnsigned(out, value % 10000);
+    case 2: // small: 0.000ddd
+      out = putText(out, "0.000");
+      return putUnsigned(out, value % 1000000);
+    case 3: { // d.dddde+-XX
+      out = putUnsigned(out, value % 9 + 1);
+      *out++ = '.';
+      out = putUnsigned(out, value % 100000);
+      *out++ = 'e';
+      const unsigned exponent = m_random.between(0, 40);
+      if (exponent < 20)
+        *out++ = '-';
+      return putUnsigned(out, exponent < 20 ? 20 - exponent : exponent - 20);
+    }
+    default: // leading zeros
+      out = putText(out, "00");
+      return putUnsigned(out, value % 1000);
+    }
+  }
+
   void shuffleCase(Word& word) {
     std::uint64_t bits = m_random.next();
     for (unsigned i = 0; i < word.length; ++i, bits >>= 1)
@@ -160,6 +222,7 @@ private:
   std::vector<Word> m_vocabulary;
   std::array<Word, kRecent> m_recentWords{};
   std::array<std::uint64_t, kRecent> m_recentIntegers{};
+  Kind m_kind;
 };
 
 int fail(const char* what, const char* path) {
@@ -167,11 +230,11 @@ int fail(const char* what, const char* path) {
   return 1;
 }
 
-int writeData(std::uint64_t seed, std::uint64_t megabytes, const char* path) {
+int writeData(std::uint64_t seed, std::uint64_t megabytes, const char* path, Kind kind) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr)
     return fail("cannot create", path);
-  Generator generator(seed);
+  Generator generator(seed, kind);
   std::vector<char> block(kBlock + kMaxLine);
   const std::uint64_t target = megabytes * kMiB;
   std::uint64_t written = 0;
@@ -256,7 +319,7 @@ bool parseNumber(const char* text, std::uint64_t& value) {
 }
 
 int usage() {
-  std::fputs("usage: trellion-gen data SEED MEGABYTES FILE\n"
+  std::fputs("usage: trellion-gen data|numeric|quoted SEED MEGABYTES FILE\n"
              "       trellion-gen digest FILE\n",
              stderr);
   return 2;
@@ -265,11 +328,15 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "data") == 0) {
+  if (argc == 5) {
+    const Kind kind = std::strcmp(argv[1], "numeric") == 0  ? Kind::Numeric
+                      : std::strcmp(argv[1], "quoted") == 0 ? Kind::Quoted
+                                                            : Kind::Plain;
     std::uint64_t seed, megabytes;
-    if (!parseNumber(argv[2], seed) || !parseNumber(argv[3], megabytes))
+    if ((kind == Kind::Plain && std::strcmp(argv[1], "data") != 0) || !parseNumber(argv[2], seed) ||
+        !parseNumber(argv[3], megabytes))
       return usage();
-    return writeData(seed, megabytes, argv[4]);
+    return writeData(seed, megabytes, argv[4], kind);
   }
   if (argc == 3 && std::strcmp(argv[1], "digest") == 0)
     return printDigest(argv[2]);

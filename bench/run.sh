@@ -17,8 +17,13 @@
 # the one- and two-processor times it projects 4, 8 and 16 cores. Scenario M sorts 10,000 files of
 # about 10 KiB in three folders with --parallel 1 and with the default (same bytes).
 #
+# Scenario N sorts signed decimal amounts with a numeric key (`--sort "3AN;"`) against `sort -g`
+# (same order: the key columns are checked); Q sorts a CSV column whose fields are quoted with
+# commas inside, without their quotes (`--sort "2AIQ;"`), against `sort -f` on the same column as
+# sort splits it (a different order: only trellion's lines are checked).
+#
 # Environment (all optional):
-#   BENCH_ONLY="A B"      scenarios to run (default "A B C D E F G P M")
+#   BENCH_ONLY="A B"      scenarios to run (default "A B C D E F G N Q P M")
 #   BENCH_REPS=3          repetitions per side
 #   BENCH_DIR=/tmp/...    scratch folder for data, outputs and temporary files (default /tmp/trellion-bench)
 #   BENCH_SEED=1          data seed
@@ -36,7 +41,7 @@ set -euo pipefail
 export LC_ALL=C
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-only=${BENCH_ONLY:-A B C D E F G P M}
+only=${BENCH_ONLY:-A B C D E F G N Q P M}
 reps=${BENCH_REPS:-3}
 dir=${BENCH_DIR:-/tmp/trellion-bench}
 seed=${BENCH_SEED:-1}
@@ -67,7 +72,7 @@ note() { printf 'bench: %s\n' "$*" >&2; }
 [[ -x $gen ]] || die "no generator at $gen (run through 'make bench')"
 command -v "${trellion[0]}" >/dev/null || die "no trellion at ${trellion[0]} (run through 'make bench')"
 for s in $only; do
-  [[ $s =~ ^[A-GPM]$ ]] || die "unknown scenario '$s' in BENCH_ONLY (A to G, P, M)"
+  [[ $s =~ ^[A-GNQPM]$ ]] || die "unknown scenario '$s' in BENCH_ONLY (A to G, N, Q, P, M)"
 done
 for mb in $e_sizes; do
   [[ $mb =~ ^[1-9][0-9]*$ ]] || die "BENCH_E_SIZES must hold sizes in MiB, not '$mb'"
@@ -79,12 +84,15 @@ tmp="$dir/tmp"
 cleanup() { rm -rf "$out" "${tmp:?}"/* 2>/dev/null || true; }
 trap cleanup EXIT
 
-# data MB: prints the path of the MB MiB data file, generating it once (and its line digest).
+# data MB [KIND]: prints the path of the MB MiB data file of KIND (data, numeric or quoted; see
+# bench/gen.cpp), generating it once (and its line digest).
 data() {
+  local kind=${2:-data}
   local path="$dir/data/v1-s$seed-${1}M.csv"
+  [[ $kind == data ]] || path="$dir/data/v1-s$seed-${1}M-$kind.csv"
   if [[ ! -f $path || ! -f $path.digest ]]; then
     note "generating $path"
-    "$gen" data "$seed" "$1" "$path.partial" || die "the generator failed for $path"
+    "$gen" "$kind" "$seed" "$1" "$path.partial" || die "the generator failed for $path"
     "$gen" digest "$path.partial" >"$path.digest.partial" || die "cannot digest $path"
     mv "$path.partial" "$path" && mv "$path.digest.partial" "$path.digest"
   fi
@@ -165,6 +173,18 @@ check_keys() {
   fi
 }
 
+# check_lines LABEL INPUT TRELLION_OUT PEER_OUT: trellion's output holds the input's lines.
+check_lines() {
+  local want got place
+  [[ -f $3 ]] || die "trellion wrote no output file in $1" "expected: $3"
+  want=$(cat "$2.digest")
+  got=$("$gen" digest "$3")
+  if [[ $want != "$got" ]]; then
+    place=$(keep_failed "$1" "$3" "$4")
+    die "$1: trellion's output is not a permutation of its input" "outputs kept in $place"
+  fi
+}
+
 check_bytes() {
   local label=$1 mine=$2 theirs=$3 diff
   [[ -f $mine ]] || die "trellion wrote no output file in $label" "expected: $mine"
@@ -181,11 +201,14 @@ median() {
 
 rows=()
 declare -A per_mb
+a_ratio="" # the wall ratio of A, the bound of N
 
 # scenario ID MB: runs one scenario at one size and appends its table row.
 scenario() {
-  local id=$1 mb=$2 input name label
-  input=$(data "$mb")
+  local id=$1 mb=$2 input name label kind=data
+  [[ $id == N ]] && kind=numeric
+  [[ $id == Q ]] && kind=quoted
+  input=$(data "$mb" "$kind")
   name=$(basename "$input")
   label="$id ${mb}M"
   local big="$((mb * 5 / 4 + 1))M" # a buffer larger than the file: sorted in memory
@@ -203,6 +226,10 @@ scenario() {
     p_cmd=(sort -S 1M -t, -k2,2) ;;
   F) t_args=(--buffer-size "$big" --sort "2AS;3AS;" --format "<<2>>,<<3W-12F0>>" --unique)
     check=(bytes) ;;
+  N) t_args=(--buffer-size "$big" --sort "3AN;" --format "$whole_line")
+    p_cmd=(sort -g -t, -k3,3) check=(keys 3 exact) ;;
+  Q) t_args=(--buffer-size "$big" --sort "2AIQ;" --format "$whole_line")
+    p_cmd=(sort -t, -k2,2f) check=(lines) ;;
   esac
   local mine="$out/trellion/$name" theirs="$out/sort/$name"
   local t_run=("${trellion[@]}" --files "$input" --output "$out/trellion" --delimiter , --overwrite --quiet "${t_args[@]}")
@@ -225,6 +252,8 @@ scenario() {
     if ((rep == 1)); then
       if [[ ${check[0]} == bytes ]]; then
         check_bytes "$label" "$mine" "$theirs"
+      elif [[ ${check[0]} == lines ]]; then
+        check_lines "$label" "$input" "$mine" "$theirs"
       else
         check_keys "$label" "$input" "$mine" "$theirs" "${check[1]}" "${check[2]}"
       fi
@@ -241,11 +270,15 @@ scenario() {
   tb=$(median 4 "$f") pb=$(median 4 "$g")
   local cw kw
   cw=$(median 1 "$dir/times.cat") kw=$(median 1 "$dir/times.cp")
+  [[ $id == A ]] && a_ratio=$(awk -v t="$tw" -v p="$pw" 'BEGIN {print (p > 0 ? t / p : 0)}')
   rows+=("$(awk -v id="$id" -v mb="$mb" -v tw="$tw" -v pw="$pw" -v tc="$tc" -v pc="$pc" -v tr="$tr" \
-    -v pr="$pr" -v tb="$tb" -v pb="$pb" -v cw="$cw" -v kw="$kw" 'BEGIN {
+    -v pr="$pr" -v tb="$tb" -v pb="$pb" -v cw="$cw" -v kw="$kw" -v ar="$a_ratio" 'BEGIN {
       wr = pw > 0 ? tw / pw : 0; rr = pr > 0 ? tr / pr : 0
-      # E, the external sort at the default buffer of the wizard, is held to more than the others.
-      target = id == "G" ? "" : id == "E" ? (wr <= 0.7 && rr <= 1.0 ? "met" : "missed") : (wr <= 1.0 && rr <= 1.2 ? "met" : "missed")
+      # E, the external sort at the default buffer of the wizard, is held to more than the others;
+      # N to the wall ratio of A measured in the same run; Q has no peer of the same order.
+      if (id == "G" || id == "Q" || (id == "N" && ar == "")) target = ""
+      else if (id == "N") target = wr <= ar + 0 ? "met" : "missed"
+      else target = id == "E" ? (wr <= 0.7 && rr <= 1.0 ? "met" : "missed") : (wr <= 1.0 && rr <= 1.2 ? "met" : "missed")
       printf "| %s | %d MiB | %.2f | %.2f | **%.2f** | %.2f | %.2f | %.1f | %.1f | **%.2f** | %.1f | %.1f | %.2f | %.2f | %s |",
         id, mb, tw, pw, wr, tc, pc, tr / 1024, pr / 1024, rr, tb * 512 / (mb * 1048576), pb * 512 / (mb * 1048576), cw, kw, target
     }')")
@@ -351,7 +384,7 @@ files_scenario() {
 
 for id in $only; do
   case $id in
-  A | B | C | F) scenario "$id" "$mb_small" ;;
+  A | B | C | F | N | Q) scenario "$id" "$mb_small" ;;
   D | E)
     if [[ $id == D ]]; then id_sizes=$mb_large; else id_sizes=$e_sizes; fi
     for mb in $id_sizes; do
@@ -443,6 +476,11 @@ fi
   echo "- F: $mb_small MiB, \`--sort \"2AS;3AS;\" --format \"<<2>>,<<3W-12F0>>\" --unique\` in memory;"
   echo "  \`sort -t, -k2,2 -k3,3n | awk -F, '$f_awk' | uniq\` (outputs equal byte for byte)."
   echo "- G: scenario A at ${sizes// /, } MiB."
+  echo "- N: $mb_small MiB of signed decimal amounts in column 3 (\`trellion-gen numeric\`), \`--sort \"3AN;\"\` in"
+  echo "  memory; \`sort -g -t, -k3,3\` (the same order). Target: a wall ratio at most that of A."
+  echo "- Q: $mb_small MiB whose column 2 is, one line in two, a quoted field with a comma inside"
+  echo "  (\`trellion-gen quoted\`), \`--sort \"2AIQ;\"\` in memory; \`sort -t, -k2,2f\`, which splits at every comma"
+  echo "  and keeps the quotes (another order; only trellion's lines are checked)."
   echo "- P: A at $mb_small MiB and E at ${e_sizes%% *} MiB, trellion alone at one and two processors and"
   echo "  --parallel 1, 2, 3 and 8 (the same bytes at each)."
   echo "- M: 10,000 files of about 10 KiB (bench/many_files.sh) in three folders, \`--recursive --sort \"1AS;\"\`,"

@@ -20,10 +20,11 @@ struct JobFields {
   int m_skipLines = 0;                             // leading lines dropped from each input file (0..1000)
   std::string m_delimiterText;                     // the delimiter as typed (escapes not expanded)
   std::string m_delimiter;                         // after escape expansion; a run uses its first character
-  std::string m_sortFormat;                        // sort keys, "%d%c%c;" per key
+  std::string m_sortFormat;                        // sort keys, "%d%c%c;" per key (N, Q after)
   std::string m_outputFormat;                      // literal text and <<column>> references
   int m_deleteDuplicates = 0;                      // drop an output line equal to the one before it
-  std::string m_outputPath; // directory receiving the output files; default set by a run
+  int m_deleteDuplicateKeys = 0; // keep one line of each group whose sort keys compare equal
+  std::string m_outputPath;      // directory receiving the output files; default set by a run
   // The encoding asked for by name (encoding.h, KnownEncodings); empty: automatic.
   std::string m_encoding;
   // Not part of a script: when the output format is empty, write each record with its columns as

@@ -3,7 +3,10 @@
 #include "engine/lines.h"
 #include "res/strings.h"
 
+#include <bit>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -19,6 +22,10 @@ static bool isKeyChar(char c) {
   case 'i':
   case 'S':
   case 's':
+  case 'N':
+  case 'n':
+  case 'Q':
+  case 'q':
     return true;
   default:
     return c >= '0' && c <= '9';
@@ -42,6 +49,10 @@ static SortKey readKey(std::string_view run) {
       key.ascending = 0;
     else if (run[i] == 'S' || run[i] == 's')
       key.caseSensitive = 1;
+    else if (run[i] == 'N' || run[i] == 'n')
+      key.numeric = 1;
+    else if (run[i] == 'Q' || run[i] == 'q')
+      key.unquote = 1;
   }
   return key;
 }
@@ -67,9 +78,25 @@ std::string GetSortFormat(const std::vector<SortKey>& keys) {
     out += std::to_string(static_cast<long long>(k.column) + 1);
     out += k.ascending ? 'A' : 'D';
     out += k.caseSensitive ? 'S' : 'I';
+    if (k.numeric)
+      out += 'N';
+    if (k.unquote)
+      out += 'Q';
     out += ';';
   }
   return out;
+}
+
+std::string KeyLetterNotes(const SortKey& key) {
+  std::string notes;
+  for (auto [set, id] :
+       {std::pair{key.numeric, IDS_KEY_NUMERIC_NOTE}, std::pair{key.unquote, IDS_KEY_UNQUOTE_NOTE}}) {
+    if (!set)
+      continue;
+    notes += notes.empty() ? " - " : ", ";
+    notes += LoadString(id);
+  }
+  return notes;
 }
 
 std::vector<std::string> KeyListEntries(const std::vector<SortKey>& keys) {
@@ -77,7 +104,7 @@ std::vector<std::string> KeyListEntries(const std::vector<SortKey>& keys) {
   for (const SortKey& k : keys) {
     long long number = static_cast<long long>(k.column) + 1;
     entries.push_back(FormatString(IDS_COLUMN_N, number) + '(' + ColumnLetterName(static_cast<int>(number)) +
-                      ')');
+                      ')' + KeyLetterNotes(k));
   }
   return entries;
 }
@@ -165,6 +192,103 @@ int CompareNatural(std::string_view a, std::string_view b) {
 }
 int CompareNaturalNoCase(std::string_view a, std::string_view b) {
   return compareNatural<lower>(a, b);
+}
+
+std::string_view UnquotedKey(std::string_view field, std::string& scratch) {
+  if (field.size() < 2 || field.front() != '"' || field.back() != '"')
+    return field;
+  std::string_view inner = field.substr(1, field.size() - 2);
+  std::size_t pair = inner.find("\"\"");
+  if (pair == std::string_view::npos)
+    return inner;
+  scratch.assign(inner, 0, pair);
+  for (std::size_t i = pair; i < inner.size(); ++i) {
+    scratch += inner[i];
+    if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"')
+      ++i;
+  }
+  return scratch;
+}
+
+bool ReadKeyNumber(std::string_view s, double& value) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n && (s[i] == ' ' || s[i] == '\t'))
+    ++i;
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-'))
+    negative = s[i++] == '-';
+  const std::size_t start = i;
+  while (i < n && isDigit(s[i]))
+    ++i;
+  const std::size_t whole = i - start;
+  std::size_t fraction = 0;
+  if (i < n && s[i] == '.') {
+    while (i + 1 + fraction < n && isDigit(s[i + 1 + fraction]))
+      ++fraction;
+    if (whole + fraction > 0)
+      i += 1 + fraction;
+  }
+  if (whole + fraction == 0)
+    return false;
+  long long exponent = 0;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    const bool down = j < n && s[j] == '-';
+    if (j < n && (s[j] == '+' || s[j] == '-'))
+      ++j;
+    const std::size_t digits = j;
+    for (; j < n && isDigit(s[j]); ++j)
+      exponent = std::min<long long>(exponent * 10 + (s[j] - '0'), 1LL << 40);
+    if (j > digits) {
+      i = j;
+      exponent = down ? -exponent : exponent;
+    } else {
+      exponent = 0;
+    }
+  }
+  double v = 0;
+  auto [end, error] = std::from_chars(s.data() + start, s.data() + i, v, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    // Beyond a double: infinite when the first significant digit stands above the units, zero
+    // when below.
+    long long place = static_cast<long long>(whole);
+    for (std::size_t k = start; k < i && (s[k] == '0' || s[k] == '.'); ++k)
+      place -= s[k] == '0';
+    v = place + exponent > 0 ? HUGE_VAL : 0.0;
+  } else if (error != std::errc() || end != s.data() + i) {
+    return false;
+  }
+  value = negative ? -v : v;
+  if (value == 0)
+    value = 0.0; // -0 is 0
+  return true;
+}
+
+std::uint64_t NumberKey(std::string_view field) {
+  double value;
+  if (!ReadKeyNumber(field, value))
+    return 0;
+  // IEEE doubles order as integers once negative ones are turned over and positive ones lifted
+  // above them; the smallest, -infinity, is still above 0.
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  return bits >> 63 ? ~bits : bits | (1ULL << 63);
+}
+
+int CompareKeyFields(std::string_view a, std::string_view b, const SortKey& key, bool caseSensitive) {
+  if (key.unquote) {
+    thread_local std::string scratchA, scratchB;
+    a = UnquotedKey(a, scratchA);
+    b = UnquotedKey(b, scratchB);
+  }
+  if (key.numeric) {
+    const std::uint64_t na = NumberKey(a), nb = NumberKey(b);
+    if (na != nb)
+      return na < nb ? -1 : 1;
+    if (na != 0)
+      return 0;
+  }
+  return caseSensitive ? CompareNatural(a, b) : CompareNaturalNoCase(a, b);
 }
 
 } // namespace trellion

@@ -155,6 +155,13 @@ std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive) {
   return p;
 }
 
+std::uint64_t LetteredKeyPrefix(std::string_view field, const SortKey& key, bool caseSensitive) {
+  thread_local std::string scratch;
+  if (key.unquote)
+    field = UnquotedKey(field, scratch);
+  return key.numeric ? NumberKey(field) : KeyPrefix(field, caseSensitive);
+}
+
 static void appendLine(LineList& list, const char* line, std::size_t length, char delimiter,
                        const std::vector<SortKey>& keys) {
   SortRecord r{0, static_cast<std::uint32_t>(line - list.base), 0, 0};
@@ -163,7 +170,8 @@ static void appendLine(LineList& list, const char* line, std::size_t length, cha
     bool near = first.offset < SortRecord::kFarKey && first.length <= 0xFFFF;
     r.keyOffset = near ? static_cast<std::uint16_t>(first.offset) : SortRecord::kFarKey;
     r.keyLength = near ? static_cast<std::uint16_t>(first.length) : 0;
-    r.prefix = KeyPrefix(std::string_view(line + first.offset, first.length), keys[0].caseSensitive != 0);
+    r.prefix = SortKeyPrefix(std::string_view(line + first.offset, first.length), keys[0],
+                             keys[0].caseSensitive != 0);
   }
   list.records.push_back(r);
 }

@@ -82,6 +82,23 @@ using SortRecords = std::vector<SortRecord, BigAllocator<SortRecord>>;
 // numbers say nothing: compare the keys.
 std::uint64_t KeyPrefix(std::string_view key, bool caseSensitive);
 
+// The prefix of a field of `key`: KeyPrefix of its text (without its quotes for a Q key), or for
+// an N key its NumberKey, which orders numbers fully (0: not a number, compare the texts).
+std::uint64_t LetteredKeyPrefix(std::string_view field, const SortKey& key, bool caseSensitive);
+inline std::uint64_t SortKeyPrefix(std::string_view field, const SortKey& key, bool caseSensitive) {
+  return key.lettered() ? LetteredKeyPrefix(field, key, caseSensitive) : KeyPrefix(field, caseSensitive);
+}
+
+// For two fields of `key` with equal SortKeyPrefix `prefix`, the first `length`s of which are
+// their lengths: true when the prefix alone shows the fields equal (a numeric value, or texts of
+// at most 8 bytes that are not the digit-run form).
+inline bool PrefixDecides(std::uint64_t prefix, std::size_t lengthA, std::size_t lengthB,
+                          const SortKey& key) {
+  if (key.numeric)
+    return prefix != 0;
+  return lengthA <= 8 && lengthB <= 8 && (prefix >> 56) != '0';
+}
+
 // The lines of one buffer in line order.
 struct LineList {
 public:

@@ -1,7 +1,7 @@
 #include "engine/record_order.h"
 
-#include "engine/cancel.h"
 #include "base/host.h"
+#include "engine/cancel.h"
 
 #include <algorithm>
 
@@ -18,15 +18,39 @@ void RecordOrder::pump() const {
   }
 }
 
-int RecordOrder::compare(const std::string_view* a, const std::string_view* b) const {
+int RecordOrder::compareKey(std::size_t j, std::string_view a, std::string_view b, const std::uint64_t* na,
+                            const std::uint64_t* nb) const {
+  const SortKey& key = keys_[j];
+  if (!key.lettered())
+    return caseSensitive_ ? CompareNatural(a, b) : CompareNaturalNoCase(a, b);
+  if (key.numeric && na && nb) {
+    if (na[j] != nb[j])
+      return na[j] < nb[j] ? -1 : 1;
+    if (na[j] != 0)
+      return 0;
+  }
+  return CompareKeyFields(a, b, key, caseSensitive_);
+}
+
+int RecordOrder::compare(const std::string_view* a, const std::string_view* b, const std::uint64_t* numbersA,
+                         const std::uint64_t* numbersB) const {
   pump();
   const std::size_t n = keys_.size();
   for (std::size_t j = 0; j < n; ++j) {
-    int c = caseSensitive_ ? CompareNatural(a[j], b[j]) : CompareNaturalNoCase(a[j], b[j]);
+    int c = compareKey(j, a[j], b[j], numbersA, numbersB);
     if (c != 0 || j + 1 == n)
       return finish(c, j);
   }
   return 0;
+}
+
+// The first key of two records whose prefixes are equal, for a key with letters.
+static int compareFirstLettered(const LineList& la, const SortRecord& a, const LineList& lb,
+                                const SortRecord& b, const SortKey& key, bool caseSensitive) {
+  std::string_view ka = la.keyText(a, 0), kb = lb.keyText(b, 0);
+  if (PrefixDecides(a.prefix, ka.size(), kb.size(), key))
+    return 0;
+  return CompareKeyFields(ka, kb, key, caseSensitive);
 }
 
 // The first key of two records: their prefixes decide unless they are equal.
@@ -35,6 +59,8 @@ static inline int compareFirstKey(const LineList& la, const SortRecord& a, const
                                   const SortRecord& b) {
   if (a.prefix != b.prefix)
     return a.prefix < b.prefix ? -1 : 1;
+  if (const SortKey& key = (*la.keys)[0]; key.lettered())
+    return compareFirstLettered(la, a, lb, b, key, CaseSensitive);
   // Equal prefixes of two texts of at most 8 bytes are equal texts (keys hold no NUL byte), unless
   // the prefix is the digit-run form.
   if (a.keyLength <= 8 && b.keyLength <= 8 && a.keyOffset != SortRecord::kFarKey &&
@@ -58,18 +84,21 @@ int RecordOrder::compare(const LineList& la, const SortRecord& a, const LineList
   if (c != 0 || n == 1)
     return finish(c, 0);
   for (std::size_t j = 1; j < n; ++j) {
-    std::string_view ka = la.keyText(a, j), kb = lb.keyText(b, j);
-    c = caseSensitive_ ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
+    c = compareKey(j, la.keyText(a, j), lb.keyText(b, j), nullptr, nullptr);
     if (c != 0 || j + 1 == n)
       return finish(c, j);
   }
   return 0;
 }
 
-int RecordOrder::compareLaterKeys(const std::string_view* a, const std::string_view* b) const {
+int RecordOrder::compareLaterKeys(const std::string_view* a, const std::string_view* b,
+                                  const std::uint64_t* numbersA, const std::uint64_t* numbersB) const {
   const std::size_t n = keys_.size();
+  // The numbers are given from key 1 on: shifted by one, they stand at their key's place.
+  const std::uint64_t* na = numbersA && numbersB ? numbersA - 1 : nullptr;
+  const std::uint64_t* nb = numbersA && numbersB ? numbersB - 1 : nullptr;
   for (std::size_t j = 1; j < n; ++j) {
-    int c = caseSensitive_ ? CompareNatural(a[j - 1], b[j - 1]) : CompareNaturalNoCase(a[j - 1], b[j - 1]);
+    int c = compareKey(j, a[j - 1], b[j - 1], na, nb);
     if (c != 0 || j + 1 == n)
       return finish(c, j);
   }
@@ -152,14 +181,17 @@ struct KeyedRecord {
 };
 
 template <bool CaseSensitive>
-static int compareKeyed(const LineList& list, const KeyedRecord& a, const KeyedRecord& b) {
+static int compareKeyed(const LineList& list, const KeyedRecord& a, const KeyedRecord& b,
+                        const SortKey& key) {
   if (a.prefix != b.prefix)
     return a.prefix < b.prefix ? -1 : 1;
   // As for the first key: equal prefixes of texts of at most 8 bytes that are not the digit-run
-  // form are equal texts.
-  if (a.keyLength <= 8 && b.keyLength <= 8 && (a.prefix >> 56) != '0')
+  // form are equal texts, and equal numbers are equal.
+  if (PrefixDecides(a.prefix, a.keyLength, b.keyLength, key))
     return 0;
   std::string_view ka(list.base + a.keyStart, a.keyLength), kb(list.base + b.keyStart, b.keyLength);
+  if (key.lettered())
+    return CompareKeyFields(ka, kb, key, CaseSensitive);
   return CaseSensitive ? CompareNatural(ka, kb) : CompareNaturalNoCase(ka, kb);
 }
 
@@ -172,12 +204,12 @@ static void orderFromKey(const LineList& list, const std::vector<SortKey>& keys,
     const std::string_view key = list.keyText(r->record, j);
     r->keyStart = key.empty() ? 0 : static_cast<std::uint32_t>(key.data() - list.base);
     r->keyLength = static_cast<std::uint32_t>(key.size());
-    r->prefix = KeyPrefix(key, CaseSensitive);
+    r->prefix = SortKeyPrefix(key, keys[j], CaseSensitive);
   }
   const bool ascending = keys[j].ascending != 0;
   const bool last = j + 1 == keys.size();
   std::sort(begin, end, [&](const KeyedRecord& a, const KeyedRecord& b) {
-    const int c = compareKeyed<CaseSensitive>(list, a, b);
+    const int c = compareKeyed<CaseSensitive>(list, a, b, keys[j]);
     if (c != 0)
       return ascending ? c < 0 : c > 0;
     return last && CompareLines(list, a.record, list, b.record) < 0;
@@ -186,7 +218,7 @@ static void orderFromKey(const LineList& list, const std::vector<SortKey>& keys,
     return;
   for (KeyedRecord* tie = begin; tie != end;) {
     KeyedRecord* after = tie + 1;
-    while (after != end && compareKeyed<CaseSensitive>(list, *tie, *after) == 0)
+    while (after != end && compareKeyed<CaseSensitive>(list, *tie, *after, keys[j]) == 0)
       ++after;
     if (after - tie > 1)
       orderFromKey<CaseSensitive>(list, keys, tie, after, j + 1);
@@ -244,6 +276,34 @@ void SortLines(LineList& list, const std::vector<SortKey>& keys, Host* host) {
     int c = order.compare(list, a, list, b);
     return c != 0 ? c < 0 : CompareLines(list, a, list, b) < 0;
   });
+}
+
+KeyGroupFilter::KeyGroupFilter(const std::vector<SortKey>& keys, char delimiter)
+    : keys_(keys), delimiter_(delimiter), order_(keys, nullptr), spans_(keys.size()), texts_(keys.size()),
+      lastTexts_(keys.size()), numbers_(keys.size()), lastNumbers_(keys.size()) {}
+
+void KeyGroupFilter::findKeys(std::string_view line, std::vector<std::string_view>& texts,
+                              std::vector<std::uint64_t>& numbers) {
+  FindKeys(line, delimiter_, keys_, spans_.data());
+  for (std::size_t j = 0; j < keys_.size(); ++j) {
+    texts[j] = line.substr(spans_[j].offset, spans_[j].length);
+    if (keys_[j].numeric)
+      numbers[j] = SortKeyPrefix(texts[j], keys_[j], keys_[0].caseSensitive != 0);
+  }
+}
+
+bool KeyGroupFilter::keep(std::string_view line) {
+  if (!order_.usable())
+    return true;
+  findKeys(line, texts_, numbers_);
+  if (any_ && order_.compare(texts_.data(), lastTexts_.data(), numbers_.data(), lastNumbers_.data()) == 0)
+    return false;
+  last_.assign(line);
+  for (std::size_t j = 0; j < keys_.size(); ++j)
+    lastTexts_[j] = std::string_view(last_).substr(spans_[j].offset, spans_[j].length);
+  lastNumbers_.swap(numbers_);
+  any_ = true;
+  return true;
 }
 
 } // namespace trellion

@@ -242,11 +242,16 @@ bool RunCursor::advance(char delimiter, const std::vector<SortKey>& sortKeys) {
   live = reader->next(line);
   if (live && !sortKeys.empty()) {
     FindKeys(line, delimiter, sortKeys, spans.data());
-    for (std::size_t j = 0; j < sortKeys.size(); ++j)
+    const bool caseSensitive = sortKeys[0].caseSensitive != 0;
+    for (std::size_t j = 0; j < sortKeys.size(); ++j) {
       keys[j] = line.substr(spans[j].offset, spans[j].length);
-    prefix = KeyPrefix(keys[0], sortKeys[0].caseSensitive != 0);
-    // As in the in-memory sort: up to 8 bytes that are not the digit-run form.
-    shortKey = sortKeys.size() == 1 && keys[0].size() <= 8 && (prefix >> 56) != '0';
+      if (j > 0 && sortKeys[j].numeric)
+        numbers[j] = SortKeyPrefix(keys[j], sortKeys[j], caseSensitive);
+    }
+    prefix = SortKeyPrefix(keys[0], sortKeys[0], caseSensitive);
+    numbers[0] = prefix;
+    // As in the in-memory sort: a first key that its prefix holds whole.
+    shortKey = sortKeys.size() == 1 && PrefixDecides(prefix, keys[0].size(), keys[0].size(), sortKeys[0]);
     head = LineHead(line);
   }
   return live;

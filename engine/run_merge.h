@@ -69,9 +69,10 @@ struct RunCursor {
   std::string_view line;
   std::vector<std::string_view> keys;
   std::vector<KeySpan> spans;
-  std::uint64_t prefix = 0; // KeyPrefix of the first key
-  std::uint64_t head = 0;   // LineHead of the line
-  bool shortKey = false;    // a first key that its prefix holds whole: equal prefixes, equal keys
+  std::vector<std::uint64_t> numbers; // the NumberKey of each N key (other places unused)
+  std::uint64_t prefix = 0;           // SortKeyPrefix of the first key
+  std::uint64_t head = 0;             // LineHead of the line
+  bool shortKey = false;              // a first key that its prefix holds whole: equal prefixes, equal keys
   bool live = false;
 
   // Reads the run's next line and its keys; false at the run's end.
@@ -88,6 +89,7 @@ void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order,
     runs[i].reader = std::make_unique<LineReader>(paths[i], block);
     runs[i].keys.resize(keys.size());
     runs[i].spans.resize(keys.size());
+    runs[i].numbers.resize(keys.size());
   }
   if (!order.usable()) {
     std::uint32_t lines = 0;
@@ -108,7 +110,9 @@ void mergeFiles(const std::vector<std::string>& paths, const RecordOrder& order,
       return x.live;
     if (x.prefix != y.prefix)
       return (x.prefix < y.prefix) == ascending;
-    int c = x.shortKey && y.shortKey ? 0 : order.compare(x.keys.data(), y.keys.data());
+    int c = x.shortKey && y.shortKey
+                ? 0
+                : order.compare(x.keys.data(), y.keys.data(), x.numbers.data(), y.numbers.data());
     if (c == 0)
       c = x.head != y.head ? (x.head < y.head ? -1 : 1) : CompareLineBytes(x.line, y.line);
     return c != 0 ? c < 0 : a > b;

@@ -48,6 +48,7 @@ private:
 
 CSortEngine::CSortEngine(Host& host, const JobFields& job, int skipLines) : host_(host) {
   m_deleteDuplicates = job.m_deleteDuplicates;
+  m_deleteDuplicateKeys = job.m_deleteDuplicateKeys;
   m_skipLines = skipLines;
   m_headerLines = job.m_headerLines;
   m_delimiter = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
@@ -227,7 +228,11 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
   ParseOutputFormat(m_outputItems, format);
   writeHeader(out);
   OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
-  sorted.forEach([&](std::string_view line) { writer.add(line); });
+  KeyGroupFilter groups(m_keys, m_delimiter);
+  sorted.forEach([&](std::string_view line) {
+    if (!m_deleteDuplicateKeys || groups.keep(line))
+      writer.add(line);
+  });
   writer.finish();
   sink.commit();
   return 1;
@@ -328,8 +333,10 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   writeHeader(out);
   OutputWriter writer(outputSettings(m_deleteDuplicates != 0), out);
   std::vector<std::string> paths = pathsOf(runs);
+  KeyGroupFilter groups(m_keys, m_delimiter);
   mergeFiles(paths, order, m_delimiter, m_keys, mergeBlock(paths.size()), [&](std::string_view line) {
-    writer.add(line);
+    if (!m_deleteDuplicateKeys || groups.keep(line))
+      writer.add(line);
     moved += line.size() + 1;
     if (meter.due(moved))
       meter.report(moved);

@@ -83,6 +83,7 @@ public:
   OutputItems m_outputItems;
   std::vector<SortKey> m_keys;
   int m_deleteDuplicates = 0;
+  int m_deleteDuplicateKeys = 0; // of lines whose keys compare equal, only the first is written
   int m_skipLines = 0;
   int m_headerLines = 0; // lines after the skipped ones written first, formatted but not sorted
   char m_delimiter = 0;

@@ -1,8 +1,8 @@
 #include "engine/sort_job.h"
 
+#include "base/host.h"
 #include "engine/fileio.h"
 #include "engine/files_in_flight.h"
-#include "base/host.h"
 #include "engine/progress.h"
 #include "engine/sort_engine.h"
 #include "res/strings.h"
@@ -96,11 +96,25 @@ bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const st
   return !summary.cancelled;
 }
 
+// Keeping one line per key needs keys that give an order: says so when they do not.
+static bool duplicateKeysPossible(const JobFields& job, Host& host) {
+  std::vector<SortKey> keys;
+  ParseSortFormat(keys, job.m_sortFormat);
+  if (!job.m_deleteDuplicateKeys || KeysUsable(keys))
+    return true;
+  host.message(std::string(LoadString(IDS_DUPLICATE_KEYS_NEED_KEYS)));
+  return false;
+}
+
 RunSummary SortJob::Run(Host& host, int skipLines) {
   RunSummary summary;
   RunGuard guard;
   if (!guard.owner()) {
     summary.refused = true;
+    return summary;
+  }
+  if (!duplicateKeysPossible(*this, host)) {
+    summary.failed = 1;
     return summary;
   }
   CSortEngine engine(host, *this, skipLines);
@@ -162,7 +176,7 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
 
 bool SortJob::RunFilter(Host& host, InputFile& in, OutputFile& out) {
   RunGuard guard;
-  if (!guard.owner())
+  if (!guard.owner() || !duplicateKeysPossible(*this, host))
     return false;
   CSortEngine engine(host, *this, m_skipLines);
   StreamSink sink(out);

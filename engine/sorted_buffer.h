@@ -48,10 +48,14 @@ private:
   // How many records ahead the merge asks for lines.
   static constexpr std::size_t kAhead = 12;
 
-  // The texts of the keys after the first of record r.
-  void fillLaterKeys(const LineList& list, const SortRecord& r, std::vector<std::string_view>& out) const {
-    for (std::size_t k = 0; k < out.size(); ++k)
+  // The texts of the keys after the first of record r, and the NumberKey of those that are N keys.
+  void fillLaterKeys(const LineList& list, const SortRecord& r, std::vector<std::string_view>& out,
+                     std::vector<std::uint64_t>& numbers) const {
+    for (std::size_t k = 0; k < out.size(); ++k) {
       out[k] = list.keyText(r, k + 1);
+      if (keys_[k + 1].numeric)
+        numbers[k] = SortKeyPrefix(out[k], keys_[k + 1], keys_[0].caseSensitive != 0);
+    }
   }
 
   const std::vector<SortKey>& keys_;
@@ -82,6 +86,7 @@ template <class Emit> void SortedBuffer::forEach(Emit&& emit) const {
   // The later keys of a part's head are looked up once, when first keys tie.
   const std::size_t later = keys_.size() - 1;
   std::vector<std::vector<std::string_view>> laterKeys(k, std::vector<std::string_view>(later));
+  std::vector<std::vector<std::uint64_t>> laterNumbers(k, std::vector<std::uint64_t>(later));
   std::vector<std::size_t> known(k, SIZE_MAX);
   auto before = [&](std::size_t a, std::size_t b) {
     const LineList& la = parts_[a];
@@ -94,10 +99,11 @@ template <class Emit> void SortedBuffer::forEach(Emit&& emit) const {
     int c = order_.compareFirst(la, ra, lb, rb);
     if (c == 0 && later > 0) {
       if (known[a] != at[a])
-        fillLaterKeys(la, ra, laterKeys[a]), known[a] = at[a];
+        fillLaterKeys(la, ra, laterKeys[a], laterNumbers[a]), known[a] = at[a];
       if (known[b] != at[b])
-        fillLaterKeys(lb, rb, laterKeys[b]), known[b] = at[b];
-      c = order_.compareLaterKeys(laterKeys[a].data(), laterKeys[b].data());
+        fillLaterKeys(lb, rb, laterKeys[b], laterNumbers[b]), known[b] = at[b];
+      c = order_.compareLaterKeys(laterKeys[a].data(), laterKeys[b].data(), laterNumbers[a].data(),
+                                  laterNumbers[b].data());
     }
     if (c == 0)
       c = CompareLines(la, ra, lb, rb);

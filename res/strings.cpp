@@ -45,7 +45,7 @@ constexpr std::array kTable{
     Entry{IDS_OPTIONS_CONFLICT, "%s exclude each other"},
     Entry{IDS_USAGE_HINT, "Try 'trellion --help' for more information."},
     Entry{IDS_UNREPRESENTABLE, "cannot pass %s on the /C /F command line: a quoted value cannot end in '\\'"},
-    Entry{IDS_BAD_SORT_KEY, "invalid sort key %s in --sort: give <column from 1>[A|D][S|I] per key, "
+    Entry{IDS_BAD_SORT_KEY, "invalid sort key %s in --sort: give <column from 1>[A|D][S|I][N][Q] per key, "
                             "separated by ';', e.g. 2AI;1DS"},
     Entry{IDS_OPTION_REPEATED, "%s was given more than once"},
     Entry{IDS_BAD_DELIMITER,
@@ -236,6 +236,14 @@ constexpr std::array kTable{
           "The search expression does not compile: \"%s\" has an opening bracket without its close."},
     Entry{IDS_LINK_NOT_OPENED, "The link could not be opened:\n%1"},
     Entry{IDS_RUN_CANCELLED, "The run was cancelled. Files written before it stopped: %d"},
+    Entry{IDS_UNIQUE_KEY_NEEDS_KEYS, "--unique-key needs a sort key: give --sort with columns from 1"},
+    Entry{IDS_DUPLICATE_KEYS_NEED_KEYS,
+          "Delete Duplicate Keys needs at least one sort key, and every key on a column from 1 up."},
+    Entry{IDS_NUMERIC, "Nu&meric"},
+    Entry{IDS_IGNORE_QUOTES, "Ignore &quotes"},
+    Entry{IDS_DELETE_DUPLICATE_KEYS, "Delete Duplicate &Keys"},
+    Entry{IDS_KEY_NUMERIC_NOTE, "numeric"},
+    Entry{IDS_KEY_UNQUOTE_NOTE, "ignoring quotes"},
 
     Entry{IDS_APP_NAME, "Trellion"},
 };

@@ -179,6 +179,15 @@ enum StringId : int {
   IDS_SEARCH_NOT_COMPILED = 4203, // "The search expression does not compile: ..."
   IDS_LINK_NOT_OPENED = 4204,     // "The link could not be opened:\n%1"
 
+  // Keys that read numbers and quoted fields, and one line per key (4300 up).
+  IDS_UNIQUE_KEY_NEEDS_KEYS = 4300,    // "--unique-key needs a sort key: ..."
+  IDS_DUPLICATE_KEYS_NEED_KEYS = 4301, // "Delete Duplicate Keys needs a sort key ..."
+  IDS_NUMERIC = 4302,                  // "Nu&meric"
+  IDS_IGNORE_QUOTES = 4303,            // "Ignore &quotes"
+  IDS_DELETE_DUPLICATE_KEYS = 4304,    // "Delete Duplicate &Keys"
+  IDS_KEY_NUMERIC_NOTE = 4305,         // "numeric" (in a key list entry)
+  IDS_KEY_UNQUOTE_NOTE = 4306,         // "ignoring quotes" (in a key list entry)
+
 };
 
 // The text of a string id; an empty view for an unknown id.

@@ -10,8 +10,9 @@
 
 namespace trellion {
 
-static const char* const kAllKeys[] = {kKeyOutputFormat, kKeyFileName,  kKeySearchSubdirs,    kKeySortFormat,
-                                       kKeyDelimiter,    kKeySkipLines, kKeyDeleteDuplicates, kKeyEncoding};
+static const char* const kAllKeys[] = {kKeyOutputFormat,     kKeyFileName,           kKeySearchSubdirs,
+                                       kKeySortFormat,       kKeyDelimiter,          kKeySkipLines,
+                                       kKeyDeleteDuplicates, kKeyDeleteDuplicateKeys, kKeyEncoding};
 
 static std::string describe(ScriptError error, int osError, const std::string& key) {
   switch (error) {
@@ -122,6 +123,8 @@ ScriptLoadResult LoadScript(JobFields& job, const std::string& path) {
   if (known.empty())
     result.ignoredKeys.push_back(kKeyEncoding);
   job.m_encoding = known == "Automatic" ? "" : known;
+  job.m_deleteDuplicateKeys = 0;
+  loadInt(*action, kKeyDeleteDuplicateKeys, job.m_deleteDuplicateKeys, result);
   return result;
 }
 
@@ -158,6 +161,8 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool 
   action->SetInt(kKeyDeleteDuplicates, job.m_deleteDuplicates);
   if (!job.m_encoding.empty())
     action->SetString(kKeyEncoding, job.m_encoding);
+  if (job.m_deleteDuplicateKeys)
+    action->SetInt(kKeyDeleteDuplicateKeys, job.m_deleteDuplicateKeys);
   if (!file.Write(replace)) {
     result.error = !replace && file.lastError() == EEXIST ? ScriptError::Exists : ScriptError::CannotWrite;
     result.osError = file.lastError();

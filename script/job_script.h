@@ -74,6 +74,8 @@ inline constexpr const char* kKeySkipLines = "Skip Lines";
 inline constexpr const char* kKeyDeleteDuplicates = "Delete Duplicates";
 // Written only for a job that names an encoding: without it a script means what it always meant.
 inline constexpr const char* kKeyEncoding = "Encoding";
+// Written only when set (absent means 0), so that the scripts of other jobs stay as they were.
+inline constexpr const char* kKeyDeleteDuplicateKeys = "Delete Duplicate Keys";
 
 // Loads the script at `path` into `job`. On failure `job` is unchanged. On success the output
 // format, and each optional key present and valid, replace their fields; "File Name" only when

@@ -48,6 +48,15 @@ CSortPage::CSortPage(QWidget* parent) : CWizardPage(Text(IDS_SORT_PAGE_CAPTION),
   m_caseBox = new QCheckBox(Text(IDS_CASE_SENSITIVE), this);
   m_caseBox->setObjectName("caseSensitiveCheck");
   m_caseBox->setAccessibleName(AccessibleText(m_caseBox->text()));
+  m_numericBox = new QCheckBox(Text(IDS_NUMERIC), this);
+  m_numericBox->setObjectName("numericCheck");
+  m_numericBox->setAccessibleName(AccessibleText(m_numericBox->text()));
+  m_quotesBox = new QCheckBox(Text(IDS_IGNORE_QUOTES), this);
+  m_quotesBox->setObjectName("ignoreQuotesCheck");
+  m_quotesBox->setAccessibleName(AccessibleText(m_quotesBox->text()));
+  m_uniqueKeyBox = new QCheckBox(Text(IDS_DELETE_DUPLICATE_KEYS), this);
+  m_uniqueKeyBox->setObjectName("deleteDuplicateKeysCheck");
+  m_uniqueKeyBox->setAccessibleName(AccessibleText(m_uniqueKeyBox->text()));
   m_grid = new CGridCtrl(0, 0, 0, 0, this);
   m_grid->setObjectName("previewGrid");
   m_grid->setAccessibleName(Text(IDS_INPUT_PREVIEW_NAME));
@@ -63,7 +72,10 @@ CSortPage::CSortPage(QWidget* parent) : CWizardPage(Text(IDS_SORT_PAGE_CAPTION),
   key->addWidget(m_columnEdit, 0, 1);
   key->addWidget(m_ascendingBox, 1, 0, 1, 2);
   key->addWidget(m_caseBox, 2, 0, 1, 2);
-  key->setRowStretch(3, 1);
+  key->addWidget(m_numericBox, 3, 0, 1, 2);
+  key->addWidget(m_quotesBox, 4, 0, 1, 2);
+  key->addWidget(m_uniqueKeyBox, 5, 0, 1, 2);
+  key->setRowStretch(6, 1);
   key->setContentsMargins(12, 0, 0, 0);
   auto* top = new QGridLayout;
   top->addWidget(listLabel, 0, 0);
@@ -83,7 +95,10 @@ CSortPage::CSortPage(QWidget* parent) : CWizardPage(Text(IDS_SORT_PAGE_CAPTION),
   setTabOrder(m_moveDown, m_columnEdit);
   setTabOrder(m_columnEdit, m_ascendingBox);
   setTabOrder(m_ascendingBox, m_caseBox);
-  setTabOrder(m_caseBox, m_grid);
+  setTabOrder(m_caseBox, m_numericBox);
+  setTabOrder(m_numericBox, m_quotesBox);
+  setTabOrder(m_quotesBox, m_uniqueKeyBox);
+  setTabOrder(m_uniqueKeyBox, m_grid);
 
   connect(m_keyList, &QListWidget::currentRowChanged, this, [this] { OnSelectKey(); });
   connect(m_add, &QPushButton::clicked, this, &CSortPage::OnAddKey);
@@ -98,9 +113,15 @@ bool CSortPage::DoDataExchange(bool save) {
   DataExchange dx(this, save);
   dx.Check(m_ascendingBox, m_ascending);
   dx.Check(m_caseBox, m_caseSensitive);
+  dx.Check(m_numericBox, m_numeric);
+  dx.Check(m_quotesBox, m_unquote);
+  dx.Check(m_uniqueKeyBox, job.m_deleteDuplicateKeys);
   dx.Number(m_columnEdit, m_column, INT_MIN, INT_MAX);
   if (save && dx.ok() && m_checkColumn && m_column <= 0)
     dx.Fail(m_columnEdit, Text(IDS_INVALID_COLUMN));
+  // Leaving the page: one line per key needs keys that give an order.
+  if (save && dx.ok() && !m_checkColumn && job.m_deleteDuplicateKeys && !KeysUsable(job.m_workEngine.m_keys))
+    dx.Fail(m_uniqueKeyBox, Text(IDS_DUPLICATE_KEYS_NEED_KEYS));
   if (save && dx.ok())
     job.m_sortFormat = GetSortFormat(job.m_workEngine.m_keys);
   return dx.ok();
@@ -156,9 +177,15 @@ void CSortPage::ShowKey(int index) {
   m_column = key.column + 1;
   m_ascending = key.ascending;
   m_caseSensitive = key.caseSensitive;
+  m_numeric = key.numeric;
+  m_unquote = key.unquote;
   FillKeyList();
   selectEntry(index);
   m_shownKey = index;
+}
+
+SortKey CSortPage::shownValues() const {
+  return SortKey{m_column - 1, m_ascending, m_caseSensitive, m_numeric, m_unquote};
 }
 
 bool CSortPage::storeChecked() {
@@ -174,7 +201,7 @@ void CSortPage::ApplyKey(int index) {
     return;
   if (!storeChecked())
     return;
-  keys[static_cast<std::size_t>(index)] = SortKey{m_column - 1, m_ascending, m_caseSensitive};
+  keys[static_cast<std::size_t>(index)] = shownValues();
   sheet()->m_sortFormat = GetSortFormat(keys);
   ShowKey(-1);
   DoDataExchange(false);
@@ -189,7 +216,7 @@ void CSortPage::OnSelectKey() {
     int applied = m_shownKey;
     std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
     if (applied < static_cast<int>(keys.size()) && storeChecked()) {
-      keys[static_cast<std::size_t>(applied)] = SortKey{m_column - 1, m_ascending, m_caseSensitive};
+      keys[static_cast<std::size_t>(applied)] = shownValues();
       sheet()->m_sortFormat = GetSortFormat(keys);
       FillKeyList();
     }
@@ -207,7 +234,7 @@ void CSortPage::OnAddKey() {
   if (!storeChecked())
     return;
   std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
-  keys.push_back(SortKey{m_column - 1, m_ascending, m_caseSensitive});
+  keys.push_back(shownValues());
   sheet()->m_sortFormat = GetSortFormat(keys);
   FillKeyList();
   selectEntry(m_keyList->count() - 1);
@@ -238,7 +265,7 @@ void CSortPage::OnMoveUp() {
   if (i <= 0 || i >= static_cast<int>(keys.size()) || !storeChecked())
     return;
   keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i - 1)];
-  keys[static_cast<std::size_t>(i - 1)] = SortKey{m_column - 1, m_ascending, m_caseSensitive};
+  keys[static_cast<std::size_t>(i - 1)] = shownValues();
   sheet()->m_sortFormat = GetSortFormat(keys);
   ShowKey(i);
   ShowKey(i - 1);
@@ -251,7 +278,7 @@ void CSortPage::OnMoveDown() {
   if (i < 0 || i + 1 >= static_cast<int>(keys.size()) || !storeChecked())
     return;
   keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i + 1)];
-  keys[static_cast<std::size_t>(i + 1)] = SortKey{m_column - 1, m_ascending, m_caseSensitive};
+  keys[static_cast<std::size_t>(i + 1)] = shownValues();
   sheet()->m_sortFormat = GetSortFormat(keys);
   ShowKey(i);
   ShowKey(i + 1);

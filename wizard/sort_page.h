@@ -1,12 +1,15 @@
 // CSortPage: the third page, "Trellion - Sort Column Definition".
 //
-// The sort keys in priority order, each a column number, a direction and a case rule, edited in
+// The sort keys in priority order, each a column number, a direction, a case rule and whether it
+// is numeric and ignores quotes, edited in
 // the sheet's work engine beside a preview of the input headed A, B, C ... Add, Apply and the Move
 // buttons take the values shown in the controls (refusing a column number below 1); choosing
 // another key first applies the shown values to the key shown before. Every store writes the key
-// list back to the job's sort format; leaving the page applies nothing typed.
+// list back to the job's sort format; leaving the page applies nothing typed. "Delete Duplicate
+// Keys" belongs to the job; leaving the page with it and without usable keys is refused.
 #pragma once
 
+#include "engine/keys.h"
 #include "wizard/wizard_page.h"
 
 class QCheckBox;
@@ -38,6 +41,8 @@ public:
 
   int m_ascending = 0;
   int m_caseSensitive = 0;
+  int m_numeric = 0; // the key compares the numbers its fields start with
+  int m_unquote = 0; // the key compares quoted fields without their quotes
   int m_column = 0;
   int m_shownKey = -1;
   int m_checkColumn = 0;
@@ -51,6 +56,8 @@ private:
   int selection() const;
   // Stores with the column check on.
   bool storeChecked();
+  // The key the controls show.
+  SortKey shownValues() const;
 
   QListWidget* m_keyList;
   QPushButton* m_apply;
@@ -61,6 +68,9 @@ private:
   QLineEdit* m_columnEdit;
   QCheckBox* m_ascendingBox;
   QCheckBox* m_caseBox;
+  QCheckBox* m_numericBox;
+  QCheckBox* m_quotesBox;
+  QCheckBox* m_uniqueKeyBox;
   CGridCtrl* m_grid;
 };
 

@@ -34,11 +34,18 @@ TEST_F(ChecksTest, SortKeysOnTheCommandLineAreStrict) {
       {"1ZS", "'1ZS'"},
       {"1DS;garbage", "'garbage'"},
       {"AS", "'AS'"},
-      {"1SA", "'1SA'"},
+      // One direction, one case rule, one N and one Q, in any order.
+      {"1AD", "'1AD'"},
+      {"1SI", "'1SI'"},
+      {"1NN", "'1NN'"},
+      {"3DX", "'3DX'"},
       {"99999999999AS", "'99999999999AS'"},
       {"2AI;1DS;", nullptr},
       {"1", nullptr},
       {"1d;2s", nullptr},
+      {"1SA", nullptr},
+      {"2AIN;1dsq", nullptr},
+      {"3DN;1QNAS", nullptr},
       {"", nullptr},
   };
   for (const Case& c : cases) {
@@ -55,6 +62,46 @@ TEST_F(ChecksTest, SortKeysOnTheCommandLineAreStrict) {
   Outcome script = run({"-s", "job.tsc", "-q", "-o", "viaScript", "in/people.csv"});
   EXPECT_EQ(script.status, 0) << script.err;
   EXPECT_EQ(TempDir::read(dir.file("viaScript/people.csv")), "name\nBram\n\"Okafor, Ada\"\n\"Chen, Li\"\n");
+}
+
+TEST_F(ChecksTest, OneLinePerKey) {
+  dir.write("in/orders.csv", "\"Okafor, Ada\",12.5\nBram,-3\nOkafor,7\n\"Okafor, Ada\",1e2\nBram,+4\n");
+  // A group is the lines whose keys all compare equal: one per customer, the first in byte order.
+  Outcome r = run({"-d", ",", "-k", "1AIQ", "--unique-key", "-q", "in/orders.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(TempDir::read(dir.file("output/orders.csv")), "Bram,+4\nOkafor,7\n\"Okafor, Ada\",12.5\n");
+  Outcome two = run({"-d", ",", "-k", "1AIQ;2DN", "--unique-key", "-q", "-o", "two", "in/orders.csv"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(TempDir::read(dir.file("two/orders.csv")),
+            "Bram,+4\nBram,-3\nOkafor,7\n\"Okafor, Ada\",1e2\n\"Okafor, Ada\",12.5\n");
+  // Keys first, then equal output lines.
+  Outcome both =
+      run({"-d", ",", "-k", "2AN", "--unique-key", "-u", "-F", "<<1>>", "-q", "-o", "both", "in/orders.csv"});
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(TempDir::read(dir.file("both/orders.csv")), "Bram\nOkafor\n\"Okafor, Ada\"\n");
+
+  // Without a key that orders, there are no groups to keep one line of: a usage error, before
+  // anything is written.
+  dir.write("keys.tsc", "[Action]\r\nOutput format=<<1>>\r\nDelimiter=,\r\nDelete Duplicate Keys=1\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"-d", ",", "--unique-key", "in/orders.csv"}, "--unique-key needs a sort key"},
+      {{"-s", "keys.tsc", "in/orders.csv"}, "Delete Duplicate Keys needs at least one sort key"},
+      {{"-k", "1", "--unique-key", "--no-unique-key", "in/orders.csv"}, "--unique-key and --no-unique-key"},
+  };
+  for (const Case& c : cases) {
+    Outcome refused = run(c.args);
+    EXPECT_EQ(refused.status, 2) << c.says;
+    EXPECT_TRUE(has(refused.err, c.says)) << refused.err;
+  }
+  EXPECT_EQ(run({"-s", "keys.tsc", "--no-unique-key", "-q", "-o", "kept", "in/orders.csv"}).status, 0);
+  EXPECT_EQ(TempDir::read(dir.file("kept/orders.csv")),
+            "\"Okafor, Ada\"\nBram\nOkafor\n\"Okafor, Ada\"\nBram\n");
+  Outcome withKeys = run({"-s", "keys.tsc", "-k", "1", "-q", "-o", "grouped", "in/orders.csv"});
+  EXPECT_EQ(withKeys.status, 0) << withKeys.err;
+  EXPECT_EQ(TempDir::read(dir.file("grouped/orders.csv")), "\"Okafor, Ada\"\nBram\nOkafor\n");
 }
 
 TEST_F(ChecksTest, ARepeatedOptionIsNamedInOurWords) {

@@ -18,7 +18,8 @@ static std::string describe(const JobFields& job) {
          " buffer=" + std::to_string(job.m_bufferSize) + " skip=" + std::to_string(job.m_skipLines) +
          " delimText=" + job.m_delimiterText + " delim=" + job.m_delimiter + " sort=" + job.m_sortFormat +
          " output=" + job.m_outputFormat + " dups=" + std::to_string(job.m_deleteDuplicates) +
-         " outPath=" + job.m_outputPath + " encoding=" + job.m_encoding;
+         " dupKeys=" + std::to_string(job.m_deleteDuplicateKeys) + " outPath=" + job.m_outputPath +
+         " encoding=" + job.m_encoding;
 }
 
 // A job whose every field differs from what the test scripts set.
@@ -62,6 +63,43 @@ TEST(SaveScript, WritesTheSevenKeysInOrder) {
   dir.write("other.tsc", "[Action]\r\nExtra=1\r\n[More]\r\n");
   ASSERT_TRUE(SaveScript(job, dir.file("other.tsc")).ok());
   EXPECT_EQ(TempDir::read(dir.file("other.tsc")), expected);
+}
+
+// One line per key is a line of its own after the others, only in scripts that ask for it, so that
+// every other script is written as before; a script without it asks for every line.
+TEST(ScriptKeys, DeleteDuplicateKeys) {
+  TempDir dir;
+  JobFields job;
+  job.m_outputFormat = "<<1>>";
+  job.m_sortFormat = "1AIQ;3DIN;";
+  job.m_deleteDuplicateKeys = 1;
+  ASSERT_TRUE(SaveScript(job, dir.file("keys.tsc")).ok());
+  const std::string saved = TempDir::read(dir.file("keys.tsc"));
+  EXPECT_NE(saved.find("Sort format=1AIQ;3DIN;\r\n"), std::string::npos);
+  EXPECT_EQ(saved.substr(saved.size() - 46), "Delete Duplicates=0\r\nDelete Duplicate Keys=1\r\n");
+  job.m_deleteDuplicateKeys = 0;
+  ASSERT_TRUE(SaveScript(job, dir.file("plain.tsc")).ok());
+  EXPECT_EQ(TempDir::read(dir.file("plain.tsc")).find("Duplicate Keys"), std::string::npos);
+
+  struct Case {
+    const char* lines;
+    int keys;
+    int dups;
+  };
+  const Case cases[] = {
+      {"Delete Duplicate Keys=1\r\n", 1, 1},
+      {"Delete Duplicate Keys=1\r\nDelete Duplicates=0\r\n", 1, 0},
+      {"Delete Duplicates=0\r\nDelete Duplicate Keys=0\r\n", 0, 0},
+      {"Delete Duplicates=0\r\n", 0, 0}, // absent: off, whatever the job held
+  };
+  for (const Case& c : cases) {
+    dir.write("load.tsc", std::string("[Action]\r\nOutput format=x\r\n") + c.lines);
+    JobFields loaded = startingJob();
+    loaded.m_deleteDuplicateKeys = 1;
+    ASSERT_TRUE(LoadScript(loaded, dir.file("load.tsc")).ok()) << c.lines;
+    EXPECT_EQ(loaded.m_deleteDuplicateKeys, c.keys) << c.lines;
+    EXPECT_EQ(loaded.m_deleteDuplicates, c.dups) << c.lines;
+  }
 }
 
 TEST(LoadScript, AppliesPresentKeysAndKeepsTheRest) {
@@ -299,6 +337,7 @@ TEST(ScriptRoundTrip, SavedJobsLoadBackAndSaveToTheSameBytes) {
     job.m_delimiterText = randomText(rng, 4);
     job.m_skipLines = round < 100 ? round : anyInt(rng);
     job.m_deleteDuplicates = anyInt(rng);
+    job.m_deleteDuplicateKeys = round % 3 == 0 ? 0 : (round % 3 == 1 ? 1 : anyInt(rng));
     if (round == 1)
       job.m_outputFormat.assign(trellion::ProfileSection::kMaxValueLength, '<');
 

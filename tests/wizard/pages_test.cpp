@@ -249,6 +249,45 @@ private Q_SLOTS:
     QCOMPARE(gridRow(page->grid(), 1), (QStringList{"a", "b", "c"}));
   }
 
+  // Numeric and Ignore quotes belong to the key shown; Delete Duplicate Keys to the job, and it
+  // needs a key that orders before the page can be left.
+  void sortKeyLettersAndOneLinePerKey() {
+    ModalAnswerer answerer;
+    auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b,c\n"));
+    next(sheet.get());
+    CSortPage* page = sheet->sortPage();
+    auto* column = Child<QLineEdit>(page, "columnEdit");
+    auto* numeric = Child<QCheckBox>(page, "numericCheck");
+    auto* quotes = Child<QCheckBox>(page, "ignoreQuotesCheck");
+    auto* uniqueKey = Child<QCheckBox>(page, "deleteDuplicateKeysCheck");
+    QVERIFY(!numeric->isChecked() && !quotes->isChecked() && !uniqueKey->isChecked());
+    uniqueKey->setChecked(true);
+    next(sheet.get());
+    QCOMPARE(answerer.texts(),
+             QStringList{
+                 "Delete Duplicate Keys needs at least one sort key, and every key on a column from 1 up."});
+    QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(page));
+    column->setText("3");
+    numeric->setChecked(true);
+    click(page, "addButton");
+    column->setText("1");
+    numeric->setChecked(false);
+    quotes->setChecked(true);
+    click(page, "addButton");
+    QCOMPARE(listItems(page->keyList()),
+             (QStringList{"Column 3(C) - numeric", "Column 1(A) - ignoring quotes"}));
+    QCOMPARE(sheet->m_sortFormat, std::string("3DIN;1DIQ;"));
+    page->keyList()->setCurrentRow(0);
+    QVERIFY(numeric->isChecked() && !quotes->isChecked());
+    quotes->setChecked(true);
+    click(page, "applyButton");
+    QCOMPARE(sheet->m_sortFormat, std::string("3DINQ;1DIQ;"));
+    next(sheet.get());
+    QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->outPage()));
+    QCOMPARE(sheet->m_deleteDuplicateKeys, 1);
+    QCOMPARE(answerer.texts().size(), 1);
+  }
+
   void outputItems() {
     ModalAnswerer answerer;
     auto sheet = openAt(WriteFile(dataPath("in.txt"), "a,b,c\nd,e,f\n"));
