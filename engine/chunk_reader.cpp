@@ -98,6 +98,10 @@ std::size_t ChunkReader::readInput(char* to, std::size_t n) {
   return lead + (lead < n ? input_.read(to + lead, n - lead) : 0);
 }
 
+std::uint64_t ChunkReader::fileBytes(std::string_view text) const {
+  return IsUtf16(form_) ? Utf16Length(text) : text.size();
+}
+
 void ChunkReader::compact() {
   if (pos_ == 0)
     return;
@@ -119,8 +123,8 @@ void ChunkReader::takeLfAfterCr() {
   afterCr_ = false;
   const bool lf = buffer_.data()[pos_] == '\n';
   if (lf) {
+    passed_ += fileBytes({buffer_.data() + pos_, 1});
     ++pos_;
-    ++passed_;
   }
   if (firstEndOpen_ && lf)
     lineEnd_ = "\r\n";
@@ -146,7 +150,7 @@ bool ChunkReader::passLeadingLines(int skip, int header, std::vector<std::string
       ++i;
     if (index >= skip)
       headers.back().append(buffer_.data() + pos_, i - pos_);
-    passed_ += i - pos_;
+    passed_ += fileBytes({buffer_.data() + pos_, i - pos_});
     pos_ = i;
     if (i == have_)
       continue; // the line goes on in the next read
@@ -157,8 +161,8 @@ bool ChunkReader::passLeadingLines(int skip, int header, std::vector<std::string
       firstEndOpen_ = bytes[i] == '\r';
     }
     afterCr_ = bytes[i] == '\r';
+    passed_ += fileBytes({buffer_.data() + pos_, 1});
     ++pos_;
-    ++passed_;
     ++index;
     lineStarts = true;
   }

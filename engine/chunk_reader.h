@@ -76,8 +76,11 @@ public:
 
   // The number of leading lines passed over or kept (fewer than asked when the file ended first).
   int passedLines() const { return passedLines_; }
-  // The bytes of the leading lines.
+  // The file's bytes of the leading lines, with the mark before them.
   std::uint64_t passed() const { return passed_; }
+  // The file's bytes that `text`, whole lines this reader handed out, stood for: as many, or for a
+  // UTF-16 file those of its UTF-16 form (so progress counts the file, not what it became).
+  std::uint64_t fileBytes(std::string_view text) const;
   // The first line end among the leading lines; empty when they had none.
   const std::string& leadingLineEnd() const { return lineEnd_; }
   // The longest line read on past a chunk so far (without its line end); 0 when none was.

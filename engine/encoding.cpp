@@ -5,6 +5,7 @@
 #include "res/strings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 
@@ -40,6 +41,58 @@ char* putUtf8(char* to, char32_t c) {
   }
   *to++ = static_cast<char>(0x80 | (c & 0x3F));
   return to;
+}
+
+// Swaps the two bytes of every 16-bit lane of `v`.
+std::uint64_t swapLanes(std::uint64_t v) {
+  return ((v >> 8) & 0x00FF00FF00FF00FF) | ((v & 0x00FF00FF00FF00FF) << 8);
+}
+
+// True when UTF-16 in `bigEndian` order needs its lanes swapped to read as this machine's numbers.
+bool foreignOrder(bool bigEndian) {
+  return bigEndian != (std::endian::native == std::endian::big);
+}
+
+// Writes the four UTF-16 units at `from` as four bytes at `to` when all four are ASCII; false, with
+// nothing written, otherwise.
+bool narrowAscii(const char* from, bool bigEndian, char* to) {
+  std::uint64_t v;
+  std::memcpy(&v, from, sizeof v);
+  if (foreignOrder(bigEndian))
+    v = swapLanes(v);
+  if ((v & 0xFF80FF80FF80FF80) != 0)
+    return false;
+  // Each lane's low byte, in the lanes' order (which is memory order on either kind of machine).
+  const auto narrowed = static_cast<std::uint32_t>((v & 0xFF) | ((v >> 8) & 0xFF00) | ((v >> 16) & 0xFF0000) |
+                                                   ((v >> 24) & 0xFF000000));
+  std::memcpy(to, &narrowed, sizeof narrowed);
+  return true;
+}
+
+// The four bytes of `x` (below 2^32) each in a 16-bit lane of its own, in the same order.
+std::uint64_t spreadBytes(std::uint64_t x) {
+  x = (x | x << 16) & 0x0000FFFF0000FFFF;
+  return (x | x << 8) & 0x00FF00FF00FF00FF;
+}
+
+// Writes the eight bytes at `from` as eight UTF-16 units (sixteen bytes) at `to` when all are
+// ASCII; false, with nothing written, otherwise.
+bool widenAscii(const char* from, bool bigEndian, char* to) {
+  std::uint64_t v;
+  std::memcpy(&v, from, sizeof v);
+  if ((v & 0x8080808080808080) != 0)
+    return false;
+  const bool little = std::endian::native == std::endian::little;
+  std::uint64_t first = spreadBytes(little ? v & 0xFFFFFFFF : v >> 32);
+  std::uint64_t second = spreadBytes(little ? v >> 32 : v & 0xFFFFFFFF);
+  // A lane holds less than 0x80: moving it up a byte is swapping it.
+  if (foreignOrder(bigEndian)) {
+    first <<= 8;
+    second <<= 8;
+  }
+  std::memcpy(to, &first, sizeof first);
+  std::memcpy(to + 8, &second, sizeof second);
+  return true;
 }
 
 bool isHighSurrogate(char32_t u) {
@@ -177,6 +230,13 @@ void Utf16Decoder::refill() {
   char* to = decoded_.data();
   std::size_t i = 0;
   for (; i + 2 <= raw_.size(); i += 2) {
+    // Runs of ASCII, most of most files, go four characters at a time.
+    while (i + 8 <= raw_.size() && narrowAscii(raw_.data() + i, bigEndian_, to)) {
+      i += 8;
+      to += 4;
+    }
+    if (i + 2 > raw_.size())
+      break;
     const char32_t unit = unitAt(i);
     if (unit < 0x80) {
       *to++ = static_cast<char>(unit);
@@ -231,12 +291,34 @@ void WriteInForm(OutputFile& out, TextForm form, std::string_view text, std::str
   out.write(scratch);
 }
 
+std::uint64_t Utf16Length(std::string_view utf8) {
+  // A character is one unit per byte that does not continue a sequence, and a lead byte of four
+  // (F0 up) adds the pair's second unit. Counted in blocks whose sums fit a byte, so that the
+  // compiler widens the loop.
+  std::uint64_t units = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t end = std::min(utf8.size(), at + 127);
+    unsigned char block = 0;
+    for (; at < end; ++at)
+      block += static_cast<unsigned char>(((bytes[at] & 0xC0) != 0x80) + (bytes[at] >= 0xF0));
+    units += block;
+  }
+  return 2 * units;
+}
+
 void EncodeUtf16(std::string_view utf8, bool bigEndian, std::string& out) {
   // Every byte of UTF-8 gives at most two of UTF-16.
   const std::size_t start = out.size();
   out.resize(start + 2 * utf8.size());
   char* to = out.data() + start;
   for (std::size_t i = 0; i < utf8.size();) {
+    // Runs of ASCII go eight characters at a time.
+    if (i + 8 <= utf8.size() && widenAscii(utf8.data() + i, bigEndian, to)) {
+      i += 8;
+      to += 16;
+      continue;
+    }
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x80) {
       to = putUnit(to, lead, bigEndian);

@@ -90,6 +90,10 @@ private:
 // as it is otherwise. Throws FileError.
 void WriteInForm(OutputFile& out, TextForm form, std::string_view text, std::string& scratch);
 
+// The bytes that `utf8`, valid UTF-8 as Utf16Decoder makes it, takes in UTF-16: two for each
+// character, four for one beyond U+FFFF.
+std::uint64_t Utf16Length(std::string_view utf8);
+
 // Appends `utf8` to `out` as UTF-16 (big-endian when asked). A byte that is not part of valid
 // UTF-8 becomes U+FFFD: UTF-16 cannot hold it.
 void EncodeUtf16(std::string_view utf8, bool bigEndian, std::string& out);

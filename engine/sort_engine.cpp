@@ -242,7 +242,7 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::u
   }
   const std::string_view rest = reader.held();
   if (progress)
-    progress->step(rest.size() / 2);
+    progress->step(reader.fileBytes(rest) / 2);
   ThrowIfCancelled(host_);
   return SortBuffer(sink, rest.data(), rest.size(), m_deleteDuplicates, format) ? FileResult::Written
                                                                                 : FileResult::Failed;
@@ -328,12 +328,13 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
       if (first)
         m_lineEnd = !fileLineEnd_.empty() ? fileLineEnd_
                                           : DetectLineEnd(chunk.data(), chunk.size() + lookahead.size());
-      const std::size_t kept = chunk.size();
-      SplitStatus status = sorted.build(chunk.data(), kept);
+      SplitStatus status = sorted.build(chunk.data(), chunk.size());
       if (status == SplitStatus::Binary) {
         host_.message(LoadString(IDS_BINARY_FILE));
         return FileResult::Failed;
       }
+      // The bar counts the file's bytes, which a converted file has more of than its chunks.
+      const std::uint64_t kept = progress ? reader.fileBytes(chunk) : 0;
       if (progress)
         progress->step(first ? kept / 2 : kept / 3);
       if (status == SplitStatus::Lines) {

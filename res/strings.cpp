@@ -118,6 +118,8 @@ constexpr std::array kTable{
     Entry{IDS_BUFFER_SIZE_LABEL, "B&uffer File Size:"},
     Entry{IDS_ABOUT_BUTTON, "&About"},
     Entry{IDS_ENCODING_LABEL, "&Encoding:"},
+    Entry{IDS_ENCODING_AUTOMATIC, "Automatic"},
+    Entry{IDS_ABOUT_ENCODINGS, "Encodings: UTF-8, UTF-16 and %d code pages"},
     Entry{IDS_DELETE_DUPLICATES, "&Delete Duplicate Lines"},
     Entry{IDS_OUTPUT_PATH_LABEL, "&Output Path:"},
     Entry{IDS_SAVE_SCRIPT, "&Save Script"},

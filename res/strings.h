@@ -180,6 +180,8 @@ enum StringId : int {
   IDS_SORT_KEYS_NAME = 4088,         // "Sort keys"
   IDS_OUTPUT_ITEMS_NAME = 4089,      // "Output items"
   IDS_ENCODING_LABEL = 4095,         // "&Encoding:"
+  IDS_ENCODING_AUTOMATIC = 4096,     // "Automatic": the Encoding choice that lets a mark decide
+  IDS_ABOUT_ENCODINGS = 4097,        // "Encodings: UTF-8, UTF-16 and %d code pages"
 
   // The wizard's run and listing (4200 up).
   IDS_CANCELLING = 4200,          // "Cancelling..."

@@ -2,6 +2,7 @@
 
 #include "controls/hyperlink_edit.h"
 #include "controls/icon_button.h"
+#include "engine/encoding.h"
 #include "res/strings.h"
 #include "wizard/ui_text.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/statvfs.h>
@@ -94,6 +96,14 @@ QString DiskSpaceText(std::optional<unsigned long long> bytes) {
   return FormatByteSize(static_cast<double>(*bytes)) + free;
 }
 
+QString EncodingsText() {
+  const auto& names = KnownEncodings();
+  const auto codePages = std::count_if(names.begin(), names.end(), [](const std::string& name) {
+    return ChoiceOf(name) == EncodingChoice::CodePage;
+  });
+  return Text(IDS_ABOUT_ENCODINGS).replace("%d", QString::number(codePages));
+}
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("aboutDialog");
   setWindowTitle(Text(IDS_ABOUT_CAPTION));
@@ -113,6 +123,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   version->setFont(bold);
   auto* description = new QLabel(Text(IDS_ABOUT_DESCRIPTION), this);
   description->setObjectName("descriptionLabel");
+  auto* encodings = new QLabel(EncodingsText(), this);
+  encodings->setObjectName("encodingsLabel");
 
   m_webLink = new CHyperlinkEdit(this);
   m_webLink->setObjectName("webLink");
@@ -124,11 +136,12 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   m_mailLink->SetHoverShadow(false);
 
   auto* top = new QGridLayout;
-  top->addWidget(m_icon, 0, 0, 4, 1, Qt::AlignTop);
+  top->addWidget(m_icon, 0, 0, 5, 1, Qt::AlignTop);
   top->addWidget(version, 0, 1);
   top->addWidget(description, 1, 1);
-  top->addWidget(m_webLink, 2, 1, Qt::AlignLeft);
-  top->addWidget(m_mailLink, 3, 1, Qt::AlignLeft);
+  top->addWidget(encodings, 2, 1);
+  top->addWidget(m_webLink, 3, 1, Qt::AlignLeft);
+  top->addWidget(m_mailLink, 4, 1, Qt::AlignLeft);
   top->setColumnStretch(1, 1);
   top->setHorizontalSpacing(16);
 

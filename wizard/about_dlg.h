@@ -1,9 +1,9 @@
 // CAboutDlg: the about box, "About Trellion".
 //
-// The application icon at twice its size (CIconButton), the version, two links (the web site and a
-// mail address, CHyperlinkEdit) and four lines about the system: available memory in KB, the math
-// co-processor ("Present"), the free space of the file system holding the current directory, and
-// system resources ("N/A").
+// The application icon at twice its size (CIconButton), the version, the encodings it reads, two
+// links (the web site and a mail address, CHyperlinkEdit) and four lines about the system: available
+// memory in KB, the math co-processor ("Present"), the free space of the file system holding the
+// current directory, and system resources ("N/A").
 #pragma once
 
 #include <QDialog>
@@ -49,5 +49,7 @@ std::optional<unsigned long long> FreeDiskSpace(const QString& directory);
 // "Unavailable" when the size is not known.
 QString MemoryText(std::optional<unsigned long long> bytes);
 QString DiskSpaceText(std::optional<unsigned long long> bytes);
+// "Encodings: UTF-8, UTF-16 and <n> code pages", n counted from the known encodings.
+QString EncodingsText();
 
 } // namespace trellion

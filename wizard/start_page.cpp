@@ -75,8 +75,11 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   QLabel* bufferLabel = MakeLabel(IDS_BUFFER_SIZE_LABEL, "bufferSizeLabel", m_bufferSize, this);
   m_encoding = new QComboBox(this);
   m_encoding->setObjectName("encodingCombo");
+  // Each item holds the name a job stores; only Automatic is a word to translate, the others are
+  // the encodings' own names.
   for (const std::string& name : KnownEncodings())
-    m_encoding->addItem(ToQt(name));
+    m_encoding->addItem(
+        ChoiceOf(name) == EncodingChoice::Automatic ? Text(IDS_ENCODING_AUTOMATIC) : ToQt(name), ToQt(name));
   QLabel* encodingLabel = MakeLabel(IDS_ENCODING_LABEL, "encodingLabel", m_encoding, this);
   m_about = MakeButton(IDS_ABOUT_BUTTON, "aboutButton", this);
 
@@ -164,9 +167,9 @@ bool CStartPage::DoDataExchange(bool save) {
   dx.Number(m_header, job.m_headerLines, 0, kMaxSkipLines);
   dx.Number(m_preview, job.m_previewLines, kMinPreviewLines, kMaxPreviewLines);
   if (save)
-    job.m_encoding = m_encoding->currentIndex() > 0 ? m_encoding->currentText().toStdString() : "";
+    job.m_encoding = m_encoding->currentIndex() > 0 ? TextToCore(m_encoding->currentData().toString()) : "";
   else
-    m_encoding->setCurrentIndex(std::max(0, m_encoding->findText(ToQt(KnownEncodingName(job.m_encoding)))));
+    m_encoding->setCurrentIndex(std::max(0, m_encoding->findData(ToQt(KnownEncodingName(job.m_encoding)))));
   if (!save || !dx.ok())
     return dx.ok();
   if (job.m_fileSpec.empty())

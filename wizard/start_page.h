@@ -50,7 +50,8 @@ private:
   QLineEdit* m_header;
   QLineEdit* m_preview;
   QLineEdit* m_bufferSize;
-  QComboBox* m_encoding; // "Automatic", "UTF-8", "UTF-16" and the code pages, by name
+  QComboBox*
+      m_encoding; // "Automatic" (translated), "UTF-8", "UTF-16" and the code pages; each holds its name
   QPushButton* m_about;
 };
 

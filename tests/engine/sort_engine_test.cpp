@@ -1,5 +1,6 @@
 #include "base/recording_host.h"
 #include "engine/chunk_reader.h"
+#include "engine/encoding.h"
 #include "engine/fileio.h"
 #include "engine/format.h"
 #include "engine/lines.h"
@@ -400,21 +401,42 @@ TEST(Progress, Arithmetic) {
   EXPECT_EQ(Progress::positionFor(4000000000u, 4000000000LL), 200);
 }
 
+// The bar counts the file's own bytes, also for a file converted as it is read, whose text is
+// shorter than the file (UTF-16 of ASCII) or longer (UTF-16 of CJK).
 TEST(Progress, LargeFileStepsAddUpToTheFile) {
-  TempDir dir;
   ScratchTmp tmp;
   // Each chunk is well under half a percent of the file, as with a large file at the default buffer.
-  std::string input = manyEqualKeys(40000, 9);
-  std::string in = dir.write("in.txt", input);
-  RecordingHost host;
-  CSortEngine engine(host, job("1AI;"), 0);
-  Progress progress(host, static_cast<std::int64_t>(input.size()), &engine.m_progressClosed, "Processing");
-  ASSERT_GT(input.size(), 1000u * 200);
-  ASSERT_EQ(engine.Process(in, dir.file("out"), 1000, "<<1>>", &progress), FileResult::Written);
-  EXPECT_GE(progress.position(), 199); // a chunk's third may lose a byte or two
-  EXPECT_LE(progress.position(), 200);
-  EXPECT_TRUE(std::is_sorted(host.positions.begin(), host.positions.end()));
-  EXPECT_GT(host.positions.size(), 200u);
+  std::string text = "name \xE2\x80\x94 \xF0\x9F\x98\x80,0\n" + manyEqualKeys(40000, 9);
+  for (std::size_t at = 0; (at = text.find("k3", at)) != std::string::npos; ++at)
+    text.replace(at, 2, "\xE6\xBC\xA2"); // three bytes of UTF-8, two of UTF-16
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  EncodeUtf16(text, false, le);
+  EncodeUtf16(text, true, be);
+  const struct {
+    const char* form;
+    std::string bytes;
+  } files[] = {{"bytes", text}, {"UTF-8 mark", "\xEF\xBB\xBF" + text}, {"UTF-16LE", le}, {"UTF-16BE", be}};
+  for (const auto& file : files) {
+    // With a skipped line, and in memory, where the bar goes half way for the lines it sorts.
+    for (std::uint32_t buffer : {1000u, 1u << 24}) {
+      SCOPED_TRACE(std::string(file.form) + " buffer " + std::to_string(buffer));
+      TempDir dir;
+      std::string in = dir.write("in.txt", file.bytes);
+      RecordingHost host;
+      CSortEngine engine(host, job("1AI;"), 1);
+      Progress progress(host, static_cast<std::int64_t>(file.bytes.size()), &engine.m_progressClosed,
+                        "Processing");
+      ASSERT_EQ(engine.Process(in, dir.file("out"), buffer, "<<1>>", &progress), FileResult::Written);
+      EXPECT_TRUE(std::is_sorted(host.positions.begin(), host.positions.end()));
+      if (buffer < file.bytes.size()) {
+        EXPECT_GE(progress.position(), 199); // a chunk's third may lose a byte or two
+        EXPECT_LE(progress.position(), 200);
+        EXPECT_GT(host.positions.size(), 200u);
+      } else {
+        EXPECT_EQ(progress.position(), Progress::kSteps / 2 - 1); // the skipped line is not counted
+      }
+    }
+  }
 }
 
 TEST(SortEngine, LargeBuffersSortInTwoHalvesAndMergeThem) {

@@ -1,6 +1,7 @@
 // The folder picker's ';' rules, FormatByteSize, the about box, and the script filter.
 #include "controls/hyperlink_edit.h"
 #include "controls/icon_button.h"
+#include "engine/encoding.h"
 #include "gui/gui_test_support.h"
 #include "res/strings.h"
 #include "wizard/about_dlg.h"
@@ -202,6 +203,9 @@ private Q_SLOTS:
     QVERIFY(about.findChild<QLabel*>("diskSpaceValue")->text().endsWith(" Free"));
     QCOMPARE(about.findChild<QLabel*>("resourcesValue")->text(), QString("N/A"));
     QCOMPARE(about.findChild<QLabel*>("memoryLabel")->text(), QString("Available Memory:"));
+    // Every name --list-encodings gives after Automatic, UTF-8 and UTF-16 is a code page.
+    QCOMPARE(about.findChild<QLabel*>("encodingsLabel")->text(),
+             QString("Encodings: UTF-8, UTF-16 and %1 code pages").arg(KnownEncodings().size() - 3));
   }
 
   // The icon button: black frame, dark grey shadow strips below and right, the icon inside.

@@ -4,8 +4,10 @@
 #include "res/strings.h"
 #include "res/translations.h"
 #include "wizard/qt_translations.h"
+#include "wizard/sort_sheet.h"
 #include "wizard/ui_text.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLibraryInfo>
@@ -33,6 +35,14 @@ private Q_SLOTS:
     QVERIFY2(LoadCatalogue(catalogue, "de"), catalogue.c_str());
     QCOMPARE(Text(IDS_START_PAGE_CAPTION), QString("Trellion - Dateiparameter"));
     QCOMPARE(Text(IDS_WIZARD_BACK), QString("< &Zurück"));
+    {
+      // Of the Encoding choice, only Automatic is a word; the encodings keep their names.
+      test::TemporaryHome home;
+      CSortSheet sheet;
+      auto* encoding = test::Child<QComboBox>(&sheet, "encodingCombo");
+      QCOMPARE(encoding->itemText(0), QString("Automatisch"));
+      QCOMPARE(encoding->itemText(encoding->findData("Windows-1252")), QString("Windows-1252"));
+    }
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
       QSKIP("Qt's German translation is not installed (qt6-translations-l10n; scripts/install-deps.sh)");
     QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
