@@ -715,7 +715,8 @@ private Q_SLOTS:
     QCOMPARE(answerer.boxes.size(), 2);
     for (const ModalAnswerer::Box& box : answerer.boxes) {
       QCOMPARE(box.icon, QMessageBox::Critical);
-      QVERIFY2(box.text.contains(dataPath("blocker/out")), qPrintable(box.text));
+      // The message names the file that stands where a folder is needed.
+      QVERIFY2(box.text.contains(dataPath("blocker")), qPrintable(box.text));
     }
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->GetActiveIndex(), 1);
