@@ -30,9 +30,10 @@ replace_text ";"
 keys alt+n
 wait_title "$sheet" "Trellion - Sort Column Definition" "Next from Column definition"
 
-# Ascending ticked; Tab, Tab: the preview, on pear. Right: the 3 beside it, copied and pasted
-# into the column number, and Return adds column 3.
-keys alt+i Tab Tab Right ctrl+c
+# Ascending ticked; Tab past the other four boxes (case, numeric, quotes, duplicate keys): the
+# preview, on pear. Right: the 3 beside it, copied and pasted into the column number, and Return
+# adds column 3.
+keys alt+i Tab Tab Tab Tab Tab Right ctrl+c
 keys alt+l ctrl+a ctrl+v Return
 keys alt+n
 wait_title "$sheet" "Trellion - Output Definition" "Next from Sort Column Definition (no key added?)"
