@@ -1,5 +1,7 @@
 #include "cli/run_report.h"
 
+#include "match/unicode.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <ostream>
@@ -7,22 +9,6 @@
 #include <unistd.h>
 
 namespace trellion {
-
-// The length of the valid UTF-8 sequence at text[i], or 0.
-static std::size_t utf8Sequence(std::string_view text, std::size_t i) {
-  auto c = static_cast<unsigned char>(text[i]);
-  std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-  if (length == 0 || c > 0xF4 || i + length > text.size())
-    return 0;
-  auto second = static_cast<unsigned char>(text[i + 1]);
-  if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
-      (c == 0xF4 && second > 0x8F))
-    return 0;
-  for (std::size_t k = 1; k < length; ++k)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-      return 0;
-  return length;
-}
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
@@ -33,7 +19,7 @@ std::string JsonString(std::string_view text) {
       out += static_cast<char>(c);
     } else if (c >= 0x20 && c < 0x80) {
       out += static_cast<char>(c);
-    } else if (std::size_t length = c >= 0x80 ? utf8Sequence(text, i) : 0; length > 0) {
+    } else if (std::size_t length = c >= 0x80 ? Utf8SequenceLength(text, i) : 0; length > 0) {
       out.append(text, i, length);
       i += length;
       continue;

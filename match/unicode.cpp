@@ -7,8 +7,7 @@
 
 namespace trellion {
 
-// The length of the valid UTF-8 sequence at text[i], or 0.
-static std::size_t sequenceLength(std::string_view text, std::size_t i) {
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   auto c = static_cast<unsigned char>(text[i]);
   if (c < 0x80)
     return 1;
@@ -52,7 +51,7 @@ bool DecodeNonAsciiUtf8(std::string_view text, std::u32string& characters, std::
   characters.reserve(text.size());
   offsets.reserve(text.size() + 1);
   for (i = 0; i < text.size();) {
-    std::size_t length = sequenceLength(text, i);
+    std::size_t length = Utf8SequenceLength(text, i);
     if (length == 0) {
       characters.clear();
       offsets.clear();
@@ -67,7 +66,7 @@ bool DecodeNonAsciiUtf8(std::string_view text, std::u32string& characters, std::
 }
 
 char32_t DecodePatternCharacter(std::string_view text, std::size_t& i) {
-  std::size_t length = sequenceLength(text, i);
+  std::size_t length = Utf8SequenceLength(text, i);
   if (length == 0)
     return static_cast<unsigned char>(text[i++]);
   char32_t c = decodeSequence(text, i, length);

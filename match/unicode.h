@@ -27,6 +27,9 @@ std::u32string DecodePatternText(std::string_view text);
 // Reads one pattern character at text[i] the way DecodePatternText does; advances i.
 char32_t DecodePatternCharacter(std::string_view text, std::size_t& i);
 
+// The length of the valid UTF-8 sequence at text[i] (1 for ASCII), or 0 when none starts there.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
+
 // Appends the UTF-8 form of code point c.
 void AppendUtf8(std::string& out, char32_t c);
 
