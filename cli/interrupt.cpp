@@ -2,6 +2,7 @@
 
 #include "engine/temp_registry.h"
 
+#include <atomic>
 #include <csignal>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -10,8 +11,16 @@
 
 namespace trellion {
 
+static std::atomic<InterruptNote> interruptNote{nullptr};
+
+void SetInterruptNote(InterruptNote note) {
+  interruptNote = note;
+}
+
 static void onInterrupt(int signalNumber) {
   RemoveTrackedTemporaryFiles();
+  if (InterruptNote note = interruptNote.exchange(nullptr))
+    note(signalNumber);
   // Leave a progress bar's line clean for the shell prompt.
   if (::isatty(STDERR_FILENO))
     (void)!::write(STDERR_FILENO, "\r\033[K", 4);
@@ -76,6 +85,19 @@ static bool handledByTheCleanup(int signalNumber) {
          current.sa_handler == onInterrupt;
 }
 
+InterruptsHeld::InterruptsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : endingSignals())
+    if (!raisedByAFault(s))
+      sigaddset(&held, s);
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 int InterruptsThroughDescriptor() {
   sigset_t taken;
   sigemptyset(&taken);
@@ -95,6 +117,8 @@ void EndByPendingSignal(int descriptor) {
     return;
   const int signalNumber = static_cast<int>(info.ssi_signo);
   RemoveTrackedTemporaryFiles();
+  if (InterruptNote note = interruptNote.exchange(nullptr))
+    note(signalNumber);
   std::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber); // pending: the signal is blocked here
   sigset_t one;
