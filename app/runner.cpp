@@ -6,11 +6,11 @@
 #include "base/exit_status.h"
 #include "base/file_error.h"
 #include "cli/console_host.h"
-#include "cli/interrupt.h"
 #include "cli/run_report.h"
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
 #include "engine/parallel.h"
+#include "engine/quiet_thread.h"
 #include "engine/run_status.h"
 #include "engine/sort_job.h"
 #include "res/strings.h"
@@ -411,8 +411,8 @@ int RunHeadless(const RunnerOptions& options) {
   FileDescriptor reportFile;
   std::unique_ptr<RunReport> report;
   if (options.report) {
-    // A signal from here on finds the report ready to take its totals.
-    InterruptsHeld held;
+    // A signal from here on waits until the report is ready to take its totals.
+    SignalsBlocked held;
     int fd = STDOUT_FILENO;
     if (*options.report != "-") {
       reportFile.reset(::open(options.report->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

@@ -85,19 +85,6 @@ static bool handledByTheCleanup(int signalNumber) {
          current.sa_handler == onInterrupt;
 }
 
-InterruptsHeld::InterruptsHeld() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int s : endingSignals())
-    if (!raisedByAFault(s))
-      sigaddset(&held, s);
-  ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-}
-
-InterruptsHeld::~InterruptsHeld() {
-  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-}
-
 int InterruptsThroughDescriptor() {
   sigset_t taken;
   sigemptyset(&taken);

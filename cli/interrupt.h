@@ -4,28 +4,12 @@
 // sees the usual status (130 for Ctrl-C) and no partial output or scratch file is left.
 #pragma once
 
-#include <csignal>
-
 namespace trellion {
 
 // A note the cleanup writes before the process ends by `signalNumber` (the run report's totals);
 // it may only make async-signal-safe calls. Null: none.
 using InterruptNote = void (*)(int signalNumber);
 void SetInterruptNote(InterruptNote note);
-
-// Holds back the signals the cleanup handles for its lifetime (those a fault raises excepted): one
-// that comes meanwhile is handled when it ends. For steps that must not be cut in two by the
-// cleanup (opening a file and noting it for the cleanup).
-class InterruptsHeld {
-public:
-  InterruptsHeld();
-  ~InterruptsHeld();
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
-private:
-  sigset_t previous_;
-};
 
 // Installs the handlers and ignores SIGXFSZ (writes beyond the file-size limit then fail with
 // EFBIG). Call once, before the first job starts.
