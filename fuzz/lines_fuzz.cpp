@@ -79,9 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(list.line(a) <= list.line(b));
     // Wherever two prefixes differ, their order is the comparison's.
     std::string_view ka = list.keyText(a, 0), kb = list.keyText(b, 0);
-    std::uint64_t pa = KeyPrefix(ka, caseSensitive), pb = KeyPrefix(kb, caseSensitive);
+    std::uint64_t pa = SortKeyPrefix(ka, keys[0], caseSensitive), pb = SortKeyPrefix(kb, keys[0], caseSensitive);
     FUZZ_CHECK(pa == a.prefix && pb == b.prefix);
-    if (pa != pb)
+    // A numeric or unquoted key's prefix orders what the field means, not its text.
+    if (pa != pb && !keys[0].lettered())
       FUZZ_CHECK((pa < pb ? -1 : 1) == compare(ka, kb));
   }
   return 0;
