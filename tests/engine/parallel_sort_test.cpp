@@ -7,6 +7,7 @@
 #include "engine/sort_engine.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -18,14 +19,34 @@ using namespace trellion;
 
 namespace {
 
-// Lines "key,value,serial" with few distinct keys and many repeated lines, `end` after each.
+// Lines "key,value,serial,amount,\"quoted, text\"" with few distinct keys and many repeated
+// lines, `end` after each: the amounts are signed decimals for N keys, the last column holds the
+// delimiter inside its quotes for Q keys.
 std::string tiedLines(int lines, unsigned seed, const std::string& end) {
   std::mt19937 rng(seed);
   std::string s;
   for (int i = 0; i < lines; ++i) {
     s += "k" + std::to_string(rng() % 7) + "," + std::to_string(rng() % 5) + ",";
-    s += (rng() % 3 == 0 ? std::string("same") : std::to_string(i)) + end;
+    s += (rng() % 3 == 0 ? std::string("same") : std::to_string(i)) + ",";
+    s += (rng() % 2 ? "-" : "") + std::to_string(rng() % 40) + "." + std::to_string(rng() % 4) + ",";
+    s += "\"q" + std::to_string(rng() % 9) + ", " + std::to_string(rng() % 3) + "\"" + end;
   }
+  return s;
+}
+
+// The lines of tiedLines in descending byte order.
+std::string descendingLines(int lines, const std::string& end) {
+  const std::string text = tiedLines(lines, 5, end);
+  std::vector<std::string> all;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t next = text.find(end, at) + end.size();
+    all.push_back(text.substr(at, next - at));
+    at = next;
+  }
+  std::sort(all.rbegin(), all.rend());
+  std::string s;
+  for (const std::string& line : all)
+    s += line;
   return s;
 }
 
@@ -87,6 +108,7 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
     const char* format; // "" writes whole lines
     const char* end;
     int header;
+    int uniqueKey = 0;
   };
   const char* search = "<<1\t+[0-9]\t%1>\t>>,<<3>>"; // a search item: its counter runs from line to line
   const Case cases[] = {
@@ -96,14 +118,26 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
       {"2AI;1AI;", 1, search, "\r\n", 2},
       {"1AI;", 1, "<<1>>", "\n", 0},
       {"3DS;", 0, search, "\n", 0},
+      // Groups of equal keys never cut apart, whatever the thread count: one line of each is kept.
+      {"1AI;", 0, "", "\n", 0, 1},
+      {"1DS;2AI;", 1, "<<2>>,<<1>>", "\n", 0, 1},
+      {"4AN;", 0, "<<4>>,<<1>>", "\n", 0},
+      {"4DN;1AS;", 0, "", "\r\n", 1, 1},
+      {"5AIQ;", 0, "<<5>>,<<3>>", "\n", 0},
+      {"5DSQ;4AN;", 1, "<<5>>", "\n", 0, 1},
   };
   // A large input sorted in memory (in parts) and in chunks that are themselves cut into parts; a
-  // small one in memory and in hundreds of chunks merged in several passes of many groups.
+  // small one in memory and in hundreds of chunks merged in several passes of many groups; the
+  // large one with its lines in descending byte order, so that the parts of a buffer hold keys
+  // far apart and ranges of the merge take all their lines from one part.
   struct Input {
     int lines;
     std::vector<Setting> settings;
+    bool descending = false;
   };
-  const Input inputs[] = {{60000, {{8u << 20, 256}, {300000, 256}}}, {8000, {{1u << 20, 256}, {997, 4}}}};
+  const Input inputs[] = {{60000, {{8u << 20, 256}, {300000, 256}}},
+                          {8000, {{1u << 20, 256}, {997, 4}}},
+                          {60000, {{8u << 20, 256}}, true}};
   for (const Case& c : cases) {
     JobFields job;
     job.m_sortFormat = c.sort;
@@ -112,8 +146,10 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
     job.m_delimiter = ",";
     job.m_deleteDuplicates = c.unique;
     job.m_headerLines = c.header;
+    job.m_deleteDuplicateKeys = c.uniqueKey;
     for (const Input& in : inputs) {
-      const std::string input = tiedLines(in.lines, 5, c.end);
+      const std::string input =
+          in.descending ? descendingLines(in.lines, c.end) : tiedLines(in.lines, 5, c.end);
       RecordingHost host;
       const std::string expected = sortWith(job, input, in.settings[0], 1, host);
       ASSERT_FALSE(expected.empty());
@@ -122,8 +158,8 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
         for (unsigned threads : {1u, 2u, 3u, 8u}) {
           RecordingHost quiet;
           EXPECT_EQ(sortWith(job, input, setting, threads, quiet), expected)
-              << "sort '" << c.sort << "' unique " << c.unique << " format '" << c.format << "' lines "
-              << in.lines << " buffer " << setting.buffer << " threads " << threads;
+              << "sort '" << c.sort << "' unique " << c.unique << " unique key " << c.uniqueKey << " format '"
+              << c.format << "' lines " << in.lines << " buffer " << setting.buffer << " threads " << threads;
         }
     }
   }
