@@ -132,10 +132,10 @@ template <class Take> void SortedBuffer::cutRanges(std::size_t records, bool who
     if (left == 0)
       return;
     std::size_t got = 0;
-    if (left > 2 * records) {
+    const std::size_t rest = parts_[s].records.size() - range.from[s];
+    if (left > 2 * records && rest >= 2) {
       // The splitter is taken from the part with the most left, at that part's share of a range;
       // when the others bring too many records with it, from the one that brought the most, halfway.
-      const std::size_t rest = parts_[s].records.size() - range.from[s];
       std::size_t at = range.from[s] + std::clamp<std::size_t>(records * rest / left, 1, rest - 1);
       for (int tries = 0; tries < 8; ++tries) {
         cutAt(s, at, wholeGroups, range);

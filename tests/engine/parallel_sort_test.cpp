@@ -5,6 +5,7 @@
 #include "engine/progress.h"
 #include "engine/run_merge.h"
 #include "engine/sort_engine.h"
+#include "engine/sorted_buffer.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -164,6 +165,47 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
     }
   }
   EXPECT_EQ(tmp.dir.entries(), 0u) << "run files left in the temporary directory";
+}
+
+// Ranges of every size, cut from a buffer sorted in three parts, follow each other without a gap
+// and together give the merge's lines in its order; cut by whole groups, no two neighbouring ranges
+// share a key.
+TEST(ParallelSort, RangesOfTheMergeGiveItsLinesInOrder) {
+  std::vector<SortKey> keys;
+  ParseSortFormat(keys, "1AI;2DS;");
+  const std::string input = tiedLines(60000, 4, "\n");
+  SortedBuffer sorted(keys, ',', nullptr, 3);
+  ASSERT_EQ(sorted.build(input.data(), input.size()), SplitStatus::Lines);
+  ASSERT_EQ(sorted.parts(), 3u);
+  std::vector<std::string_view> whole;
+  sorted.forEach([&](std::string_view line) { whole.push_back(line); });
+  auto keyOf = [](std::string_view line) {
+    const std::size_t second = line.find(',') + 1;
+    std::string key(line.substr(0, line.find(',', second)));
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    return key;
+  };
+  for (std::size_t records : {1u, 2u, 7u, 1000u, 100000u})
+    for (bool wholeGroups : {false, true}) {
+      SCOPED_TRACE(std::to_string(records) + " records a range, whole groups " + std::to_string(wholeGroups));
+      std::vector<std::string_view> lines;
+      std::vector<std::size_t> previousEnd(3, 0);
+      std::size_t ranges = 0;
+      sorted.cutRanges(records, wholeGroups, [&](const SortedBuffer::Range& range) {
+        ++ranges;
+        EXPECT_EQ(range.from, previousEnd);
+        previousEnd = range.to;
+        const std::size_t first = lines.size();
+        sorted.forEachIn(range, [&](std::string_view line) { lines.push_back(line); });
+        ASSERT_GT(lines.size(), first) << "an empty range";
+        if (wholeGroups && first > 0) {
+          EXPECT_NE(keyOf(lines[first - 1]), keyOf(lines[first])) << "a group cut apart";
+        }
+      });
+      EXPECT_EQ(lines, whole);
+      if (!wholeGroups && records < whole.size())
+        EXPECT_GE(ranges, whole.size() / (4 * records)) << "ranges far longer than asked";
+    }
 }
 
 TEST(ParallelSort, OneThreadStartsNoOther) {
