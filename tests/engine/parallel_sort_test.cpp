@@ -203,8 +203,9 @@ TEST(ParallelSort, RangesOfTheMergeGiveItsLinesInOrder) {
         }
       });
       EXPECT_EQ(lines, whole);
-      if (!wholeGroups && records < whole.size())
+      if (!wholeGroups && records < whole.size()) {
         EXPECT_GE(ranges, whole.size() / (4 * records)) << "ranges far longer than asked";
+      }
     }
 }
 
