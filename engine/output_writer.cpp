@@ -143,10 +143,7 @@ void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch
   batch.firstLine.clear();
   std::size_t lastStart = 0, lastLength = 0;
   bool first = true;
-  std::size_t begin = 0;
-  for (std::size_t end : batch.ends) {
-    std::string_view line(batch.input.data() + begin, end - begin);
-    begin = end;
+  auto formatOne = [&](std::string_view line) {
     scratch.clear();
     if (settings_.wholeLines && settings_.items->empty()) {
       // Whole lines are written exactly as read: only the line end may change.
@@ -167,11 +164,20 @@ void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch
       first = false;
     } else if (settings_.deleteDuplicates &&
                std::string_view(batch.output.data() + lastStart, lastLength) == scratch) {
-      continue;
+      return;
     }
     lastStart = batch.output.size();
     lastLength = scratch.size();
     batch.output += scratch;
+  };
+  if (batch.source) {
+    batch.source(formatOne);
+  } else {
+    std::size_t begin = 0;
+    for (std::size_t end : batch.ends) {
+      formatOne(std::string_view(batch.input.data() + begin, end - begin));
+      begin = end;
+    }
   }
   batch.lastStart = lastStart;
   scratch.clear();
@@ -190,6 +196,7 @@ void OutputWriter::write(Batch& batch) {
   WriteInForm(out_, settings_.form, text, converted_);
   batch.input.clear();
   batch.ends.clear();
+  batch.source = nullptr;
   batch.output.clear();
   batch.firstLine.clear();
   for (std::string* text : {&batch.input, &batch.output, &batch.firstLine})
@@ -206,11 +213,17 @@ void OutputWriter::add(std::string_view line) {
     dispatch();
 }
 
+void OutputWriter::addSource(Source source) {
+  dispatch(); // the records added before come first
+  batches_[filling_].source = std::move(source);
+  dispatch();
+}
+
 // Hands the full batch to the helpers, formatted here first when they are all behind, and waits
 // for a free batch to gather into. Without helpers: formats and writes.
 void OutputWriter::dispatch() {
   Batch& batch = batches_[filling_];
-  if (batch.ends.empty())
+  if (batch.ends.empty() && !batch.source)
     return;
   if (workers_.empty()) {
     format(batch, record_, scratch_);

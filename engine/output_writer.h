@@ -7,6 +7,9 @@
 // formatted batch is written as soon as those before it are, by whichever helper formatted it last.
 // The calling thread formats a batch itself only when the helpers fall behind. The output is the
 // same as formatting line by line.
+//
+// A batch can also be a source of records that the thread formatting it produces there (a range of
+// a merge), so that producing the records is shared out as well.
 #pragma once
 
 #include "engine/code_page.h"
@@ -16,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -53,6 +57,18 @@ public:
   // Adds one record (a line without its line end); the view need not outlive the call. Throws what
   // finish() throws, when writing an earlier batch failed.
   void add(std::string_view line);
+
+  // Gives a line to the formatting of a source's batch.
+  using Emit = std::function<void(std::string_view)>;
+  // Produces a batch's records in order: called once, with what takes each record.
+  using Source = std::function<void(const Emit&)>;
+  // True when sources are formatted beside the calling thread (items that keep no state, helpers
+  // running); otherwise addSource() produces and formats on the calling thread.
+  bool sharesSources() const { return plainItems_ && !workers_.empty(); }
+  // Adds the records that `source` produces, after those added before, as a batch of their own
+  // that any thread may produce and format; what it refers to must live until finish(). Throws
+  // what add() throws.
+  void addSource(Source source);
   // Formats and writes what is left. Throws FileError from the output, and what formatting threw
   // (std::bad_alloc) on any thread.
   void finish();
@@ -64,6 +80,7 @@ private:
     std::string output;            // the formatted lines, duplicates within the batch dropped
     std::string firstLine;         // the batch's first formatted line (duplicate check at writing)
     std::size_t lastStart = 0;     // where the last line of `output` starts
+    Source source;                 // when set, produces the batch's records instead of `input`
     enum State { Free, Queued, Formatting, Formatted } state = Free;
   };
 

@@ -318,11 +318,30 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
   ParseOutputFormat(m_outputItems, format);
   writeHeader(out);
   OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
-  KeyGroupFilter groups(m_keys, m_delimiter);
-  sorted.forEach([&](std::string_view line) {
-    if (!m_deleteDuplicateKeys || groups.keep(line))
-      writer.add(line);
-  });
+  if (writer.sharesSources() && sorted.rangesUsable()) {
+    // The merge is cut into ranges of about a batch each, merged and formatted side by side and
+    // written in order. A group of equal keys stays in one range, so that each range can keep the
+    // first line of its groups by itself.
+    const std::size_t records = sorted.size();
+    const std::size_t perRange =
+        length > 0 ? OutputBatchBytes(m_memoryBudget, m_threads) * records / length : records;
+    const bool wholeGroups = m_deleteDuplicateKeys != 0;
+    sorted.cutRanges(perRange, wholeGroups, [&](const SortedBuffer::Range& range) {
+      writer.addSource([this, &sorted, range, wholeGroups](const OutputWriter::Emit& emit) {
+        KeyGroupFilter groups(m_keys, m_delimiter);
+        sorted.forEachIn(range, [&](std::string_view line) {
+          if (!wholeGroups || groups.keep(line))
+            emit(line);
+        });
+      });
+    });
+  } else {
+    KeyGroupFilter groups(m_keys, m_delimiter);
+    sorted.forEach([&](std::string_view line) {
+      if (!m_deleteDuplicateKeys || groups.keep(line))
+        writer.add(line);
+    });
+  }
   writer.finish();
   sink.commit();
   return 1;

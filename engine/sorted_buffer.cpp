@@ -63,6 +63,31 @@ static SplitStatus splitAndSort(LineList& list, const char* buffer, std::size_t 
   return status;
 }
 
+void SortedBuffer::cutAt(std::size_t splitter, std::size_t at, bool wholeGroups, Range& range) const {
+  const LineList& ls = parts_[splitter];
+  const SortRecord& split = ls.records[at];
+  for (std::size_t p = 0; p < used_; ++p) {
+    if (p == splitter && !wholeGroups) {
+      range.to[p] = at;
+      continue;
+    }
+    // The merge's order: keys, then line bytes, then the part; without the line bytes and the part
+    // for whole groups, so that the cut falls after the splitter's group.
+    const LineList& lp = parts_[p];
+    auto comesFirst = [&](const SortRecord& r) {
+      int c = order_.compare(lp, r, ls, split);
+      if (wholeGroups)
+        return c <= 0;
+      if (c == 0)
+        c = CompareLines(lp, r, ls, split);
+      return c != 0 ? c < 0 : p < splitter;
+    };
+    const auto first = lp.records.begin();
+    range.to[p] = static_cast<std::size_t>(
+        std::partition_point(first + range.from[p], lp.records.end(), comesFirst) - first);
+  }
+}
+
 SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
   for (LineList& part : parts_)
     part.records.clear();

@@ -4,6 +4,7 @@
 #include "engine/parallel.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,9 +13,10 @@
 using namespace trellion;
 
 namespace {
-// Writes `lines` through an OutputWriter with `format` and returns the file's bytes.
+// Writes `lines` through an OutputWriter with `format` and returns the file's bytes; with `sources`,
+// stretches of lines of every length go in as sources, between lines added one by one.
 std::string writeAll(const std::vector<std::string>& lines, const std::string& format, bool dedupe,
-                     unsigned threads, std::size_t batchBytes = 1 << 20) {
+                     unsigned threads, std::size_t batchBytes = 1 << 20, bool sources = false) {
   TempDir dir;
   std::string path = dir.file("out");
   OutputItems items;
@@ -30,8 +32,20 @@ std::string writeAll(const std::vector<std::string>& lines, const std::string& f
   {
     OutputFile out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), path, true);
     OutputWriter writer(settings, out);
-    for (const std::string& line : lines)
-      writer.add(line);
+    std::mt19937 rng(3);
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = std::min(lines.size(), at + 1 + rng() % 3000);
+      if (sources && rng() % 3 != 0) {
+        writer.addSource([&lines, at, end](const OutputWriter::Emit& emit) {
+          for (std::size_t i = at; i < end; ++i)
+            emit(lines[i]);
+        });
+      } else {
+        for (std::size_t i = at; i < end; ++i)
+          writer.add(lines[i]);
+      }
+      at = end;
+    }
     writer.finish();
     out.close();
   }
@@ -78,9 +92,10 @@ TEST(OutputWriter, ManyBatchesKeepOrderAndDropDuplicatesAcrossBatchBorders) {
       const std::string expected = reference(lines, format, dedupe);
       for (unsigned threads : {1u, 2u, 3u, 8u})
         for (std::size_t batch : {std::size_t{16} << 10, std::size_t{1} << 20})
-          EXPECT_EQ(writeAll(lines, format, dedupe, threads, batch), expected)
-              << "format '" << format << "' dedupe " << dedupe << " threads " << threads << " batch "
-              << batch;
+          for (bool sources : {false, true})
+            EXPECT_EQ(writeAll(lines, format, dedupe, threads, batch, sources), expected)
+                << "format '" << format << "' dedupe " << dedupe << " threads " << threads << " batch "
+                << batch << " sources " << sources;
     }
   }
 }
@@ -90,7 +105,9 @@ TEST(OutputWriter, ItemsWithASearchAreFormattedInOrderWhateverTheThreads) {
   const std::string expected = reference(lines, "<<1\t+[0-9]\t%1>\t>>", false);
   EXPECT_EQ(expected.substr(expected.size() - 7), "a30001\n"); // the counter runs line after line
   for (unsigned threads : {1u, 2u, 8u})
-    EXPECT_EQ(writeAll(lines, "<<1\t+[0-9]\t%1>\t>>", false, threads, 16 << 10), expected) << threads;
+    for (bool sources : {false, true})
+      EXPECT_EQ(writeAll(lines, "<<1\t+[0-9]\t%1>\t>>", false, threads, 16 << 10, sources), expected)
+          << threads << " sources " << sources;
 }
 
 TEST(OutputWriter, AWriteErrorOnAnyThreadReachesTheCaller) {

@@ -6,8 +6,10 @@
 #include "engine/quiet_thread.h"
 #include "engine/run_merge.h"
 #include "engine/sort_engine.h"
+#include "engine/sorted_buffer.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -19,14 +21,34 @@ using namespace trellion;
 
 namespace {
 
-// Lines "key,value,serial" with few distinct keys and many repeated lines, `end` after each.
+// Lines "key,value,serial,amount,\"quoted, text\"" with few distinct keys and many repeated
+// lines, `end` after each: the amounts are signed decimals for N keys, the last column holds the
+// delimiter inside its quotes for Q keys.
 std::string tiedLines(int lines, unsigned seed, const std::string& end) {
   std::mt19937 rng(seed);
   std::string s;
   for (int i = 0; i < lines; ++i) {
     s += "k" + std::to_string(rng() % 7) + "," + std::to_string(rng() % 5) + ",";
-    s += (rng() % 3 == 0 ? std::string("same") : std::to_string(i)) + end;
+    s += (rng() % 3 == 0 ? std::string("same") : std::to_string(i)) + ",";
+    s += (rng() % 2 ? "-" : "") + std::to_string(rng() % 40) + "." + std::to_string(rng() % 4) + ",";
+    s += "\"q" + std::to_string(rng() % 9) + ", " + std::to_string(rng() % 3) + "\"" + end;
   }
+  return s;
+}
+
+// The lines of tiedLines in descending byte order.
+std::string descendingLines(int lines, const std::string& end) {
+  const std::string text = tiedLines(lines, 5, end);
+  std::vector<std::string> all;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t next = text.find(end, at) + end.size();
+    all.push_back(text.substr(at, next - at));
+    at = next;
+  }
+  std::sort(all.rbegin(), all.rend());
+  std::string s;
+  for (const std::string& line : all)
+    s += line;
   return s;
 }
 
@@ -88,6 +110,7 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
     const char* format; // "" writes whole lines
     const char* end;
     int header;
+    int uniqueKey = 0;
   };
   const char* search = "<<1\t+[0-9]\t%1>\t>>,<<3>>"; // a search item: its counter runs from line to line
   const Case cases[] = {
@@ -97,14 +120,26 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
       {"2AI;1AI;", 1, search, "\r\n", 2},
       {"1AI;", 1, "<<1>>", "\n", 0},
       {"3DS;", 0, search, "\n", 0},
+      // Groups of equal keys never cut apart, whatever the thread count: one line of each is kept.
+      {"1AI;", 0, "", "\n", 0, 1},
+      {"1DS;2AI;", 1, "<<2>>,<<1>>", "\n", 0, 1},
+      {"4AN;", 0, "<<4>>,<<1>>", "\n", 0},
+      {"4DN;1AS;", 0, "", "\r\n", 1, 1},
+      {"5AIQ;", 0, "<<5>>,<<3>>", "\n", 0},
+      {"5DSQ;4AN;", 1, "<<5>>", "\n", 0, 1},
   };
   // A large input sorted in memory (in parts) and in chunks that are themselves cut into parts; a
-  // small one in memory and in hundreds of chunks merged in several passes of many groups.
+  // small one in memory and in hundreds of chunks merged in several passes of many groups; the
+  // large one with its lines in descending byte order, so that the parts of a buffer hold keys
+  // far apart and ranges of the merge take all their lines from one part.
   struct Input {
     int lines;
     std::vector<Setting> settings;
+    bool descending = false;
   };
-  const Input inputs[] = {{60000, {{8u << 20, 256}, {300000, 256}}}, {8000, {{1u << 20, 256}, {997, 4}}}};
+  const Input inputs[] = {{60000, {{8u << 20, 256}, {300000, 256}}},
+                          {8000, {{1u << 20, 256}, {997, 4}}},
+                          {60000, {{8u << 20, 256}}, true}};
   for (const Case& c : cases) {
     JobFields job;
     job.m_sortFormat = c.sort;
@@ -113,8 +148,10 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
     job.m_delimiter = ",";
     job.m_deleteDuplicates = c.unique;
     job.m_headerLines = c.header;
+    job.m_deleteDuplicateKeys = c.uniqueKey;
     for (const Input& in : inputs) {
-      const std::string input = tiedLines(in.lines, 5, c.end);
+      const std::string input =
+          in.descending ? descendingLines(in.lines, c.end) : tiedLines(in.lines, 5, c.end);
       RecordingHost host;
       const std::string expected = sortWith(job, input, in.settings[0], 1, host);
       ASSERT_FALSE(expected.empty());
@@ -123,12 +160,54 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
         for (unsigned threads : {1u, 2u, 3u, 8u}) {
           RecordingHost quiet;
           EXPECT_EQ(sortWith(job, input, setting, threads, quiet), expected)
-              << "sort '" << c.sort << "' unique " << c.unique << " format '" << c.format << "' lines "
-              << in.lines << " buffer " << setting.buffer << " threads " << threads;
+              << "sort '" << c.sort << "' unique " << c.unique << " unique key " << c.uniqueKey << " format '"
+              << c.format << "' lines " << in.lines << " buffer " << setting.buffer << " threads " << threads;
         }
     }
   }
   EXPECT_EQ(tmp.dir.entries(), 0u) << "run files left in the temporary directory";
+}
+
+// Ranges of every size, cut from a buffer sorted in three parts, follow each other without a gap
+// and together give the merge's lines in its order; cut by whole groups, no two neighbouring ranges
+// share a key.
+TEST(ParallelSort, RangesOfTheMergeGiveItsLinesInOrder) {
+  std::vector<SortKey> keys;
+  ParseSortFormat(keys, "1AI;2DS;");
+  const std::string input = tiedLines(60000, 4, "\n");
+  SortedBuffer sorted(keys, ',', nullptr, 3);
+  ASSERT_EQ(sorted.build(input.data(), input.size()), SplitStatus::Lines);
+  ASSERT_EQ(sorted.parts(), 3u);
+  std::vector<std::string_view> whole;
+  sorted.forEach([&](std::string_view line) { whole.push_back(line); });
+  auto keyOf = [](std::string_view line) {
+    const std::size_t second = line.find(',') + 1;
+    std::string key(line.substr(0, line.find(',', second)));
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    return key;
+  };
+  for (std::size_t records : {1u, 2u, 7u, 1000u, 100000u})
+    for (bool wholeGroups : {false, true}) {
+      SCOPED_TRACE(std::to_string(records) + " records a range, whole groups " + std::to_string(wholeGroups));
+      std::vector<std::string_view> lines;
+      std::vector<std::size_t> previousEnd(3, 0);
+      std::size_t ranges = 0;
+      sorted.cutRanges(records, wholeGroups, [&](const SortedBuffer::Range& range) {
+        ++ranges;
+        EXPECT_EQ(range.from, previousEnd);
+        previousEnd = range.to;
+        const std::size_t first = lines.size();
+        sorted.forEachIn(range, [&](std::string_view line) { lines.push_back(line); });
+        ASSERT_GT(lines.size(), first) << "an empty range";
+        if (wholeGroups && first > 0) {
+          EXPECT_NE(keyOf(lines[first - 1]), keyOf(lines[first])) << "a group cut apart";
+        }
+      });
+      EXPECT_EQ(lines, whole);
+      if (!wholeGroups && records < whole.size()) {
+        EXPECT_GE(ranges, whole.size() / (4 * records)) << "ranges far longer than asked";
+      }
+    }
 }
 
 TEST(ParallelSort, OneThreadStartsNoOther) {
