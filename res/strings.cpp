@@ -253,7 +253,7 @@ constexpr std::array kTable{
     Entry{IDS_SEARCH_NOT_COMPILED,
           "The search expression does not compile: \"%s\" has an opening bracket without its close."},
     Entry{IDS_LINK_NOT_OPENED, "The link could not be opened:\n%1"},
-    Entry{IDS_PROGRESS_FILE_OF, "File %1 of %2 (%3 %)"},
+    Entry{IDS_PROGRESS_FILE_OF, "File %1 of %2 (%3%)"},
     Entry{IDS_PROGRESS_FILES, "Files &done:"},
     Entry{IDS_SUMMARY_WRITTEN, "&Sorted files written: %1"},
     Entry{IDS_SUMMARY_NOT_WRITTEN, "Files &not written: %1"},

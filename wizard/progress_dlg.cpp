@@ -115,8 +115,11 @@ void CProgressDlg::ShowFiles(int fileCount) {
   m_files->setSelectionMode(QAbstractItemView::SingleSelection);
   m_files->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_files->setTextElideMode(Qt::ElideNone);
-  const int lines = m_files->fontMetrics().lineSpacing();
-  m_files->setMinimumHeight(lines * 6);
+  const int small = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+  m_files->setIconSize({small, small});
+  const int lines = std::max(m_files->fontMetrics().lineSpacing(), small);
+  m_files->setMinimumHeight(lines * 4 + m_files->horizontalScrollBar()->sizeHint().height() +
+                            2 * m_files->frameWidth());
   QLabel* label = MakeLabel(IDS_PROGRESS_FILES, "progressFilesLabel", m_files, this);
   box->insertWidget(at++, m_counter);
   box->insertWidget(at++, m_fileName);
@@ -131,7 +134,9 @@ void CProgressDlg::ShowFiles(int fileCount) {
   m_cancel->setFocus();
   showCounter();
   setMinimumSize(sizeHint());
-  resize(minimumSize().width(), minimumSize().height() + lines * 6);
+  // Room for a usual path and a dozen files; longer paths scroll, and the window can grow.
+  resize(std::max(minimumWidth(), m_message->fontMetrics().averageCharWidth() * 90),
+         minimumHeight() + lines * 8);
 }
 
 void CProgressDlg::SetCurrentFile(int number, const QString& name) {

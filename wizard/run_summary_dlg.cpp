@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,11 +26,13 @@ static QListWidget* addList(QVBoxLayout* layout, int labelId, const char* labelN
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   for (const QString& line : lines)
     (new QListWidgetItem(line, list))->setToolTip(line);
+  // The arrow keys start on the first line; nothing shows as chosen before they do.
   if (!lines.isEmpty())
-    list->setCurrentRow(0);
-  // Tall enough for a few lines, without growing with a long run.
-  list->setMinimumHeight(list->fontMetrics().lineSpacing() * std::min<qsizetype>(lines.size() + 1, 5) +
-                         2 * list->frameWidth() + 4);
+    list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  // Tall enough for a few lines and the scroll bar under them, without growing with a long run.
+  list->setMinimumHeight(list->fontMetrics().lineSpacing() *
+                             static_cast<int>(std::min<qsizetype>(lines.size(), 4)) +
+                         list->horizontalScrollBar()->sizeHint().height() + 2 * list->frameWidth() + 4);
   QLabel* label = MakeLabel(labelId, labelName, list, parent);
   label->setText(label->text().arg(lines.size()));
   list->setAccessibleName(AccessibleText(label->text()));
@@ -84,10 +87,10 @@ CRunSummaryDlg::CRunSummaryDlg(const RunReport& report, QWidget* parent)
   connect(open, &QPushButton::clicked, this, &CRunSummaryDlg::OnOpenOutputFolder);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
-  // Wide enough for a usual path; longer ones scroll.
   written->setMinimumWidth(written->fontMetrics().averageCharWidth() * 50);
   ok->setFocus();
-  resize(sizeHint().width(), sizeHint().height());
+  // Room for a usual path; longer ones scroll, and the window can grow.
+  resize(std::max(sizeHint().width(), fontMetrics().averageCharWidth() * 90), sizeHint().height());
 }
 
 void CRunSummaryDlg::OnOpenOutputFolder() {
