@@ -58,18 +58,22 @@ public:
     if (over_)
       over_->installEventFilter(this);
   }
+  // Centres the dialog's client area on the window's. The frames are left out: while the window
+  // manager is still framing a window, Qt may take its frame for a 1 x 1 square at its corner.
   void centre() {
     QRect over;
     if (over_ && over_->isVisible())
-      over = over_->frameGeometry();
+      over = over_->geometry();
     else if (QScreen* shown = dialog_->screen())
       over = shown->availableGeometry();
     if (over.isEmpty())
       return;
-    QRect frame = dialog_->frameGeometry();
-    frame.moveCenter(over.center());
-    if (frame.topLeft() != dialog_->frameGeometry().topLeft())
-      dialog_->move(frame.topLeft());
+    QRect client = dialog_->geometry();
+    client.moveCenter(over.center());
+    // move() places the frame; the frame stands this far above and left of the client area.
+    QPoint frame = client.topLeft() - (dialog_->geometry().topLeft() - dialog_->pos());
+    if (frame != dialog_->pos())
+      dialog_->move(frame);
   }
 
 protected:
