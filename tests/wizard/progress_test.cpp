@@ -4,9 +4,11 @@
 #include "gui/gui_test_support.h"
 #include "wizard/gui_host.h"
 #include "wizard/progress_dlg.h"
+#include "wizard/run_summary_dlg.h"
 #include "wizard/ui_text.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -49,6 +51,13 @@ class ProgressTest : public QObject {
       out += key + "\n";
     return out;
   }
+
+public Q_SLOTS:
+  // Stands in for the desktop's file manager.
+  void openUrl(const QUrl& url) { opened << url; }
+
+private:
+  QList<QUrl> opened;
 
 private Q_SLOTS:
   void init() { folders = std::make_unique<TestFolders>(); }
@@ -268,6 +277,33 @@ private Q_SLOTS:
     QCOMPARE(Child<QLabel>(progress, "progressFile")->toolTip(), dataPath("in/d.csv"));
     QCOMPARE(host.writtenFiles(), (QStringList{expected[0], expected[2]}));
     QCOMPARE(host.troubles(), (QStringList{expected[1], expected[3]}));
+  }
+
+  // The summary works from the keyboard: its mnemonics reach both lists and the button, which
+  // opens the output folder in the file manager; Return closes it. It is centred on its owner.
+  void summaryWorksFromTheKeyboard() {
+    QDesktopServices::setUrlHandler("file", this, "openUrl");
+    QWidget owner;
+    owner.setGeometry(40, 60, 900, 700);
+    owner.show();
+    RunReport report{
+        {}, {"/out/a.csv", "/out/b.csv"}, {"/in/c.csv: Cannot process binary files"}, dataPath("out")};
+    CRunSummaryDlg summary(report, &owner);
+    summary.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&summary));
+    QCOMPARE(summary.geometry().center(), owner.geometry().center());
+    QCOMPARE(Child<QLabel>(&summary, "summaryWrittenLabel")->text(), QString("&Sorted files written: 2"));
+    QCOMPARE(Child<QLabel>(&summary, "summaryNotWrittenLabel")->text(), QString("Files &not written: 1"));
+    QTest::keyClick(&summary, Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), Child<QListWidget>(&summary, "summaryNotWritten"));
+    QTest::keyClick(&summary, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), Child<QListWidget>(&summary, "summaryWritten"));
+    QTest::keyClick(&summary, Qt::Key_O, Qt::AltModifier);
+    QTRY_COMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dataPath("out"))});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!summary.isVisible());
+    QCOMPARE(summary.result(), int(QDialog::Accepted));
+    QDesktopServices::unsetUrlHandler("file");
   }
 
   // The wait cursor shows while busy and gives way to the arrow while a message is open.
