@@ -10,6 +10,7 @@
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
 #include "engine/parallel.h"
+#include "engine/quiet_thread.h"
 #include "engine/run_status.h"
 #include "engine/sort_job.h"
 #include "res/strings.h"
@@ -77,31 +78,66 @@ int RunWizard() {
   return kExitUsage;
 }
 
+// A descriptor closed when it goes.
+class FileDescriptor {
+public:
+  FileDescriptor() = default;
+  ~FileDescriptor() { reset(-1); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  void reset(int fd) {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = fd;
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+private:
+  int fd_ = -1;
+};
+
+// Ends the report with the run's totals; a report that could not be written fails the run.
+static int withReportClosed(ConsoleHost& host, RunReport* report, int status) {
+  if (!report)
+    return status;
+  report->close(status);
+  if (report->error() == 0)
+    return status;
+  host.fileError(FileError(report->name(), report->error(), "write"));
+  return std::max(status, static_cast<int>(kExitNotWritten));
+}
+
 // One group of inputs: the job for one directory of FILES, its file set enumerated.
 struct Group {
   SortJob job;
   std::string base;
+  std::vector<ConsoleHost::LateFailure> late; // named files that are not there, said at their turn
 };
 
 // Adds the files that `group` names to the file set of `job`, after the masks' files and without
-// repeating one of them. A named file that is not a regular file is reported by its name.
-static void addNamedFiles(const InputGroup& group, SortJob& job, ConsoleHost& host, RunSummary& summary) {
+// repeating one of them. A named file that is not a regular file is reported by its name, in its
+// place among the others.
+static void addNamedFiles(const InputGroup& group, Group& into, RunSummary& summary) {
+  SortJob& job = into.job;
   std::set<std::string> taken;
   job.m_fileSet.rewind();
   for (std::string input = job.m_fileSet.nextFile(); !input.empty(); input = job.m_fileSet.nextFile())
     taken.insert(input);
+  std::size_t unplaced = 0; // the failures that wait for the next file added
   for (const std::string& file : group.files) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-      host.fileError(FileError(file, errno, "stat"));
-      host.fileDone({file, {}, FileOutcome::Status::Failed});
+      into.late.push_back({file, {}, FileError(file, errno, "stat")});
       ++summary.failed;
     } else if (!S_ISREG(st.st_mode)) {
-      host.fileError(FileError(file, "open", std::string(LoadString(IDS_NOT_REGULAR_INPUT))));
-      host.fileDone({file, {}, FileOutcome::Status::Failed});
+      into.late.push_back(
+          {file, {}, FileError(file, "open", std::string(LoadString(IDS_NOT_REGULAR_INPUT)))});
       ++summary.failed;
     } else if (taken.insert(file).second) {
       job.m_fileSet.add(file, static_cast<std::uint64_t>(st.st_size));
+      for (; unplaced < into.late.size(); ++unplaced)
+        into.late[unplaced].before = file;
     }
   }
 }
@@ -216,10 +252,12 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
       group->job.m_outputPath = groupOutputs[i];
     group->job.m_fileSet.excludeDirectories(outputDirectories);
     group->job.PrepareFileSet(group->base, &host);
-    addNamedFiles(inputGroup, group->job, host, total);
+    addNamedFiles(inputGroup, *group, total);
     if (group->job.m_fileSet.fileCount() == 0) {
-      if (!inputGroup.files.empty())
-        continue; // every file it named was reported
+      if (!inputGroup.files.empty()) {
+        groups.push_back(std::move(group)); // every file it named is said at its turn
+        continue;
+      }
       return usageError(host, FormatString(IDS_NO_FILES_MATCH, inQuotes(inputGroup.spec())));
     }
     // The same file named twice, however spelled, is one input; two files for one output clash.
@@ -243,11 +281,16 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
                                   inQuotes(output) + ")");
     }
     group->job.m_fileSet.remove(repeated, repeatedBytes);
-    if (group->job.m_fileSet.fileCount() > 0)
+    if (group->job.m_fileSet.fileCount() > 0 || !group->late.empty())
       groups.push_back(std::move(group));
   }
   for (const std::unique_ptr<Group>& group : groups) {
-    RunSummary summary = group->job.Run(host, group->job.m_skipLines);
+    host.expectLate(std::move(group->late));
+    RunSummary summary;
+    if (group->job.m_fileSet.fileCount() > 0)
+      summary = group->job.Run(host, group->job.m_skipLines);
+    if (!summary.cancelled)
+      host.sayLate();
     total.written += summary.written;
     total.skipped += summary.skipped;
     total.failed += summary.failed;
@@ -258,31 +301,31 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
     }
   }
   RemoveEmptyOutputDirectories();
-  int status = withOutputChecked(host, ExitStatusOf(total, host.errorsReported()));
-  if (report) {
-    report->close(status);
-    // A report on standard output is checked like the lines before it, unless those failed already.
-    if (host.outputError() == 0)
-      status = withOutputChecked(host, status);
-  }
-  return status;
+  return withReportClosed(host, report, withOutputChecked(host, ExitStatusOf(total, host.errorsReported())));
 }
 
-static int runFilter(SortJob& job, ConsoleHost& host) {
+static int runFilter(SortJob& job, ConsoleHost& host, RunReport* report) {
+  FileCounts counts;
+  bool written = false;
   try {
     InputFile in(STDIN_FILENO, "standard input", false);
     OutputFile out(STDOUT_FILENO, "standard output", false);
-    bool written = job.RunFilter(host, in, out);
+    written = job.RunFilter(host, in, out, &counts);
     out.close();
-    return written && host.errorsReported() == 0 ? kExitWritten : kExitNotWritten;
   } catch (const FileError& error) {
     host.fileError(error);
-    return kExitNotWritten;
+    written = false;
   } catch (const std::bad_alloc&) {
     // What the run could not allocate before or after the input's own sort (the output buffer).
     host.error(LoadString(IDS_NO_MEMORY));
-    return kExitNotWritten;
+    written = false;
   }
+  const int status = written && host.errorsReported() == 0 ? kExitWritten : kExitNotWritten;
+  if (report)
+    host.fileDone({"-", "-",
+                   status == kExitWritten ? FileOutcome::Status::Written : FileOutcome::Status::Failed,
+                   counts});
+  return withReportClosed(host, report, status);
 }
 
 // True when `path` names the same file as an input the job would read.
@@ -361,22 +404,30 @@ int RunHeadless(const RunnerOptions& options) {
   job.m_wholeLines = job.m_outputFormat.empty();
   if (options.saveScript)
     return saveScript(job, host, *options.saveScript, options.quiet);
-  if (build.filter)
-    return runFilter(job, host);
+  if (build.filter && options.report == "-")
+    return usageError(host, LoadString(IDS_REPORT_AND_FILTER));
   // The report goes where it is asked to, never between the progress bar's lines; on standard
   // output it stands in for the "written to" lines.
-  std::ofstream reportFile;
+  FileDescriptor reportFile;
   std::unique_ptr<RunReport> report;
   if (options.report) {
+    // A signal from here on waits until the report is ready to take its totals.
+    SignalsBlocked held;
+    int fd = STDOUT_FILENO;
     if (*options.report != "-") {
-      reportFile.open(*options.report, std::ios::binary | std::ios::trunc);
-      if (!reportFile.is_open())
+      reportFile.reset(::open(options.report->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+      if (!reportFile)
         return usageError(host, FormatString(IDS_CANNOT_WRITE_REPORT, inQuotes(*options.report)) + ": " +
                                     std::strerror(errno));
+      fd = reportFile.get();
     }
-    report = std::make_unique<RunReport>(*options.report == "-" ? std::cout : reportFile);
+    std::cout.flush(); // nothing written before goes after a record
+    report = std::make_unique<RunReport>(fd, *options.report == "-" ? "standard output" : *options.report);
     host.setReport(report.get());
+    job.m_countLines = 1;
   }
+  if (build.filter)
+    return runFilter(job, host, report.get());
   return runFiles(job, build.groups, host, options.baseDir, report.get());
 }
 

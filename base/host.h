@@ -14,12 +14,23 @@ namespace trellion {
 
 struct FileError;
 
+// What one input's processing read and wrote. Kept only when the run is asked to count (a run
+// report); lines end at CR LF, CR or LF, and a last line without a line end counts.
+struct FileCounts {
+  std::uint64_t linesRead = 0;    // every line of the input, skipped and header lines included
+  std::uint64_t linesWritten = 0; // every line of the output, header lines included
+  std::uint64_t bytesIn = 0;      // bytes read from the input
+  std::uint64_t bytesOut = 0;     // bytes of the output, as written to disk
+  double seconds = 0;             // the time spent on this input (files in flight overlap)
+};
+
 // How one input of a run ended, reported once per input that was taken up.
 struct FileOutcome {
   enum class Status { Written, Skipped, Failed };
   std::string_view input;
   std::string_view output; // empty when the input never got as far as its output
   Status status = Status::Written;
+  FileCounts counts; // what it read and wrote, when the run counts
 };
 
 class Host {

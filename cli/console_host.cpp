@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 namespace trellion {
 
@@ -85,7 +86,28 @@ void ConsoleHost::noteOutput() {
 }
 
 void ConsoleHost::fileBegins(std::string_view path) {
+  sayLateBefore(path);
   currentFile_ = path;
+}
+
+void ConsoleHost::sayLateBefore(std::string_view input, bool all) {
+  if (late_.empty() || (input.empty() && !all))
+    return;
+  std::vector<LateFailure> now;
+  for (auto it = late_.begin(); it != late_.end();) {
+    if (all || it->before == input) {
+      now.push_back(std::move(*it));
+      it = late_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const std::string current = std::exchange(currentFile_, {});
+  for (const LateFailure& failure : now) {
+    fileError(failure.error);
+    fileDone({failure.input, {}, FileOutcome::Status::Failed, {}});
+  }
+  currentFile_ = current;
 }
 
 Host::Answer ConsoleHost::askYesNoCancel(std::string_view text) {
@@ -124,6 +146,7 @@ void ConsoleHost::fileError(const FileError& fileError) {
 }
 
 void ConsoleHost::fileDone(const FileOutcome& outcome) {
+  sayLateBefore(outcome.input); // a file skipped before it began
   if (report_)
     report_->file(outcome, said_);
   said_.clear();

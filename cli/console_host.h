@@ -14,12 +14,14 @@
 //  - The pump does nothing: nothing else needs to run while a job works.
 #pragma once
 
+#include "base/file_error.h"
 #include "base/host.h"
 #include "base/overwrite_policy.h"
 
 #include <chrono>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace trellion {
 
@@ -62,6 +64,18 @@ public:
   // Sends each input's outcome, with what was said about it, to `report` (null: nowhere).
   void setReport(RunReport* report) { report_ = report; }
 
+  // A named input that could not be taken up, said at its turn in the input order: just before
+  // the input `before` begins, or when the group of inputs ends (empty `before`).
+  struct LateFailure {
+    std::string input;
+    std::string before;
+    FileError error;
+  };
+  // The late failures of the group of inputs about to run.
+  void expectLate(std::vector<LateFailure> failures) { late_ = std::move(failures); }
+  // Says every late failure not said yet.
+  void sayLate() { sayLateBefore({}, true); }
+
   // Number of files the policy skipped, and of errors reported, so far.
   int skippedByPolicy() const { return skipped_; }
   int errorsReported() const { return errors_; }
@@ -77,12 +91,15 @@ public:
 private:
   void eraseBar();
   void drawBar();
+  // Says the late failures whose turn comes before `input` (all of them when `all`).
+  void sayLateBefore(std::string_view input, bool all = false);
 
   ConsoleStreams io_;
   ConsoleOptions options_;
   std::string currentFile_; // the input being processed, named in messages
   std::string said_;        // what was said about the file being processed, for the report
   RunReport* report_ = nullptr;
+  std::vector<LateFailure> late_;
   int skipped_ = 0;
   int errors_ = 0;
   int outputError_ = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/temp_registry.h"
 
+#include <atomic>
 #include <csignal>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -10,8 +11,16 @@
 
 namespace trellion {
 
+static std::atomic<InterruptNote> interruptNote{nullptr};
+
+void SetInterruptNote(InterruptNote note) {
+  interruptNote = note;
+}
+
 static void onInterrupt(int signalNumber) {
   RemoveTrackedTemporaryFiles();
+  if (InterruptNote note = interruptNote.exchange(nullptr))
+    note(signalNumber);
   // Leave a progress bar's line clean for the shell prompt.
   if (::isatty(STDERR_FILENO))
     (void)!::write(STDERR_FILENO, "\r\033[K", 4);
@@ -95,6 +104,8 @@ void EndByPendingSignal(int descriptor) {
     return;
   const int signalNumber = static_cast<int>(info.ssi_signo);
   RemoveTrackedTemporaryFiles();
+  if (InterruptNote note = interruptNote.exchange(nullptr))
+    note(signalNumber);
   std::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber); // pending: the signal is blocked here
   sigset_t one;

@@ -6,6 +6,11 @@
 
 namespace trellion {
 
+// A note the cleanup writes before the process ends by `signalNumber` (the run report's totals);
+// it may only make async-signal-safe calls. Null: none.
+using InterruptNote = void (*)(int signalNumber);
+void SetInterruptNote(InterruptNote note);
+
 // Installs the handlers and ignores SIGXFSZ (writes beyond the file-size limit then fail with
 // EFBIG). Call once, before the first job starts.
 void InstallInterruptCleanup();

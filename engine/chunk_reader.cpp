@@ -90,12 +90,18 @@ void ChunkReader::start() {
 }
 
 std::size_t ChunkReader::readInput(char* to, std::size_t n) {
-  if (decoder_)
-    return decoder_->read(to, n);
-  const std::size_t lead = std::min(n, lead_.size());
-  std::memcpy(to, lead_.data(), lead);
-  lead_.erase(0, lead);
-  return lead + (lead < n ? input_.read(to + lead, n - lead) : 0);
+  std::size_t got = 0;
+  if (decoder_) {
+    got = decoder_->read(to, n);
+  } else {
+    const std::size_t lead = std::min(n, lead_.size());
+    std::memcpy(to, lead_.data(), lead);
+    lead_.erase(0, lead);
+    got = lead + (lead < n ? input_.read(to + lead, n - lead) : 0);
+  }
+  if (tally_)
+    tally_->add({to, got});
+  return got;
 }
 
 std::uint64_t ChunkReader::fileBytes(std::string_view text) const {

@@ -17,6 +17,7 @@
 
 #include "engine/big_buffer.h"
 #include "engine/encoding.h"
+#include "engine/line_tally.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,9 @@ public:
   ~ChunkReader();
   ChunkReader(const ChunkReader&) = delete;
   ChunkReader& operator=(const ChunkReader&) = delete;
+
+  // Counts the lines of everything read from now on (in the engine's UTF-8) into `tally`.
+  void countLinesInto(LineTally* tally) { tally_ = tally; }
 
   // Passes over `skip` lines, then keeps `header` lines (without their line ends) in `headers`. A
   // leading line ends at CR, LF or CR LF and may be of any length. Stops early at the end of the
@@ -127,6 +131,7 @@ private:
   bool firstEndOpen_ = false; // the first line end is that CR, and may still become CR LF
   LongestLine ownLongest_;
   LongestLine* longest_;
+  LineTally* tally_ = nullptr;
 };
 
 } // namespace trellion

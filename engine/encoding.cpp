@@ -282,6 +282,8 @@ std::size_t Utf16Decoder::read(char* out, std::size_t n) {
 }
 
 void WriteInForm(OutputFile& out, TextForm form, std::string_view text, std::string& scratch) {
+  if (LineTally* tally = out.tally())
+    tally->add(text);
   if (!IsUtf16(form)) {
     out.write(text);
     return;

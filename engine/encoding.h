@@ -87,7 +87,7 @@ private:
 };
 
 // Writes `text` (the engine's UTF-8) to `out` in `form`: converted (through `scratch`) for UTF-16,
-// as it is otherwise. Throws FileError.
+// as it is otherwise; its lines are counted in the output's tally, if it has one. Throws FileError.
 void WriteInForm(OutputFile& out, TextForm form, std::string_view text, std::string& scratch);
 
 // The bytes that `utf8`, valid UTF-8 as Utf16Decoder makes it, takes in UTF-16: two for each

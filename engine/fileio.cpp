@@ -62,6 +62,7 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
       break;
     got += static_cast<std::size_t>(r);
   }
+  bytesRead_ += got;
   return got;
 }
 
@@ -153,6 +154,8 @@ void OutputFile::put(const char* data, std::size_t n) {
 void OutputFile::write(std::string_view bytes) {
   if (bytes.empty())
     return; // the buffer may be null: nothing to copy
+  if (tally_)
+    tally_->bytes += bytes.size();
   if (used_ + bytes.size() > capacity_) {
     flush();
     if (bytes.size() >= capacity_) {

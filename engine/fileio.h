@@ -8,6 +8,8 @@
 //  - LineReader: reads a file back line by line (lines end at LF) through one block buffer.
 #pragma once
 
+#include "engine/line_tally.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,8 @@ public:
   std::size_t read(char* buffer, std::size_t n);
   // True for a regular file (its size is known); false for a pipe or terminal.
   bool isRegular() const { return regular_; }
+  // The bytes read so far.
+  std::uint64_t bytesRead() const { return bytesRead_; }
   const std::string& path() const { return path_; }
   int fd() const { return fd_; }
 
@@ -42,6 +46,7 @@ private:
   bool owned_ = true;
   bool regular_ = false;
   std::uint64_t size_ = 0;
+  std::uint64_t bytesRead_ = 0;
 };
 
 // Thrown by an OutputFile writing to memory when the output would pass its limit.
@@ -74,6 +79,10 @@ public:
   void startWritesEvery(std::size_t bytes) { writeBackEvery_ = bytes; }
   const std::string& name() const { return name_; }
   int fd() const { return fd_; }
+  // Counts every byte written from now on into `tally` (null: no more); whoever writes text lines
+  // counts their lines there too (WriteInForm).
+  void countInto(LineTally* tally) { tally_ = tally; }
+  LineTally* tally() const { return tally_; }
 
 private:
   void put(const char* data, std::size_t n);
@@ -90,6 +99,7 @@ private:
   std::size_t writeBackEvery_ = 0;  // 0: left to the system
   std::uint64_t written_ = 0;       // bytes written to the descriptor
   std::uint64_t writeBackFrom_ = 0; // the first byte whose disk write is not started
+  LineTally* tally_ = nullptr;
 };
 
 // A new version of a file written beside it. commit() makes it the file at `target`; destroying an

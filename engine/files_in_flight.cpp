@@ -52,6 +52,7 @@ struct FilesInFlight::Slot {
   bool fits = true; // false: sort it again on the calling thread (it grew past the buffer)
   FileResult result = FileResult::Failed;
   std::string bytes; // the output when Written
+  FileCounts counts;
   std::vector<Said> said;
   std::exception_ptr failure;
   // The calling thread's.
@@ -410,7 +411,7 @@ bool FilesInFlight::commitFront() {
     }
   }
   host_.fileBegins({});
-  if (!NoteFileResult(summary_, host_, result, slot->input, slot->output)) {
+  if (!NoteFileResult(summary_, host_, result, slot->input, slot->output, slot->counts)) {
     stop();
     return false;
   }
@@ -453,6 +454,7 @@ void FilesInFlight::sortFile(Slot& slot) {
     engine.m_threads = 1;
     slot.fits = engine.ProcessInMemory(slot.input, slot.bytes, share_, job_.m_bufferSize, job_.m_outputFormat,
                                        &steps, slot.result);
+    slot.counts = engine.counts();
   } catch (...) {
     slot.failure = std::current_exception();
   }

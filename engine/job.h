@@ -33,6 +33,8 @@ struct JobFields {
   // Not part of a script: lines after the skipped ones written at the top of each output,
   // formatted like the records but never sorted nor dropped as duplicates.
   int m_headerLines = 0;
+  // Not part of a script: count the lines and bytes each file reads and writes (for a run report).
+  int m_countLines = 0;
 };
 
 } // namespace trellion

@@ -1,8 +1,19 @@
 #include "engine/quiet_thread.h"
 
+#include <atomic>
 #include <pthread.h>
 
 namespace trellion {
+
+static std::atomic<unsigned long> threadsStarted{0};
+
+unsigned long QuietThreadsStarted() {
+  return threadsStarted.load();
+}
+
+void NoteQuietThreadStarted() {
+  threadsStarted.fetch_add(1, std::memory_order_relaxed);
+}
 
 SignalsBlocked::SignalsBlocked() {
   // The asynchronous signals only: a fault a thread raises itself (SIGSEGV, SIGBUS, ...) is

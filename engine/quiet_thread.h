@@ -27,6 +27,10 @@ private:
   sigset_t saved_;
 };
 
+// The number of threads StartQuietThread has started in this process.
+unsigned long QuietThreadsStarted();
+void NoteQuietThreadStarted();
+
 // Starts `body` on a new thread with the asynchronous signals blocked. An empty thread when none is to be had
 // (the process's thread limit, or no memory for it): every caller can then do the work itself.
 // Any other exception from the start (one thrown by copying `body`) is passed on. The calling
@@ -34,7 +38,9 @@ private:
 template <class Body> std::thread StartQuietThread(Body&& body) {
   SignalsBlocked blocked; // the new thread inherits the mask in force when it is made
   try {
-    return std::thread(std::forward<Body>(body));
+    std::thread started(std::forward<Body>(body));
+    NoteQuietThreadStarted();
+    return started;
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <new>
@@ -54,6 +55,7 @@ CSortEngine::CSortEngine(Host& host, const JobFields& job, int skipLines) : host
   m_headerLines = job.m_headerLines;
   m_delimiter = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
   m_wholeLines = job.m_wholeLines;
+  countLines_ = job.m_countLines != 0;
   ParseSortFormat(m_keys, job.m_sortFormat);
   encoding_ = ChoiceOf(job.m_encoding);
   if (encoding_ == EncodingChoice::CodePage)
@@ -184,10 +186,25 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
   fileForm_ = TextForm::Bytes;
   fileMark_.clear();
   longestLine_ = {};
+  readTally_ = {};
+  writeTally_ = {};
+  const auto start = std::chrono::steady_clock::now();
+  // What was read and written so far, whatever way the file ends.
+  auto counted = [&](FileResult result) {
+    if (countLines_) {
+      counts_.linesRead = readTally_.lines();
+      counts_.linesWritten = writeTally_.lines();
+      counts_.bytesIn = input.bytesRead();
+      counts_.bytesOut = writeTally_.bytes;
+      counts_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return result;
+  };
+  counts_ = {};
   // Whatever fails ends this file only: buffers, run files and the unfinished output are released
   // on the way out, and the run goes on with the next file.
   try {
-    return processStream(input, sink, bufferSize, format, progress);
+    return counted(processStream(input, sink, bufferSize, format, progress));
   } catch (const FileError& e) {
     host_.fileError(aboutThisInput(e, input.path()));
   } catch (const std::bad_alloc&) {
@@ -197,7 +214,7 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
   } catch (const RunCancelled&) {
     return FileResult::Cancelled;
   }
-  return FileResult::Failed;
+  return counted(FileResult::Failed);
 }
 
 FileError CSortEngine::aboutThisInput(const FileError& error, const std::string& input) {
@@ -224,6 +241,8 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::u
                                       const std::string& format, Progress* progress) {
   m_memoryBudget = bufferSize;
   ChunkReader reader(input, bufferSize, &longestLine_, encoding_);
+  if (countLines_)
+    reader.countLinesInto(&readTally_);
   if (!reader.passLeadingLines(m_skipLines, m_headerLines, header_)) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return FileResult::Failed;
@@ -293,6 +312,8 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
     return 0;
   }
   OutputFile& out = sink.open();
+  if (countLines_)
+    out.countInto(&writeTally_);
   m_lineEnd = fileLineEnd_.empty() ? sorted.lineEnd() : fileLineEnd_;
   ParseOutputFormat(m_outputItems, format);
   writeHeader(out);
@@ -399,6 +420,8 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   RecordOrder order(m_keys, &host_);
   ParseOutputFormat(m_outputItems, format);
   OutputFile& out = sink.open();
+  if (countLines_)
+    out.countInto(&writeTally_);
   writeHeader(out);
   OutputWriter writer(outputSettings(m_deleteDuplicates != 0), out);
   std::vector<std::string> paths = pathsOf(runs);

@@ -21,6 +21,7 @@
 // temporary directory and are removed whatever happens.
 #pragma once
 
+#include "base/host.h"
 #include "engine/chunk_reader.h"
 #include "engine/code_page.h"
 #include "engine/format.h"
@@ -68,6 +69,9 @@ public:
   // The same over an open input and a sink.
   FileResult ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
                            const std::string& format, Progress* progress);
+
+  // What the last file processed read and wrote, when the job counts lines (m_countLines).
+  const FileCounts& counts() const { return counts_; }
 
   // Sorts buffer[0..length) into the sink, formatted with `format` after the header lines
   // (duplicates dropped when asked). Returns 1 when written (empty when the buffer holds no line), 0
@@ -126,6 +130,9 @@ private:
   bool inMemoryOnly_ = false;          // a file larger than the buffer is refused (ProcessInMemory)
   bool deferNoMemory_ = false;         // a want of memory is only noted: the file is tried again
   bool noMemoryDeferred_ = false;      // noted so
+  bool countLines_ = false;            // counts_ is kept
+  FileCounts counts_;
+  LineTally readTally_, writeTally_; // of the file being processed
 };
 
 } // namespace trellion

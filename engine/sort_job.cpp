@@ -82,7 +82,7 @@ std::string SortJob::OutputPathOf(const std::string& input, const std::string& b
 }
 
 bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const std::string& input,
-                    const std::string& output) {
+                    const std::string& output, const FileCounts& counts) {
   switch (result) {
   case FileResult::Written:
     ++summary.written;
@@ -102,7 +102,7 @@ bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const st
   Status status = result == FileResult::Written   ? Status::Written
                   : result == FileResult::Skipped ? Status::Skipped
                                                   : Status::Failed;
-  host.fileDone({input, output, status});
+  host.fileDone({input, output, status, counts});
   return !summary.cancelled;
 }
 
@@ -159,7 +159,7 @@ void SortJob::runFiles(Host& host, int skipLines, RunSummary& summary) {
       Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, output));
       if (answer == Host::Answer::No) {
         ++summary.skipped;
-        host.fileDone({input, output, FileOutcome::Status::Skipped});
+        host.fileDone({input, output, FileOutcome::Status::Skipped, {}});
         return true;
       }
       if (answer == Host::Answer::Cancel) {
@@ -170,7 +170,7 @@ void SortJob::runFiles(Host& host, int skipLines, RunSummary& summary) {
     host.fileBegins(input);
     FileResult result = engine.Process(input, output, m_bufferSize, m_outputFormat, &progress);
     host.fileBegins({});
-    return NoteFileResult(summary, host, result, input, output);
+    return NoteFileResult(summary, host, result, input, output, engine.counts());
   };
   // Small files go several at a time when the run may use more than one thread.
   std::unique_ptr<FilesInFlight> inFlight;
@@ -204,7 +204,7 @@ void SortJob::runFiles(Host& host, int skipLines, RunSummary& summary) {
   progress.close();
 }
 
-bool SortJob::RunFilter(Host& host, InputFile& in, OutputFile& out) {
+bool SortJob::RunFilter(Host& host, InputFile& in, OutputFile& out, FileCounts* counts) {
   RunGuard guard;
   if (!guard.owner() || !duplicateKeysPossible(*this, host))
     return false;
@@ -212,7 +212,10 @@ bool SortJob::RunFilter(Host& host, InputFile& in, OutputFile& out) {
   StreamSink sink(out);
   host.fileBegins(in.path());
   FileResult result = engine.ProcessStream(in, sink, m_bufferSize, m_outputFormat, nullptr);
+  out.countInto(nullptr); // the engine's count ends with it
   host.fileBegins({});
+  if (counts)
+    *counts = engine.counts();
   return result == FileResult::Written;
 }
 

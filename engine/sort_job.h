@@ -16,6 +16,7 @@
 // thread count.
 #pragma once
 
+#include "base/host.h"
 #include "engine/job.h"
 #include "fileset/fileset.h"
 
@@ -40,9 +41,9 @@ struct RunSummary {
 
 // Counts a file's result in `summary` and reports a written file ("Sorted file was written to :").
 // False when the run stops (the file was cancelled).
-// Tells the host how the file ended (Host::fileDone).
+// Tells the host how the file ended (Host::fileDone), with what it read and wrote.
 bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const std::string& input,
-                    const std::string& output);
+                    const std::string& output, const FileCounts& counts);
 
 class SortJob : public JobFields {
 public:
@@ -58,8 +59,9 @@ public:
   std::string OutputPathOf(const std::string& input, const std::string& base) const;
 
   // Sorts one stream into another with this job's settings (filter mode): `in` may be a pipe.
-  // Returns true when the output was written; errors go to the host.
-  bool RunFilter(Host& host, InputFile& in, OutputFile& out);
+  // Returns true when the output was written; errors go to the host. `counts`, when given, is set
+  // to what was read and written (counted when m_countLines is set).
+  bool RunFilter(Host& host, InputFile& in, OutputFile& out, FileCounts* counts = nullptr);
 
   FileSet m_fileSet;
 

@@ -76,6 +76,8 @@ constexpr std::array kTable{
     Entry{IDS_LIST_AND_FILTER, "--files-from - and '-' both read standard input: give one of them"},
     Entry{IDS_NOT_BELOW_BASE, "%s is not below --base-dir %s"},
     Entry{IDS_CANNOT_WRITE_REPORT, "cannot write the report %s"},
+    Entry{IDS_REPORT_AND_FILTER,
+          "--report - and '-' both write standard output: give the report a file name"},
     Entry{IDS_BAD_HEADER, "invalid --header %s: give a number of lines from 0 up"},
     Entry{IDS_NO_MEMORY_FOR_LINE, "not enough memory to sort a line of %d bytes"},
     Entry{IDS_NO_MEMORY, "not enough memory to sort this file"},

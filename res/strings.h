@@ -74,6 +74,7 @@ enum StringId : int {
   IDS_LIST_AND_FILTER = 3985,     // "--files-from - and '-' both read standard input: ..."
   IDS_NOT_BELOW_BASE = 3986,      // "%s is not below --base-dir %s"
   IDS_CANNOT_WRITE_REPORT = 3987, // "cannot write the report %s"
+  IDS_REPORT_AND_FILTER = 3988,   // "--report - and '-' both write standard output: ..."
 
   // Texts of the desktop program.
   IDS_SHEET_CAPTION = 103,           // "Trellion": the wizard's caption

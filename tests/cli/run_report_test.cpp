@@ -1,6 +1,5 @@
 #include "cli/run_report.h"
-
-#include "support/temp_dir.h"
+#include "engine/line_tally.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +20,24 @@ TEST(RunReport, StringsAreValidJsonWhateverBytesAPathHolds) {
     EXPECT_EQ(JsonString(c.text), c.json) << c.text;
 }
 
-TEST(RunReport, LinesEndAtCrLfCrOrLf) {
-  TempDir dir;
+// Whatever pieces the text comes in (a read's edge between a CR and its LF, say), the lines are
+// those of the whole text.
+TEST(RunReport, LinesEndAtCrLfCrOrLfWhereverTheTextIsCut) {
   struct Case {
     std::string bytes;
     std::uint64_t lines;
-  } cases[] = {{"", 0},        {"a", 1},    {"a\n", 1},      {"a\r\nb\r\n", 2},
-               {"a\rb\rc", 3}, {"\n\n", 2}, {"a\r\n\r\n", 2}};
-  for (const Case& c : cases)
-    EXPECT_EQ(CountLines(dir.write("f", c.bytes)), c.lines) << c.bytes;
-  EXPECT_EQ(CountLines(dir.file("missing")), 0u);
+  } cases[] = {{"", 0},     {"a", 1},         {"a\n", 1},      {"a\r\nb\r\n", 2},   {"a\rb\rc", 3},
+               {"\n\n", 2}, {"a\r\n\r\n", 2}, {"\r\r\n\n", 3}, {"x\r\ny\rz\n\r", 4}};
+  for (const Case& c : cases) {
+    for (std::size_t cut1 = 0; cut1 <= c.bytes.size(); ++cut1) {
+      for (std::size_t cut2 = cut1; cut2 <= c.bytes.size(); ++cut2) {
+        LineTally tally;
+        tally.add(c.bytes.substr(0, cut1));
+        tally.add(c.bytes.substr(cut1, cut2 - cut1));
+        tally.add(c.bytes.substr(cut2));
+        EXPECT_EQ(tally.lines(), c.lines)
+            << testing::PrintToString(c.bytes) << " cut at " << cut1 << ", " << cut2;
+      }
+    }
+  }
 }

@@ -3,6 +3,7 @@
 #include "base/recording_host.h"
 #include "engine/job.h"
 #include "engine/progress.h"
+#include "engine/quiet_thread.h"
 #include "engine/run_merge.h"
 #include "engine/sort_engine.h"
 #include "support/temp_dir.h"
@@ -147,11 +148,15 @@ TEST(ParallelSort, OneThreadStartsNoOther) {
                         {"merge passes", small, {997, 4}}};
   for (const Step& step : steps) {
     const std::size_t before = tasks();
+    const unsigned long startedBefore = QuietThreadsStarted();
     ThreadCountingHost one, three;
     const std::string alone = sortWith(job, step.input, step.setting, 1, one);
-    EXPECT_EQ(one.most, before) << step.what << ": a thread was started";
+    EXPECT_EQ(one.most, before) << step.what << ": a thread was seen";
+    EXPECT_EQ(QuietThreadsStarted(), startedBefore) << step.what << ": a thread was started";
     EXPECT_EQ(sortWith(job, step.input, step.setting, 3, three), alone) << step.what;
-    EXPECT_GT(three.most, before) << step.what << ": threads were never seen, so none would be";
+    // Counted as they start: a sampled count may miss threads that come and go between samples.
+    EXPECT_GT(QuietThreadsStarted(), startedBefore)
+        << step.what << ": no thread was started, so none would be";
   }
 }
 

@@ -568,7 +568,13 @@ TEST(SortEngine, CancelAbandonsTheFileInProgressAndStartsNoOther) {
   std::set<int> writtenCounts;
   for (C counting : {C::ProgressCalls, C::Pumps}) {
     const long long total = counting == C::Pumps ? pumps : progressCalls;
-    for (long long after : {1LL, total / 10, total / 3, total * 2 / 3, total * 9 / 10}) {
+    // Pumps come with time as well as with work, so their number varies from run to run: cancels
+    // counted in pumps stay well before the first run's end.
+    const std::vector<long long> afters =
+        counting == C::Pumps
+            ? std::vector<long long>{1LL, total / 10, total / 4}
+            : std::vector<long long>{1LL, total / 10, total / 3, total * 2 / 3, total * 9 / 10};
+    for (long long after : afters) {
       SCOPED_TRACE((counting == C::Pumps ? "pumps " : "progress calls ") + std::to_string(after));
       CancellingHost host(counting, after);
       RunSummary s = runJob(host);

@@ -176,9 +176,10 @@ TEST_F(StandardOutputFailureTest, AFullStandardOutputFailsEveryMode) {
 TEST_F(StandardOutputFailureTest, OneFailedWriteToStandardOutputFailsTheRun) {
   if (!StraceWorks())
     GTEST_SKIP() << "strace cannot trace here (ptrace not permitted): fault injection not tested";
-  // Each "written to" line goes out in a write of its own; the third of them fails.
+  // Each "written to" line goes out in a write of its own; the third of them fails. A leak
+  // checker cannot run under ptrace, so a sanitized build runs this one without it.
   ChildResult r = RunChild({{"/bin/sh", "-c",
-                             "exec strace -f -o /dev/null -P lines.txt -e trace=write -e "
+                             "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" exec strace -f -o /dev/null -P lines.txt -e trace=write -e "
                              "inject=write:error=ENOSPC:when=3 \"$0\" -d , -k 1AI --overwrite 'in/*.csv' "
                              "> lines.txt",
                              TRELLION_EXE},
