@@ -6,6 +6,7 @@ Host::~Host() = default;
 void Host::progressOpen(std::string_view, int*) {}
 void Host::progressSetPosition(int) {}
 void Host::progressClose() {}
+void Host::runBegins(int) {}
 void Host::fileBegins(std::string_view) {}
 void Host::fileDone(const FileOutcome&) {}
 

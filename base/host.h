@@ -59,6 +59,10 @@ public:
   // Closes the progress window from the core's side at the end of a run; sets the closed flag.
   virtual void progressClose();
 
+  // A run is about to take up `fileCount` inputs (called once, before its progress window opens).
+  // A host may then gather the run's messages into one summary instead of one message a file.
+  virtual void runBegins(int fileCount);
+
   // The run is about to process the input `path`, or is done with its inputs (empty). A host that
   // shows messages without context (a console) names the input in the messages that follow.
   virtual void fileBegins(std::string_view path);

@@ -149,7 +149,7 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
 void SortJob::runFiles(Host& host, int skipLines, RunSummary& summary) {
   CSortEngine engine(host, *this, skipLines);
   std::string base;
-  PrepareFileSet(base, &host);
+  host.runBegins(PrepareFileSet(base, &host));
   Progress progress(host, static_cast<std::int64_t>(m_fileSet.totalSize()), &engine.m_progressClosed,
                     std::string(LoadString(IDS_PROCESSING)).c_str());
   // One file on its own, with every thread: asked about first when its output exists. False when

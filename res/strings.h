@@ -190,6 +190,12 @@ enum StringId : int {
   IDS_DELIMITER_ONE_BYTE = 4202,  // "The column delimiter must be one byte ...: %s"
   IDS_SEARCH_NOT_COMPILED = 4203, // "The search expression does not compile: ..."
   IDS_LINK_NOT_OPENED = 4204,     // "The link could not be opened:\n%1"
+  IDS_PROGRESS_FILE_OF = 4205,    // "File %1 of %2 (%3%)": where a run of several files stands
+  IDS_PROGRESS_FILES = 4206,      // "Files &done:": the progress window's list of finished files
+  IDS_SUMMARY_WRITTEN = 4207,     // "&Sorted files written: %1"
+  IDS_SUMMARY_NOT_WRITTEN = 4208, // "Files &not written: %1"
+  IDS_OPEN_OUTPUT_FOLDER = 4209,  // "&Open Output Folder"
+  IDS_FOLDER_NOT_OPENED = 4210,   // "The folder could not be opened:\n%1"
 
   // Keys that read numbers and quoted fields, and one line per key (4300 up).
   IDS_UNIQUE_KEY_NEEDS_KEYS = 4300,    // "--unique-key needs a sort key: ..."

@@ -75,18 +75,29 @@ shoot "$sheet" wizard-5-sort-parameters
 keys Escape
 wait_exit "cancelling the wizard"
 
-# The progress window lasts long enough on a large input.
-awk 'BEGIN { srand(7); print "name,city,phone,email";
-             for (i = 0; i < 1500000; i++)
-               printf "Person %d,City %d,555-%04d,p%d@example.org\n", int(rand() * 1e6), int(rand() * 500), i % 10000, i }' \
-  >"$work/large.csv"
-# The script's own file name would win over /F: a copy that names the large file.
-sed 's/^File Name=.*/File Name=large.csv/' "$work/contacts.tsc" >"$work/large.tsc"
+# The progress window of a run of several files lasts long enough on large inputs, and its
+# summary follows.
+for part in 1 2 3 4 5 6; do
+  awk -v seed="$part" 'BEGIN { srand(seed); print "name,city,phone,email";
+               for (i = 0; i < 300000; i++)
+                 printf "Person %d,City %d,555-%04d,p%d@example.org\n", int(rand() * 1e6), int(rand() * 500), i % 10000, i }' \
+    >"$work/large-$part.csv"
+done
+# The script's own file name would win over /F: a copy that names the large files.
+sed 's/^File Name=.*/File Name=large-*.csv/' "$work/contacts.tsc" >"$work/large.tsc"
 (cd "$work" && exec timeout -k 5 120 "$TRELLION" "/C$work/large.tsc") >"$work/app.log" 2>&1 &
 app_pid=$!
 wait_window "Processing" "progress window"
-sleep 1 # well into the run
-import -window "$win" -strip "$OUT/wizard-progress.png" && echo "screenshots: $OUT/wizard-progress.png"
+progress=$win
+# Well into the run: a few files listed.
+deadline=$((SECONDS + 30))
+while [[ -z "$(xdotool search --onlyvisible --name '^Trellion$' 2>/dev/null)" ]] && ((SECONDS < deadline)); do
+  sleep 0.2
+  [[ -d "$work/output" ]] && (($(find "$work/output" -name 'large-*.csv' | wc -l) >= 3)) && break
+done
+import -window "$progress" -strip "$OUT/wizard-progress.png" && echo "screenshots: $OUT/wizard-progress.png"
+wait_window "Trellion" "summary after the run"
+shoot "$win" wizard-summary
 # Whatever message boxes follow, the first button (OK, Yes) ends them.
 deadline=$((SECONDS + 60))
 while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do

@@ -3,6 +3,7 @@
 #include "base/file_error.h"
 #include "res/strings.h"
 #include "wizard/progress_dlg.h"
+#include "wizard/run_summary_dlg.h"
 #include "wizard/ui_text.h"
 
 #include <QApplication>
@@ -45,13 +46,77 @@ template <typename F> auto CGuiHost::withArrowCursor(F show) {
   return result;
 }
 
+void CGuiHost::runBegins(int fileCount) {
+  runFiles_ = fileCount > 1 ? fileCount : 0;
+  inputsTaken_ = 0;
+  lastInput_.clear();
+  written_.clear();
+  troubles_.clear();
+}
+
+void CGuiHost::noteInput(std::string_view path) {
+  if (path.empty() || path == lastInput_)
+    return;
+  lastInput_ = path;
+  ++inputsTaken_;
+  if (CProgressDlg* window = progressWindow())
+    window->SetCurrentFile(inputsTaken_, ToQt(path));
+}
+
 void CGuiHost::fileBegins(std::string_view path) {
   input_ = path;
+  if (runFiles_ > 0)
+    noteInput(path);
+}
+
+void CGuiHost::fileDone(const FileOutcome& outcome) {
+  if (runFiles_ == 0)
+    return;
+  noteInput(outcome.input);
+  if (outcome.status == FileOutcome::Status::Written) {
+    written_ << ToQt(outcome.output);
+    if (CProgressDlg* window = progressWindow())
+      window->AddWrittenFile(written_.back());
+  } else if (outcome.status == FileOutcome::Status::Skipped) {
+    noteTrouble(ToQt(FormatString(IDS_NOT_CLOBBERED, outcome.output)));
+  }
+}
+
+void CGuiHost::noteTrouble(const QString& line) {
+  troubles_ << QString(line).replace('\n', ' ');
+  if (CProgressDlg* window = progressWindow())
+    window->AddFailedFile(troubles_.back());
+}
+
+bool CGuiHost::showRunSummary(const QString& heading, const QString& outputFolder) {
+  if (runFiles_ == 0)
+    return false;
+  runFiles_ = 0;
+  QWidget* parent = messageParent();
+  if (troubles_.isEmpty() && written_.size() <= 1 && (heading.isEmpty() || written_.isEmpty())) {
+    // Nothing a plain message cannot say: the one file written, or the heading alone.
+    QString text = heading.isEmpty() ? Text(IDS_SORTED_WRITTEN) + written_.value(0) : heading;
+    if (!text.isEmpty())
+      withArrowCursor([&] {
+        ShowMessage(parent, text, QMessageBox::Information);
+        return 0;
+      });
+    return true;
+  }
+  CRunSummaryDlg dialog({heading, written_, troubles_, outputFolder}, parent);
+  withArrowCursor([&] { return dialog.exec(); });
+  return true;
 }
 
 void CGuiHost::message(std::string_view text) {
-  // A message about the input in progress ("Cannot process binary files") names it.
   QString shown = ToQt(text);
+  if (runFiles_ > 0) {
+    // The list says which files were written; anything else is trouble worth keeping.
+    if (!text.starts_with(LoadString(IDS_SORTED_WRITTEN)))
+      noteTrouble(input_.empty() ? shown : ToQt(input_) + ": " + shown);
+    return;
+  }
+  // A message about the input in progress ("Cannot process binary files") names it.
   if (!input_.empty())
     shown += '\n' + ToQt(input_);
   withArrowCursor([&] {
@@ -73,6 +138,10 @@ Host::Answer CGuiHost::askYesNoCancel(std::string_view text) {
 void CGuiHost::fileError(const FileError& error) {
   ++fileErrors_;
   QString text = ToQt(FormatString(IDS_FILE_ERROR, error.path)) + '\n' + ToQt(error.reason());
+  if (runFiles_ > 0) {
+    noteTrouble(text);
+    return;
+  }
   withArrowCursor([&] {
     ShowMessage(messageParent(), text, QMessageBox::Critical);
     return 0;
@@ -83,6 +152,8 @@ void CGuiHost::openProgress(std::string_view text, int* closedFlag) {
   delete progress_.data();
   progress_ = new CProgressDlg(ToQt(text), closedFlag, owner_.data());
   progress_->SetStopsOnCancel(true);
+  if (runFiles_ > 0 && !listing_)
+    progress_->ShowFiles(runFiles_);
   QObject::connect(progress_, &CProgressDlg::cancelClicked, [this] { requestCancel(); });
   ++progressWindowsOpened_;
   progress_->show();
@@ -138,6 +209,7 @@ void CGuiHost::pump() {
 
 void CGuiHost::beginListing() {
   clearCancel();
+  runFiles_ = 0;
   listing_ = true;
   listingClosed_ = 0;
   listingStart_ = coarseMilliseconds();

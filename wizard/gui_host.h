@@ -12,6 +12,10 @@
 //    coarse clock and returns at once otherwise, so the run can call it at every comparison.
 //  - Cancel in the progress window asks the core to stop (cancelRequested()); the window stays,
 //    saying so, until the run or the listing closes it.
+//  - A run of several files (runBegins with more than one) asks nothing it need not: the files
+//    written and the file errors and messages go into the progress window's list as they come,
+//    and showRunSummary() shows them in one window at the end. Only the overwrite question is
+//    still asked as it comes. A run of one file shows each message as it comes.
 //  - While the input files are listed (beginListing .. endListing), a listing that takes longer
 //    than the listing delay gets a progress window of its own ("Matching file names", Cancel).
 //
@@ -21,6 +25,7 @@
 #include "base/host.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <string>
@@ -40,7 +45,9 @@ public:
   void setOwner(QWidget* owner) { owner_ = owner; }
   QWidget* owner() const { return owner_; }
 
+  void runBegins(int fileCount) override;
   void fileBegins(std::string_view path) override;
+  void fileDone(const FileOutcome& outcome) override;
   void message(std::string_view text) override;
   Answer askYesNoCancel(std::string_view text) override;
   void fileError(const FileError& error) override;
@@ -65,6 +72,15 @@ public:
   // The least time between two event passes of pump() (milliseconds).
   void setPumpInterval(long long ms) { pumpInterval_ = ms; }
 
+  // Ends a run of several files with one window saying what it did, headed by `heading` (may be
+  // empty); its button opens `outputFolder`. Exactly one file written and nothing else to say gives
+  // the message a run of one file gives. False, showing nothing, after a run of one file, whose
+  // messages were shown as they came.
+  bool showRunSummary(const QString& heading, const QString& outputFolder);
+  // The outputs written and the lines of trouble gathered so far in a run of several files.
+  const QStringList& writtenFiles() const { return written_; }
+  const QStringList& troubles() const { return troubles_; }
+
   // The progress window while it is open, else null.
   CProgressDlg* progressWindow() const;
   // File errors shown so far.
@@ -79,6 +95,10 @@ private:
   void openProgress(std::string_view text, int* closedFlag);
   // Shows a message box with the busy cursor lifted.
   template <typename F> auto withArrowCursor(F show);
+  // Notes a file's trouble in a run of several files (the list and the summary).
+  void noteTrouble(const QString& line);
+  // Counts the input `path` as taken up, once, and shows it in the progress window.
+  void noteInput(std::string_view path);
 
   QPointer<QWidget> owner_;
   std::string input_;               // the input the run works on, named in its messages
@@ -93,6 +113,11 @@ private:
   long long listingDelay_ = 400;
   int listingClosed_ = 0; // the listing window's closed flag
   int fileErrors_ = 0;
+  int runFiles_ = 0;      // inputs of a run of several files; 0 while messages show as they come
+  int inputsTaken_ = 0;   // of them, taken up so far
+  std::string lastInput_; // the last input counted
+  QStringList written_;
+  QStringList troubles_;
   int strayProgressCalls_ = 0;
   int progressWindowsOpened_ = 0;
 };

@@ -7,6 +7,10 @@
 // which the window sets to 1 the moment it closes, whoever closes it. Without a flag the window
 // cannot be closed or cancelled by the user: Cancel is disabled and the close box does nothing.
 //
+// For a run of several files (ShowFiles) the window also says which file of how many is in work,
+// with the share of the run done, and lists the files finished so far: each written file, and each
+// file that failed with its message, so that a long run needs no answer until it ends.
+//
 // While it is open the window blocks its parent (window-modal), so the user can only watch or
 // close it; the parent takes input again as soon as it closes.
 #pragma once
@@ -14,6 +18,7 @@
 #include <QDialog>
 
 class QLabel;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
 
@@ -39,6 +44,14 @@ public:
   // True once the user has pressed Cancel in a window that stops its work.
   bool cancelling() const { return m_cancelling; }
 
+  // Adds the file part for a run of `fileCount` files (before the window is shown).
+  void ShowFiles(int fileCount);
+  // The file in work: the `number`th of the run, named `name`.
+  void SetCurrentFile(int number, const QString& name);
+  // Adds a written output file, or a file that failed with its message, to the list.
+  void AddWrittenFile(const QString& path);
+  void AddFailedFile(const QString& text);
+
   // Closes the window from the run's side and sets the flag.
   void CloseFromRun();
 
@@ -55,10 +68,17 @@ protected:
 private:
   void closeWindow();
   void cancel();
+  void showCounter();
+  void addFile(const QString& text, bool failed);
 
   QLabel* m_message;
   QProgressBar* m_progress;
   QPushButton* m_cancel;
+  QLabel* m_counter = nullptr;  // "File n of N (p %)", with the file part
+  QLabel* m_fileName = nullptr; // the file in work, shortened in the middle to fit
+  QListWidget* m_files = nullptr;
+  int m_fileCount = 0;
+  int m_fileNumber = 0;
   int* m_closedFlag;
   bool closed_ = false;
   bool m_stopsOnCancel = false;

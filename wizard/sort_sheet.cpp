@@ -348,9 +348,10 @@ bool CSortSheet::endRun(RunSummary summary, RunSummary* out) {
   // Cancel pressed while the last file was being finished still makes a cancelled run.
   NoteLateCancel(summary, m_host);
   m_host.clearCancel();
-  if (summary.cancelled)
-    ShowMessage(m_host.owner(), ToQt(FormatString(IDS_RUN_CANCELLED, summary.written)),
-                QMessageBox::Information);
+  QString heading = summary.cancelled ? ToQt(FormatString(IDS_RUN_CANCELLED, summary.written)) : QString();
+  // A run of several files says what it did in one window; a run of one file has said it already.
+  if (!m_host.showRunSummary(heading, ToQt(m_outputPath)) && summary.cancelled)
+    ShowMessage(m_host.owner(), heading, QMessageBox::Information);
   m_exitStatus = ExitStatusOf(summary, m_host.fileErrors() - m_errorsBeforeRun);
   if (out)
     *out = summary;

@@ -2,6 +2,7 @@
 
 #include "res/strings.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -43,6 +44,51 @@ std::string StoreText(const QString& shown, const std::string& previous) {
 }
 
 namespace {
+// Watches the window a dialog is centred on and centres the dialog again when that window moves or
+// changes its size while the dialog is shown.
+class CentreKeeper : public QObject {
+public:
+  explicit CentreKeeper(QWidget* dialog) : QObject(dialog), dialog_(dialog) { setObjectName("centreKeeper"); }
+  void watch(QWidget* over) {
+    if (over == over_)
+      return;
+    if (over_)
+      over_->removeEventFilter(this);
+    over_ = over;
+    if (over_)
+      over_->installEventFilter(this);
+  }
+  // Centres the dialog's client area on the window's. The frames are left out: while the window
+  // manager is still framing a window, Qt may take its frame for a 1 x 1 square at its corner.
+  void centre() {
+    QRect over;
+    if (over_ && over_->isVisible())
+      over = over_->geometry();
+    else if (QScreen* shown = dialog_->screen())
+      over = shown->availableGeometry();
+    if (over.isEmpty())
+      return;
+    QRect client = dialog_->geometry();
+    client.moveCenter(over.center());
+    // move() places the frame; the frame stands this far above and left of the client area.
+    QPoint frame = client.topLeft() - (dialog_->geometry().topLeft() - dialog_->pos());
+    if (frame != dialog_->pos())
+      dialog_->move(frame);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == over_ && dialog_->isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+      centre();
+    return false;
+  }
+
+private:
+  QWidget* dialog_;
+  QPointer<QWidget> over_;
+};
+
 // A message box centred on the window it belongs to. The box settles its size only as it is shown,
 // after the dialog placed it for the size it had before, which put longer texts off-centre; so it
 // is placed again once its size is known, before it appears.
@@ -53,19 +99,19 @@ public:
 protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
-    QRect frame = frameGeometry();
-    QRect over;
-    if (QWidget* owner = parentWidget(); owner && owner->window()->isVisible())
-      over = owner->window()->frameGeometry();
-    else if (QScreen* shown = screen())
-      over = shown->availableGeometry();
-    if (over.isEmpty())
-      return;
-    frame.moveCenter(over.center());
-    move(frame.topLeft());
+    KeepCentred(this);
   }
 };
 } // namespace
+
+void KeepCentred(QWidget* dialog) {
+  auto* keeper = dialog->findChild<CentreKeeper*>("centreKeeper", Qt::FindDirectChildrenOnly);
+  if (!keeper)
+    keeper = new CentreKeeper(dialog);
+  QWidget* owner = dialog->parentWidget();
+  keeper->watch(owner && owner->window()->isVisible() ? owner->window() : nullptr);
+  keeper->centre();
+}
 
 static QMessageBox* makeBox(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
   auto* box = new CentredMessageBox(icon, Text(IDS_APP_NAME), text, QMessageBox::NoButton, parent);

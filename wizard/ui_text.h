@@ -36,6 +36,11 @@ std::string PathToCore(const QString& path);
 // (so bytes that are not UTF-8 survive a round trip), otherwise the text's bytes.
 std::string StoreText(const QString& shown, const std::string& previous);
 
+// Centres `dialog` on the window of its parent (on its screen without one) and keeps it there while
+// it is shown: when the window manager places or moves that window only after the dialog appeared,
+// the dialog follows. Call it from the dialog's showEvent, once its size is settled.
+void KeepCentred(QWidget* dialog);
+
 // Shows a message box captioned "Trellion" with an OK button, parented to `parent`.
 void ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
 

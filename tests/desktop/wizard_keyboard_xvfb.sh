@@ -44,12 +44,10 @@ replace_text "$work/out"
 keys alt+f
 
 wait_window "Trellion" "message after Finish"
-# While the run is on, a message belongs to its progress window. Under load the window manager may
-# still move the progress window after the box was centred on it (the box then sits where the
-# progress window first was), so these placements are reported, not failed; the offscreen tests
-# check the centring itself.
+# While the run is on, a message belongs to its progress window. A box follows its window when the
+# window manager places or moves that window only after the box appeared.
 owner=$(xdotool search --onlyvisible --name '^Processing$' 2>/dev/null | head -n 1)
-(check_centred "$win" "${owner:-$sheet}" "the message after Finish") || echo "warning: see above" >&2
+check_centred "$win" "${owner:-$sheet}" "the message after Finish"
 focus "$win" "message after Finish"
 keys Return
 wait_exit "wizard run"
@@ -69,13 +67,14 @@ app_pid=$!
 wait_window "Trellion" "overwrite question"
 progress=$(xdotool search --onlyvisible --name '^Processing$' 2>/dev/null | head -n 1)
 [[ -n "$progress" ]] || fail "overwrite question: no progress window ('Processing') behind it"
-(check_centred "$win" "$progress" "the overwrite question") || echo "warning: see above" >&2
+check_centred "$win" "$progress" "the overwrite question"
 focus "$win" "overwrite question"
 keys alt+y
 wait_gone "$win" "Trellion" "answer Yes to the overwrite question"
 wait_window "Trellion" "message after the run"
 progress=$(xdotool search --onlyvisible --name '^Processing$' 2>/dev/null | head -n 1)
-[[ -n "$progress" ]] && { (check_centred "$win" "$progress" "the message after the run") || echo "warning: see above" >&2; }
+[[ -n "$progress" ]] || fail "message after the run: no progress window ('Processing') behind it"
+check_centred "$win" "$progress" "the message after the run"
 focus "$win" "message after the run"
 keys Return
 wait_exit "/C /F run"

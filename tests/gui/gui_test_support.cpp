@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QSettings>
 #include <QWidget>
 
@@ -64,9 +66,31 @@ void ModalAnswerer::poll() {
         QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
       continue;
     }
+    if (window->objectName() == "runSummary") {
+      closeSummary(window);
+      continue;
+    }
     if (onWindow && onWindow(window))
       window->setProperty(kAnswered, true);
   }
+}
+
+void ModalAnswerer::closeSummary(QWidget* window) {
+  window->setProperty(kAnswered, true);
+  auto lines = [window](const char* name) {
+    QStringList all;
+    if (auto* list = window->findChild<QListWidget*>(name))
+      for (int i = 0; i < list->count(); ++i)
+        all << list->item(i)->text();
+    return all;
+  };
+  auto* heading = window->findChild<QLabel*>("summaryHeading");
+  summaries << Summary{heading ? heading->text() : QString(), lines("summaryWritten"),
+                       lines("summaryNotWritten"), window->parentWidget()};
+  if (onSummary)
+    onSummary(window);
+  if (auto* ok = window->findChild<QAbstractButton*>("okButton"))
+    QMetaObject::invokeMethod(ok, &QAbstractButton::click, Qt::QueuedConnection);
 }
 
 QString WriteFile(const QString& path, const std::string& bytes) {

@@ -40,8 +40,8 @@ struct TestFolders {
 
 // Answers the windows a test provokes, as they appear, also inside nested event loops. Every
 // message box is recorded and answered: questions with the next of `answers` (Yes when none is
-// left), other boxes with OK. Any other new window is offered to `onWindow`, which returns true
-// when it handled it.
+// left), other boxes with OK. A run's summary window is recorded and closed with OK. Any other new
+// window is offered to `onWindow`, which returns true when it handled it.
 class ModalAnswerer : public QObject {
   Q_OBJECT
 public:
@@ -53,19 +53,31 @@ public:
     bool cursorOverridden; // an override cursor was set while the box was open
   };
 
+  // What a run's summary window showed.
+  struct Summary {
+    QString heading;
+    QStringList written;
+    QStringList notWritten;
+    QWidget* parent;
+  };
+
   ModalAnswerer();
   ~ModalAnswerer() override;
 
   QList<Box> boxes;
+  QList<Summary> summaries;
   QList<QMessageBox::StandardButton> answers;
   std::function<bool(QWidget*)> onWindow;
   // Called when a message box has been recorded, before it is answered.
   std::function<void(const Box&)> onBox;
+  // Called with a run's summary window when it has been recorded, before it is closed.
+  std::function<void(QWidget*)> onSummary;
 
   QStringList texts() const;
 
 private:
   void poll();
+  void closeSummary(QWidget* window);
 
   QTimer timer_;
 };

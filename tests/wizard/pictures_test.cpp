@@ -1,9 +1,11 @@
 // Pictures of every window at a small and a large size (written to the test output folder to be
 // looked at), and the checks that catch what a user would see wrong: cut texts and overlaps.
 #include "gui/gui_test_support.h"
+#include "res/strings.h"
 #include "res/translations.h"
 #include "wizard/about_dlg.h"
 #include "wizard/progress_dlg.h"
+#include "wizard/run_summary_dlg.h"
 #include "wizard/sort_sheet.h"
 #include "wizard/ui_text.h"
 
@@ -134,6 +136,64 @@ private Q_SLOTS:
     QApplication::processEvents();
     SavePicture(&dialog, picture("progress-large"));
     checkLayout(&dialog, "progress-large");
+  }
+
+  // The windows of a run of several files: 300 files written, or some of them failed.
+  void runOfSeveralFiles_data() {
+    QTest::addColumn<bool>("errors");
+    QTest::newRow("files") << false;
+    QTest::newRow("errors") << true;
+  }
+  void runOfSeveralFiles() {
+    QFETCH(bool, errors);
+    const QString folder = "/home/user/data/customers/2026/output/";
+    RunReport report;
+    report.outputFolder = folder;
+    for (int i = 1; i <= 300; ++i) {
+      QString input = QString("/home/user/data/customers/2026/region-%1/orders-%2.csv")
+                          .arg(i % 7)
+                          .arg(i, 3, 10, QChar('0'));
+      if (errors && i % 60 == 7)
+        report.notWritten << input + ": " + Text(IDS_BINARY_FILE);
+      else
+        report.written << folder + QString("region-%1/orders-%2.csv").arg(i % 7).arg(i, 3, 10, QChar('0'));
+    }
+    if (errors)
+      report.heading = Text(IDS_RUN_CANCELLED).replace("%d", QString::number(report.written.size()));
+    QWidget owner;
+    owner.resize(640, 480);
+    owner.show();
+    int closed = 0;
+    CProgressDlg progress(Text(IDS_PROCESSING), &closed, &owner);
+    progress.ShowFiles(300);
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    for (const QString& path : report.written.mid(0, 250))
+      progress.AddWrittenFile(path);
+    for (const QString& line : report.notWritten)
+      progress.AddFailedFile(line);
+    progress.SetCurrentFile(257, "/home/user/data/customers/2026/region-5/orders-257.csv");
+    progress.SetPosition(171);
+    const QString tag = QTest::currentDataTag();
+    for (bool smallest : {false, true}) {
+      QString size = smallest ? "-small" : "";
+      if (smallest)
+        progress.resize(progress.minimumSize());
+      QApplication::processEvents();
+      SavePicture(&progress, picture("progress-" + tag + size));
+      checkLayout(&progress, "progress-" + tag + size);
+    }
+    CRunSummaryDlg summary(report, &owner);
+    summary.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&summary));
+    for (bool smallest : {false, true}) {
+      QString size = smallest ? "-small" : "";
+      if (smallest)
+        summary.resize(summary.minimumSizeHint());
+      QApplication::processEvents();
+      SavePicture(&summary, picture("summary-" + tag + size));
+      checkLayout(&summary, "summary-" + tag + size);
+    }
   }
 
   void aboutBox() {

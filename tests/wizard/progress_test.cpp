@@ -4,10 +4,13 @@
 #include "gui/gui_test_support.h"
 #include "wizard/gui_host.h"
 #include "wizard/progress_dlg.h"
+#include "wizard/run_summary_dlg.h"
 #include "wizard/ui_text.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -48,6 +51,13 @@ class ProgressTest : public QObject {
       out += key + "\n";
     return out;
   }
+
+public Q_SLOTS:
+  // Stands in for the desktop's file manager.
+  void openUrl(const QUrl& url) { opened << url; }
+
+private:
+  QList<QUrl> opened;
 
 private Q_SLOTS:
   void init() { folders = std::make_unique<TestFolders>(); }
@@ -175,6 +185,125 @@ private Q_SLOTS:
       QCOMPARE(ReadFile(dataPath("output/b.csv")), sortedKeys(30000));
     }
     QCOMPARE(summary.written, written);
+  }
+
+  // How a run ends: one file shows the message it always did; several end in one summary, with
+  // no message box of their own while they run.
+  void runsEndInOneMessage_data() {
+    QTest::addColumn<QStringList>("inputs"); // names under in/; a name with "bin" holds binary bytes
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("written");    // of the summary, names under output/
+    QTest::addColumn<QStringList>("notWritten"); // of the summary, names under in/
+    DataRow("one file", QStringList{"a.csv"}, QStringList{"Sorted file was written to :\n<out>/a.csv"},
+            QStringList{}, QStringList{});
+    DataRow("three files", QStringList{"a.csv", "b.csv", "c.csv"}, QStringList{},
+            QStringList{"a.csv", "b.csv", "c.csv"}, QStringList{});
+    DataRow("one of two written", QStringList{"a.csv", "bin.csv"}, QStringList{}, QStringList{"a.csv"},
+            QStringList{"bin.csv: Cannot process binary files"});
+  }
+  void runsEndInOneMessage() {
+    QFETCH(QStringList, inputs);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, notWritten);
+    for (const QString& name : inputs)
+      WriteFile(dataPath("in/" + name), name.contains("bin") ? std::string("x\1\2\n") : "b\na\n");
+    QWidget owner;
+    owner.show();
+    CGuiHost host(&owner);
+    ModalAnswerer answerer;
+    SortJob job;
+    job.m_fileSpec = PathToCore(dataPath(inputs.size() == 1 ? "in/" + inputs[0] : "in/*.csv"));
+    job.Run(host, 0);
+    QCOMPARE(host.showRunSummary({}, dataPath("output")), inputs.size() > 1);
+    QStringList expected;
+    for (const QString& text : messages)
+      expected << QString(text).replace("<out>", dataPath("output"));
+    QCOMPARE(answerer.texts(), expected);
+    QCOMPARE(answerer.summaries.size(), inputs.size() > 1 ? 1 : 0);
+    if (answerer.summaries.isEmpty())
+      return;
+    const ModalAnswerer::Summary& summary = answerer.summaries[0];
+    QStringList outputs, failures;
+    for (const QString& name : written)
+      outputs << dataPath("output/" + name);
+    for (const QString& line : notWritten)
+      failures << dataPath("in/" + line);
+    QCOMPARE(summary.written, outputs);
+    QCOMPARE(summary.notWritten, failures);
+    QCOMPARE(summary.parent, &owner);
+  }
+
+  // While a run of several files goes on, its progress window counts the files and lists each one
+  // finished: written, failed with its message, or kept when the overwrite question says No, which
+  // is still asked, on the progress window.
+  void progressWindowListsTheFilesOfARun() {
+    for (const char* name : {"a.csv", "c.csv", "d.csv"})
+      WriteFile(dataPath(QString("in/") + name), "b\na\n");
+    WriteFile(dataPath("in/b.csv"), "x\1\n");
+    WriteFile(dataPath("output/d.csv"), "old\n");
+    QWidget owner;
+    owner.show();
+    CGuiHost host(&owner);
+    ModalAnswerer answerer;
+    answerer.answers = {QMessageBox::No};
+    QPointer<CProgressDlg> progress;
+    answerer.onWindow = [&](QWidget* window) {
+      if (auto* shown = qobject_cast<CProgressDlg*>(window))
+        progress = shown;
+      return progress == window;
+    };
+    SortJob job;
+    job.m_fileSpec = PathToCore(dataPath("in/*.csv"));
+    RunSummary summary = job.Run(host, 0);
+    QCOMPARE(summary.written, 2);
+    QVERIFY(progress);
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes[0].text,
+             "File " + dataPath("output/d.csv") + " exists\nWould you like to overwrite it?");
+    QCOMPARE(answerer.boxes[0].parent, progress.data());
+    auto* list = Child<QListWidget>(progress, "progressFiles");
+    QStringList listed;
+    for (int i = 0; i < list->count(); ++i)
+      listed << list->item(i)->text();
+    const QStringList expected{
+        dataPath("output/a.csv"), dataPath("in/b.csv") + ": Cannot process binary files",
+        dataPath("output/c.csv"), dataPath("output/d.csv") + " exists and was not overwritten"};
+    QCOMPARE(listed, expected);
+    QVERIFY(list->item(0)->icon().isNull());
+    QVERIFY(!list->item(1)->icon().isNull());
+    QVERIFY2(Child<QLabel>(progress, "progressCounter")->text().startsWith("File 4 of 4 ("),
+             qPrintable(Child<QLabel>(progress, "progressCounter")->text()));
+    QCOMPARE(Child<QLabel>(progress, "progressFile")->toolTip(), dataPath("in/d.csv"));
+    QCOMPARE(host.writtenFiles(), (QStringList{expected[0], expected[2]}));
+    QCOMPARE(host.troubles(), (QStringList{expected[1], expected[3]}));
+  }
+
+  // The summary works from the keyboard: its mnemonics reach both lists and the button, which
+  // opens the output folder in the file manager; Return closes it. It is centred on its owner.
+  void summaryWorksFromTheKeyboard() {
+    QDesktopServices::setUrlHandler("file", this, "openUrl");
+    QWidget owner;
+    owner.setGeometry(40, 60, 900, 700);
+    owner.show();
+    RunReport report{
+        {}, {"/out/a.csv", "/out/b.csv"}, {"/in/c.csv: Cannot process binary files"}, dataPath("out")};
+    CRunSummaryDlg summary(report, &owner);
+    summary.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&summary));
+    QCOMPARE(summary.geometry().center(), owner.geometry().center());
+    QCOMPARE(Child<QLabel>(&summary, "summaryWrittenLabel")->text(), QString("&Sorted files written: 2"));
+    QCOMPARE(Child<QLabel>(&summary, "summaryNotWrittenLabel")->text(), QString("Files &not written: 1"));
+    QTest::keyClick(&summary, Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), Child<QListWidget>(&summary, "summaryNotWritten"));
+    QTest::keyClick(&summary, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), Child<QListWidget>(&summary, "summaryWritten"));
+    QTest::keyClick(&summary, Qt::Key_O, Qt::AltModifier);
+    QTRY_COMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dataPath("out"))});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!summary.isVisible());
+    QCOMPARE(summary.result(), int(QDialog::Accepted));
+    QDesktopServices::unsetUrlHandler("file");
   }
 
   // The wait cursor shows while busy and gives way to the arrow while a message is open.

@@ -659,21 +659,26 @@ private Q_SLOTS:
     auto sheet = openSheet();
     ModalAnswerer answerer;
     bool finished = true, ran = true, closed = false, buttonsEnabled = true;
-    answerer.onBox = [&](const ModalAnswerer::Box&) {
-      if (answerer.boxes.size() != 1)
-        return;
+    // Tried while the run's progress window is up.
+    answerer.onWindow = [&](QWidget* window) {
+      if (!qobject_cast<CProgressDlg*>(window))
+        return false;
       finished = sheet->Finish();
       ran = sheet->RunJob();
       sheet->reject();
       closed = !sheet->isVisible();
       buttonsEnabled = Child<QPushButton>(sheet.get(), "finishButton")->isEnabled() ||
                        Child<QPushButton>(sheet.get(), "cancelButton")->isEnabled();
+      return true;
     };
     setStartFields(sheet.get(), dataPath("in/*.csv"));
     click(sheet.get(), "nextButton");
     setColumns(sheet.get());
     click(sheet.get(), "finishButton");
-    QCOMPARE(answerer.boxes.size(), 2);
+    QVERIFY(answerer.boxes.isEmpty());
+    QCOMPARE(answerer.summaries.size(), 1);
+    QCOMPARE(answerer.summaries[0].written,
+             (QStringList{dataPath("output/a.csv"), dataPath("output/b.csv")}));
     QVERIFY(!finished);
     QVERIFY(!ran);
     QVERIFY(!closed);
@@ -698,7 +703,7 @@ private Q_SLOTS:
     QCOMPARE(sheet->result(), int(QDialog::Accepted));
   }
 
-  // An output folder that cannot be made is reported once per file; the wizard then closes.
+  // An output folder that cannot be made is reported once per file, in the run's one summary.
   // A run that wrote nothing because of errors leaves the wizard open on its last page, the job
   // as it was, so that the output folder can be changed and the job run again.
   void unusableOutputPathIsReportedPerFileAndKeepsTheJob() {
@@ -712,12 +717,15 @@ private Q_SLOTS:
     setColumns(sheet.get());
     Child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("blocker/out"));
     click(sheet.get(), "finishButton");
-    QCOMPARE(answerer.boxes.size(), 2);
-    for (const ModalAnswerer::Box& box : answerer.boxes) {
-      QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY(answerer.boxes.isEmpty());
+    QCOMPARE(answerer.summaries.size(), 1);
+    QVERIFY(answerer.summaries[0].written.isEmpty());
+    QCOMPARE(answerer.summaries[0].notWritten.size(), 2);
+    for (const QString& line : answerer.summaries[0].notWritten) {
       // The message names the file that stands where a folder is needed.
-      QVERIFY2(box.text.contains(dataPath("blocker")), qPrintable(box.text));
+      QVERIFY2(line.contains(dataPath("blocker")), qPrintable(line));
     }
+    QCOMPARE(answerer.summaries[0].parent, sheet.get());
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->GetActiveIndex(), 1);
     QCOMPARE(sheet->m_sortFormat, std::string("2AI;"));
@@ -778,6 +786,38 @@ private Q_SLOTS:
     QVERIFY(cancelled);
     QVERIFY(sheet->isVisible());
     QVERIFY(!QFileInfo::exists(dataPath("new")));
+  }
+
+  // Cancel in a run of several files stops it, and one window says so: no file's message before.
+  void cancelledRunOfSeveralFilesSaysSoOnce() {
+    std::string lines;
+    for (int i = 0; i < 60000; ++i)
+      lines += std::to_string((i * 7919) % 60000) + "\n";
+    WriteFile(dataPath("in/a.csv"), lines);
+    WriteFile(dataPath("in/b.csv"), lines);
+    auto sheet = openSheet();
+    ModalAnswerer answerer;
+    bool cancelled = false;
+    answerer.onWindow = [&](QWidget* window) {
+      auto* progress = qobject_cast<CProgressDlg*>(window);
+      if (!progress || cancelled)
+        return false;
+      cancelled = true;
+      QTest::mouseClick(Child<QPushButton>(progress, "cancelButton"), Qt::LeftButton);
+      return true;
+    };
+    setStartFields(sheet.get(), dataPath("in/*.csv"), "32000");
+    click(sheet.get(), "nextButton");
+    setColumns(sheet.get());
+    sheet->m_outputFormat = "<<1>>";
+    click(sheet.get(), "finishButton");
+    QVERIFY(cancelled);
+    QVERIFY(sheet->isVisible());
+    // Nothing written: the plain message; something written: the summary, headed by it.
+    QCOMPARE(answerer.boxes.size() + answerer.summaries.size(), 1);
+    QString said = answerer.boxes.isEmpty() ? answerer.summaries[0].heading : answerer.boxes[0].text;
+    QVERIFY2(said.startsWith("The run was cancelled. Files written before it stopped: "), qPrintable(said));
+    QVERIFY(!QFileInfo::exists(dataPath("output/b.csv")));
   }
 
   void finishWithoutMatchingFilesStays() {
