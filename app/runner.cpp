@@ -357,7 +357,7 @@ static int saveScript(const SortJob& job, ConsoleHost& host, const std::string& 
     return usageError(host, FormatString(IDS_SCRIPT_IS_INPUT, inQuotes(path)));
   auto mayReplace = [&host, &path] {
     // The host says why under its policy; an answer No or Cancel needs no message.
-    return host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, path)) == Host::Answer::Yes;
+    return AskReplace(host, path) == Host::Answer::Yes;
   };
   struct stat st {};
   bool existed = ::lstat(path.c_str(), &st) == 0;

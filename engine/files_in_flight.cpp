@@ -6,8 +6,8 @@
 #include "engine/output_dirs.h"
 #include "engine/progress.h"
 #include "engine/quiet_thread.h"
+#include "engine/run_status.h"
 #include "engine/sort_engine.h"
-#include "engine/sort_job.h"
 #include "res/strings.h"
 
 #include <algorithm>
@@ -289,12 +289,9 @@ void FilesInFlight::prepare(Slot& slot) {
 }
 
 void FilesInFlight::prepareOutput(Slot& slot) {
-  std::string failedDirectory;
-  int error = 0;
-  if (!CreateOutputDirectories(slot.output, failedDirectory, error, slot.madeDirs)) {
-    slot.mkdirError.emplace(failedDirectory, error, "mkdir");
+  slot.mkdirError = CreateOutputDirectories(slot.output, &slot.madeDirs);
+  if (slot.mkdirError)
     return;
-  }
   if (slot.result != FileResult::Written)
     return;
   try {
@@ -396,7 +393,7 @@ bool FilesInFlight::commitFront() {
     try {
       if (!slot->out->commitIfAbsent(false)) {
         // Another run wrote the same output meanwhile: replaced only when the user says so.
-        if (host_.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, slot->output)) == Host::Answer::Yes) {
+        if (AskReplace(host_, slot->output) == Host::Answer::Yes) {
           slot->out->commit(false);
         } else {
           slot->out->discard();

@@ -1,5 +1,4 @@
 #include "engine/output_dirs.h"
-#include "engine/sort_job.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,27 +30,15 @@ static bool isOtherThanDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-int CreateOutputDirectories(const std::string& path) {
-  std::string failedDirectory;
-  int error = 0;
-  return CreateOutputDirectories(path, failedDirectory, error);
-}
-
-int CreateOutputDirectories(const std::string& path, std::string& failedDirectory, int& error) {
-  std::vector<std::string> made;
-  return CreateOutputDirectories(path, failedDirectory, error, made);
-}
-
-int CreateOutputDirectories(const std::string& path, std::string& failedDirectory, int& error,
-                            std::vector<std::string>& made) {
+std::optional<FileError> CreateOutputDirectories(const std::string& path, std::vector<std::string>* made) {
   if (exists(path))
-    return 1;
+    return std::nullopt;
   auto cut = path.rfind('/');
   if (cut == std::string::npos)
-    return 1;
+    return std::nullopt;
   std::string dir = cut == 0 ? "/" : path.substr(0, cut);
   if (isDirectory(dir))
-    return 1;
+    return std::nullopt;
   std::string built;
   std::size_t at = 0;
   while (at <= dir.size()) {
@@ -60,27 +47,23 @@ int CreateOutputDirectories(const std::string& path, std::string& failedDirector
       next = dir.size();
     built.append(dir, at, next - at);
     // A file where a folder of the path should be: the message names it, not the output below it.
-    if (!built.empty() && built.back() != '/' && isOtherThanDirectory(built)) {
-      error = ENOTDIR;
-      failedDirectory = built;
-      return 0;
-    }
+    if (!built.empty() && built.back() != '/' && isOtherThanDirectory(built))
+      return FileError(built, ENOTDIR, "mkdir");
     if (!built.empty() && built.back() != '/' && !exists(built)) {
       if (::mkdir(built.c_str(), 0777) == 0) {
         std::lock_guard<std::mutex> lock(createdLock);
         created.push_back(built);
-        made.push_back(built);
+        if (made)
+          made->push_back(built);
       } else if (errno != EEXIST) {
-        error = errno;
-        failedDirectory = built;
-        return 0;
+        return FileError(built, errno, "mkdir");
       }
     }
     if (next < dir.size() || built.empty())
       built += '/';
     at = next + 1;
   }
-  return 1;
+  return std::nullopt;
 }
 
 void RemoveMadeDirectories(const std::vector<std::string>& made) {

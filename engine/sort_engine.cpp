@@ -6,13 +6,14 @@
 #include "engine/chunk_reader.h"
 #include "engine/fileio.h"
 #include "engine/lines.h"
+#include "engine/output_dirs.h"
 #include "engine/output_writer.h"
 #include "engine/progress.h"
 #include "engine/quiet_thread.h"
 #include "engine/record_order.h"
 #include "engine/run_merge.h"
+#include "engine/run_status.h"
 #include "engine/run_writer.h"
-#include "engine/sort_job.h"
 #include "engine/sorted_buffer.h"
 #include "res/strings.h"
 
@@ -66,11 +67,9 @@ CSortEngine::~CSortEngine() = default;
 
 FileResult CSortEngine::Process(const std::string& input, const std::string& output, std::uint32_t bufferSize,
                                 const std::string& format, Progress* progress) {
-  std::string failedDirectory;
-  int error = 0;
-  if (!CreateOutputDirectories(output, failedDirectory, error)) {
+  if (std::optional<FileError> failed = CreateOutputDirectories(output)) {
     // Said of the directory: the output file's own error would only be "No such file or directory".
-    host_.fileError(FileError(failedDirectory, error, "mkdir"));
+    host_.fileError(*failed);
     return FileResult::Failed;
   }
   // No file there now: one that appears before the output is complete (another run writing the
@@ -78,9 +77,7 @@ FileResult CSortEngine::Process(const std::string& input, const std::string& out
   longestLine_ = {};
   struct stat st {};
   bool existed = ::lstat(output.c_str(), &st) == 0;
-  auto mayReplace = [this, &output] {
-    return host_.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, output)) == Host::Answer::Yes;
-  };
+  auto mayReplace = [this, &output] { return AskReplace(host_, output) == Host::Answer::Yes; };
   auto attempt = [&]() -> FileResult {
     try {
       InputFile in(input);

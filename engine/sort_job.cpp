@@ -81,31 +81,6 @@ std::string SortJob::OutputPathOf(const std::string& input, const std::string& b
   return output + input.substr(std::min(base.size(), input.size()));
 }
 
-bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const std::string& input,
-                    const std::string& output, const FileCounts& counts) {
-  switch (result) {
-  case FileResult::Written:
-    ++summary.written;
-    host.message(std::string(LoadString(IDS_SORTED_WRITTEN)) + output);
-    break;
-  case FileResult::Skipped:
-    ++summary.skipped;
-    break;
-  case FileResult::Failed:
-    ++summary.failed;
-    break;
-  case FileResult::Cancelled:
-    summary.cancelled = true;
-    return false;
-  }
-  using Status = FileOutcome::Status;
-  Status status = result == FileResult::Written   ? Status::Written
-                  : result == FileResult::Skipped ? Status::Skipped
-                                                  : Status::Failed;
-  host.fileDone({input, output, status, counts});
-  return !summary.cancelled;
-}
-
 // Keeping one line per key needs keys that give an order: says so when they do not.
 static bool duplicateKeysPossible(const JobFields& job, Host& host) {
   std::vector<SortKey> keys;
@@ -156,7 +131,7 @@ void SortJob::runFiles(Host& host, int skipLines, RunSummary& summary) {
   // the run stops.
   auto runAlone = [&](const std::string& input, const std::string& output) {
     if (pathExists(output)) {
-      Host::Answer answer = host.askYesNoCancel(FormatString(IDS_OVERWRITE_QUESTION, output));
+      Host::Answer answer = AskReplace(host, output);
       if (answer == Host::Answer::No) {
         ++summary.skipped;
         host.fileDone({input, output, FileOutcome::Status::Skipped, {}});

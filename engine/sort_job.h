@@ -18,6 +18,7 @@
 
 #include "base/host.h"
 #include "engine/job.h"
+#include "engine/run_status.h"
 #include "fileset/fileset.h"
 
 #include <string>
@@ -28,22 +29,6 @@ class Host;
 class InputFile;
 class OutputFile;
 enum class FileResult;
-
-// What a run did, for callers that need an exit status.
-struct RunSummary {
-  int written = 0;        // files written
-  int skipped = 0;        // files not overwritten (answer No)
-  int failed = 0;         // files not written because of an error or binary content
-  bool cancelled = false; // the user answered Cancel, or asked the run to stop (Host::cancelRequested):
-                          // the file in progress was abandoned and later files were not processed
-  bool refused = false;   // a run was already in progress; nothing was done
-};
-
-// Counts a file's result in `summary` and reports a written file ("Sorted file was written to :").
-// False when the run stops (the file was cancelled).
-// Tells the host how the file ended (Host::fileDone), with what it read and wrote.
-bool NoteFileResult(RunSummary& summary, Host& host, FileResult result, const std::string& input,
-                    const std::string& output, const FileCounts& counts);
 
 class SortJob : public JobFields {
 public:
@@ -68,10 +53,5 @@ public:
 private:
   void runFiles(Host& host, int skipLines, RunSummary& summary);
 };
-
-// Creates the missing directories above the file `path`. Returns 1, or 0 when one cannot be made.
-int CreateOutputDirectories(const std::string& path);
-// The same, saying which directory could not be made and why (errno).
-int CreateOutputDirectories(const std::string& path, std::string& failedDirectory, int& error);
 
 } // namespace trellion
