@@ -340,8 +340,7 @@ bool FilesInFlight::commitFront() {
   if (slot->mkdirError) {
     host_.fileError(*slot->mkdirError);
     host_.fileBegins({});
-    ++summary_.failed;
-    return true;
+    return NoteFileResult(summary_, host_, FileResult::Failed, slot->input, slot->output, slot->counts);
   }
   for (const Said& s : slot->said) {
     switch (s.kind) {

@@ -149,3 +149,27 @@ for r in records:
 )");
   EXPECT_EQ(read.out, "True|0|143|True\n") << read.err;
 }
+
+// A file whose output folder cannot be made has its record too, however many files are in flight.
+TEST(Report, AFileWhoseOutputFolderCannotBeMadeHasItsRecord) {
+  TempDir dir;
+  dir.write("in/a.csv", "b\na\n");
+  dir.write("in/sub/b.csv", "b\na\n");
+  dir.write("in/sub/c.csv", "b\na\n");
+  for (const char* threads : {"1", "2"}) {
+    SCOPED_TRACE(std::string("--parallel ") + threads);
+    std::filesystem::remove_all(dir.file("out"));
+    dir.write("out/sub", "a file in the way\n");
+    Outcome r =
+        RunTrellion({{"-k", "1", "-r", "--parallel", threads, "-o", "out", "--report", "r.jsonl", "in/*.csv"},
+                     dir.path(),
+                     {},
+                     {}});
+    EXPECT_EQ(r.status, 1);
+    Outcome read = readReport(dir.file("r.jsonl"), R"(
+for r in records:
+    print(r['files'] if r.get('total') else r['input'], r.get('status'), sep='|')
+)");
+    EXPECT_EQ(read.out, "in/a.csv|written\nin/sub/b.csv|failed\nin/sub/c.csv|failed\n3|None\n") << read.err;
+  }
+}
