@@ -65,6 +65,18 @@ QStringList comboItems(QComboBox* combo) {
   return items;
 }
 
+// Has `answerer` press Cancel in the run's progress window once it shows; `cancelled` says so.
+void cancelAtProgress(ModalAnswerer& answerer, bool& cancelled) {
+  answerer.onWindow = [&cancelled](QWidget* window) {
+    auto* progress = qobject_cast<CProgressDlg*>(window);
+    if (!progress || cancelled)
+      return false;
+    cancelled = true;
+    QTest::mouseClick(Child<QPushButton>(progress, "cancelButton"), Qt::LeftButton);
+    return true;
+  };
+}
+
 } // namespace
 
 class SheetTest : public QObject {
@@ -769,14 +781,7 @@ private Q_SLOTS:
     auto sheet = openSheet();
     ModalAnswerer answerer;
     bool cancelled = false;
-    answerer.onWindow = [&](QWidget* window) {
-      auto* progress = qobject_cast<CProgressDlg*>(window);
-      if (!progress || cancelled)
-        return false;
-      cancelled = true;
-      QTest::mouseClick(progress->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
-      return true;
-    };
+    cancelAtProgress(answerer, cancelled);
     setStartFields(sheet.get(), input, "32000");
     click(sheet.get(), "nextButton");
     setColumns(sheet.get());
@@ -798,14 +803,7 @@ private Q_SLOTS:
     auto sheet = openSheet();
     ModalAnswerer answerer;
     bool cancelled = false;
-    answerer.onWindow = [&](QWidget* window) {
-      auto* progress = qobject_cast<CProgressDlg*>(window);
-      if (!progress || cancelled)
-        return false;
-      cancelled = true;
-      QTest::mouseClick(Child<QPushButton>(progress, "cancelButton"), Qt::LeftButton);
-      return true;
-    };
+    cancelAtProgress(answerer, cancelled);
     setStartFields(sheet.get(), dataPath("in/*.csv"), "32000");
     click(sheet.get(), "nextButton");
     setColumns(sheet.get());
