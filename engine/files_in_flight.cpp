@@ -104,10 +104,10 @@ std::size_t FilesInFlight::CapacityFor(unsigned threads) {
   return std::clamp<std::size_t>(4 * static_cast<std::size_t>(threads), 8, 64);
 }
 
-FilesInFlight::FilesInFlight(Host& host, const RunSettings& settings, Progress& progress, RunSummary& summary,
-                             std::vector<std::string>& madeDirs, RunAlone runAlone)
-    : host_(host), settings_(settings), progress_(progress), summary_(summary), madeDirs_(madeDirs),
-      runAlone_(std::move(runAlone)), hostPumps_(host.pumpsEvents()) {}
+FilesInFlight::FilesInFlight(Host& host, const RunSettings& settings, Progress& progress,
+                             std::vector<std::string>& madeDirs)
+    : host_(host), settings_(settings), progress_(progress), madeDirs_(madeDirs),
+      hostPumps_(host.pumpsEvents()) {}
 
 FilesInFlight::~FilesInFlight() {
   abandon_ = true;
@@ -159,17 +159,13 @@ void FilesInFlight::endWorkers() {
   holdSorts_ = false;
 }
 
-bool FilesInFlight::runAlone(const std::string& input, const std::string& output) {
-  if (!drain())
-    return false;
-  return runAloneNow(input, output);
-}
-
-bool FilesInFlight::runAloneNow(const std::string& input, const std::string& output) {
+void FilesInFlight::pauseWorkers() {
   // The file alone has the run's threads and descriptors: the workers end until it is done, and no
   // file in flight holds an open output meanwhile.
   endWorkers();
-  const bool going = runAlone_(input, output);
+}
+
+void FilesInFlight::resumeWorkers() {
   startWorkers();
   if (workers_.empty()) {
     // No thread to be had any more: what is left in flight is sorted here, one file at a time.
@@ -180,7 +176,6 @@ bool FilesInFlight::runAloneNow(const std::string& input, const std::string& out
     }
     toSort_.clear();
   }
-  return going;
 }
 
 bool FilesInFlight::accepts(const std::string&, const std::string& output) const {
@@ -189,9 +184,7 @@ bool FilesInFlight::accepts(const std::string&, const std::string& output) const
   return ::lstat(output.c_str(), &st) != 0;
 }
 
-bool FilesInFlight::add(const std::string& input, const std::string& output) {
-  if (stopped_)
-    return false;
+void FilesInFlight::add(const std::string& input, const std::string& output) {
   auto slot = std::make_unique<Slot>();
   slot->input = input;
   slot->output = output;
@@ -206,23 +199,20 @@ bool FilesInFlight::add(const std::string& input, const std::string& output) {
     }
   }
   work_.notify_one();
-  return settle(capacity_ - 1);
-}
-
-bool FilesInFlight::drain() {
-  const bool going = settle(0);
-  syncFolders(true);
-  return going;
 }
 
 void FilesInFlight::cancel() {
-  stop();
+  if (!stopped_)
+    stop();
 }
 
-bool FilesInFlight::settle(std::size_t keep) {
+std::optional<FilesInFlight::Turn> FilesInFlight::next(std::size_t keep) {
+  // After the run has noted the files handed back so far.
+  if (commitsSinceSync_ >= kCommitsPerFolderSync)
+    syncFolders(true);
   for (;;) {
     if (stopped_)
-      return false;
+      return std::nullopt;
     // A task that finishes from here on ends the wait below.
     std::uint64_t seen;
     {
@@ -236,13 +226,10 @@ bool FilesInFlight::settle(std::size_t keep) {
       frontReady =
           !window_.empty() && window_.front()->prepared && (!window_.front()->out || window_.front()->synced);
     }
-    if (frontReady) {
-      if (!commitFront())
-        return false;
-      continue;
-    }
+    if (frontReady)
+      return commitFront();
     if (window_.size() <= keep)
-      return true;
+      return std::nullopt;
     // Nothing to do here yet: wait for a task to finish. The tasks stay with the workers, so that
     // what this thread does (its system calls too) does not depend on how fast they are.
     std::unique_lock<std::mutex> lock(mutex_);
@@ -254,7 +241,7 @@ bool FilesInFlight::settle(std::size_t keep) {
       lock.unlock();
     if (host_.cancelRequested()) {
       stop();
-      return false;
+      return std::nullopt;
     }
   }
 }
@@ -317,33 +304,36 @@ void FilesInFlight::prepareOutput(Slot& slot) {
   work_.notify_one();
 }
 
-bool FilesInFlight::commitFront() {
+std::optional<FilesInFlight::Turn> FilesInFlight::commitFront() {
   // The run's own check before each file.
   if (host_.cancelRequested()) {
     stop();
-    return false;
+    return std::nullopt;
   }
   std::unique_ptr<Slot> slot = std::move(window_.front());
   window_.pop_front();
-  // Its directories are the run's now: those left empty go at the run's end.
-  madeDirs_.insert(madeDirs_.end(), slot->madeDirs.begin(), slot->madeDirs.end());
-  slot->madeDirs.clear();
+  // However the commit ends, the directories made for the file are the run's from here on.
+  struct HandOver {
+    FilesInFlight& files;
+    Slot& slot;
+    ~HandOver() { files.handOverDirs(slot); }
+  } handOver{*this, *slot};
   // A file that grew past the buffer, or whose output appeared since it was taken: it goes the way
   // of a run of one file at a time, question included.
+  Turn turn{slot->input, slot->output};
   struct stat st {};
   if (!slot->fits || (!slot->failure && ::lstat(slot->output.c_str(), &st) == 0)) {
     slot->out.reset();
-    if (!runAloneNow(slot->input, slot->output)) {
-      stop();
-      return false;
-    }
-    return true;
+    turn.alone = true;
+    return turn;
   }
+  turn.counts = slot->counts;
   host_.fileBegins(slot->input);
   if (slot->mkdirError) {
     host_.fileError(*slot->mkdirError);
     host_.fileBegins({});
-    return NoteFileResult(summary_, host_, FileResult::Failed, slot->input, slot->output, slot->counts);
+    turn.result = FileResult::Failed;
+    return turn;
   }
   for (const Said& s : slot->said) {
     switch (s.kind) {
@@ -371,7 +361,7 @@ bool FilesInFlight::commitFront() {
     if ((s.kind == Said::Kind::Step || s.kind == Said::Kind::Pumps) && host_.cancelRequested()) {
       host_.fileBegins({});
       stop();
-      return false;
+      return std::nullopt;
     }
   }
   FileResult result = slot->result;
@@ -410,13 +400,21 @@ bool FilesInFlight::commitFront() {
     }
   }
   host_.fileBegins({});
-  if (!NoteFileResult(summary_, host_, result, slot->input, slot->output, slot->counts)) {
-    stop();
-    return false;
+  if (result == FileResult::Written)
+    ++commitsSinceSync_;
+  turn.result = result;
+  return turn;
+}
+
+void FilesInFlight::handOverDirs(Slot& slot) {
+  // Those left empty go at the run's end; without memory to note them, now (a folder that took
+  // the output holds it, and stays).
+  try {
+    madeDirs_.insert(madeDirs_.end(), slot.madeDirs.begin(), slot.madeDirs.end());
+  } catch (const std::bad_alloc&) {
+    RemoveMadeDirectories(slot.madeDirs);
   }
-  if (result == FileResult::Written && ++commitsSinceSync_ >= kCommitsPerFolderSync)
-    syncFolders(true);
-  return true;
+  slot.madeDirs.clear();
 }
 
 bool FilesInFlight::runTask(std::unique_lock<std::mutex>& lock) {
@@ -475,7 +473,6 @@ void FilesInFlight::workerLoop() {
 
 void FilesInFlight::stop() {
   stopped_ = true;
-  summary_.cancelled = true;
   abandon_ = true;
   dropAll();
   syncFolders(true);

@@ -10,8 +10,9 @@
 // directories and a temporary output beside its target, whose fsync goes to a worker so that the
 // syncs of several files overlap. A synced file is committed: the host hears what its engine said
 // (the file's start, its messages, file errors and progress steps, with the run's cancel checks
-// after each step), the temporary output replaces the target, and "Sorted file was written to :"
-// follows. The directories of the committed outputs are synced once per batch, after the renames.
+// after each step) and the temporary output replaces the target. The file is then handed back to
+// the run (next()), which notes its result; a file that must go alone after all is handed back to
+// be run so. The directories of the committed outputs are synced once per batch, after the renames.
 //
 // So the host sees the calls of a run of one file at a time, in the same order, and the disk gets
 // the same files. Only the calling thread talks to the host and creates, renames or removes files
@@ -19,6 +20,7 @@
 // with its temporary output and the directories made for it alone.
 #pragma once
 
+#include "base/host.h"
 #include "engine/run_settings.h"
 
 #include <atomic>
@@ -26,9 +28,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -38,22 +40,28 @@ namespace trellion {
 
 class Host;
 class Progress;
-struct RunSummary;
+enum class FileResult;
 
 class FilesInFlight {
 public:
-  // What the run does with a file that cannot be sorted away from the calling thread after all:
-  // processes it there, as a run of one file at a time does (overwrite question included). Returns
-  // false when the run stops.
-  using RunAlone = std::function<bool(const std::string& input, const std::string& output)>;
+  // A file whose turn has come, handed back to the run in the order the files were added.
+  struct Turn {
+    std::string input, output;
+    // The file could not be sorted away from the calling thread after all (it outgrew its share,
+    // its output appeared meanwhile, no descriptor was free): the run processes it there, as a
+    // run of one file at a time does, between pauseWorkers() and resumeWorkers().
+    bool alone = false;
+    FileResult result{}; // otherwise: what became of it, its output committed
+    FileCounts counts;
+  };
 
   // Files at most in flight for `threads` workers.
   static std::size_t CapacityFor(unsigned threads);
 
-  // For the run with `settings`, reporting to `host` and `progress`, counting in `summary` and
-  // noting the directories made for outputs in `madeDirs`; all of them outlive this object.
-  FilesInFlight(Host& host, const RunSettings& settings, Progress& progress, RunSummary& summary,
-                std::vector<std::string>& madeDirs, RunAlone runAlone);
+  // For the run with `settings`, reporting to `host` and `progress` and noting the directories made
+  // for outputs in `madeDirs`; all of them outlive this object.
+  FilesInFlight(Host& host, const RunSettings& settings, Progress& progress,
+                std::vector<std::string>& madeDirs);
   // Drops the files not committed (their temporary outputs and directories) and ends the workers.
   ~FilesInFlight();
   FilesInFlight(const FilesInFlight&) = delete;
@@ -65,38 +73,43 @@ public:
   // True when `input` may go ahead of the files before it: nothing is at `output`. (One that is
   // larger than its share of the buffer, or not a regular file, goes alone when its turn comes.)
   bool accepts(const std::string& input, const std::string& output) const;
-  // Adds a file that accepts() took, then commits the oldest files while too many are in flight.
-  // False once the run has stopped.
-  bool add(const std::string& input, const std::string& output);
-  // Commits every file in flight. False once the run has stopped.
-  bool drain();
-  // Stops the run at the user's request: drops every file not committed.
+  // Adds a file that accepts() took.
+  void add(const std::string& input, const std::string& output);
+  // Commits the oldest file once its turn has come and hands it back; none while no more than
+  // `keep` files are in flight, or once the run has stopped (stopped() says so). Waits meanwhile,
+  // giving the host its turns.
+  std::optional<Turn> next(std::size_t keep);
+  // The most files in flight before next() hands one back.
+  std::size_t capacity() const { return capacity_; }
+  // Syncs the directories of the outputs committed so far.
+  void syncFolders() { syncFolders(true); }
+  // Ends the workers, so that a file processed alone has the run's threads and descriptors to
+  // itself; resumeWorkers() starts them again.
+  void pauseWorkers();
+  void resumeWorkers();
+  // Stops the run (the user asked, or a file's result ended it): drops every file not committed.
   void cancel();
-  // Commits every file in flight, then runs a file that cannot go ahead through RunAlone, with the
-  // workers ended meanwhile: it has the run's threads and descriptors to itself. False once the
-  // run has stopped.
-  bool runAlone(const std::string& input, const std::string& output);
+  // True once the run has stopped: the user asked while a file was committed, or cancel().
+  bool stopped() const { return stopped_; }
 
 private:
   struct Slot;
   class DeferredHost;
 
-  // Commits files in order until no more than `keep` are in flight.
-  bool settle(std::size_t keep);
   // Gives sorted files, in order, their directories and temporary outputs.
   void prepareSorted();
   void prepare(Slot& slot);
   void prepareOutput(Slot& slot);
-  // Tells the host what became of the oldest file, and commits its output. False: the run stops.
-  bool commitFront();
+  // Tells the host what became of the oldest file, and commits its output. None: the run stops.
+  std::optional<Turn> commitFront();
+  // Makes the directories made for a committed file the run's.
+  void handOverDirs(Slot& slot);
   // Runs one task (a sync before a sort), with the lock held around it; false when none is queued.
   bool runTask(std::unique_lock<std::mutex>& lock);
   void sortFile(Slot& slot);
   void startWorkers();
   // Ends the workers once the syncs queued are done (sorts queued stay for the next ones).
   void endWorkers();
-  // Runs a file through RunAlone with the workers ended.
-  bool runAloneNow(const std::string& input, const std::string& output);
   void workerLoop();
   // Stops the run: drops every file not committed.
   void stop();
@@ -107,9 +120,7 @@ private:
   Host& host_;
   const RunSettings& settings_;
   Progress& progress_;
-  RunSummary& summary_;
   std::vector<std::string>& madeDirs_;
-  RunAlone runAlone_;
   const bool hostPumps_; // whether engines give the host turns (the pumps are passed on)
   std::size_t capacity_ = 1;
   unsigned threads_ = 1;

@@ -154,10 +154,31 @@ void SortJob::runFiles(Host& host, const RunSettings& settings, RunSummary& summ
   // Small files go several at a time when the run may use more than one thread.
   std::unique_ptr<FilesInFlight> inFlight;
   if (settings.threads > 1 && m_fileSet.fileCount() > 1) {
-    inFlight = std::make_unique<FilesInFlight>(host, settings, progress, summary, madeDirs, runAlone);
+    inFlight = std::make_unique<FilesInFlight>(host, settings, progress, madeDirs);
     if (!inFlight->start())
       inFlight.reset();
   }
+  // Notes the files in flight whose turn has come while more than `keep` are in flight, and runs
+  // those that must go alone. False when the run stops.
+  auto settle = [&](std::size_t keep) {
+    while (std::optional<FilesInFlight::Turn> turn = inFlight->next(keep)) {
+      bool going;
+      if (turn->alone) {
+        inFlight->pauseWorkers();
+        going = runAlone(turn->input, turn->output);
+        inFlight->resumeWorkers();
+      } else {
+        going = NoteFileResult(summary, host, turn->result, turn->input, turn->output, turn->counts);
+      }
+      if (!going)
+        inFlight->cancel();
+    }
+    if (inFlight->stopped()) {
+      summary.cancelled = true;
+      return false;
+    }
+    return true;
+  };
   m_fileSet.rewind();
   bool going = true;
   for (std::string input = m_fileSet.nextFile(); going && !input.empty(); input = m_fileSet.nextFile()) {
@@ -167,15 +188,21 @@ void SortJob::runFiles(Host& host, const RunSettings& settings, RunSummary& summ
       break;
     }
     std::string output = OutputPathOf(input, base);
-    if (inFlight && inFlight->accepts(input, output)) {
-      going = inFlight->add(input, output);
-      continue;
+    if (!inFlight) {
+      going = runAlone(input, output);
+    } else if (inFlight->accepts(input, output)) {
+      inFlight->add(input, output);
+      going = settle(inFlight->capacity() - 1);
+    } else if ((going = settle(0))) {
+      // The files before it are done first: what a file does may depend on them.
+      inFlight->syncFolders();
+      inFlight->pauseWorkers();
+      going = runAlone(input, output);
+      inFlight->resumeWorkers();
     }
-    // The files before it are done first: what a file does may depend on them.
-    going = inFlight ? inFlight->runAlone(input, output) : runAlone(input, output);
   }
-  if (inFlight && going)
-    inFlight->drain();
+  if (inFlight && going && settle(0))
+    inFlight->syncFolders();
   inFlight.reset();
   // Cancel pressed while the files were listed, or while the last file was finished, still makes
   // a cancelled run.
