@@ -256,12 +256,18 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::u
       progress->step(reader.passed());
     return sortLargeFile(sink, reader, format, progress);
   }
+  // The bar counts the leading lines and half the rest once read, the other half once written, so
+  // that a file sorted in memory adds up to its bytes as a larger one does.
   const std::string_view rest = reader.held();
+  const std::uint64_t restBytes = progress ? reader.fileBytes(rest) : 0;
   if (progress)
-    progress->step(reader.fileBytes(rest) / 2);
+    progress->step(reader.passed() + restBytes / 2);
   ThrowIfCancelled(host_);
-  return SortBuffer(sink, rest.data(), rest.size(), m_deleteDuplicates, format) ? FileResult::Written
-                                                                                : FileResult::Failed;
+  if (!SortBuffer(sink, rest.data(), rest.size(), m_deleteDuplicates, format))
+    return FileResult::Failed;
+  if (progress)
+    progress->step(restBytes - restBytes / 2);
+  return FileResult::Written;
 }
 
 OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {

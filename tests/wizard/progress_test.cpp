@@ -1,5 +1,6 @@
 // The progress window, the GUI host's closed-flag protocol, its cursor and its pump.
 #include "base/file_error.h"
+#include "engine/parallel.h"
 #include "engine/sort_job.h"
 #include "gui/gui_test_support.h"
 #include "wizard/gui_host.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <random>
@@ -109,8 +111,9 @@ private Q_SLOTS:
     QVERIFY(!dialog.closed());
   }
 
-  // One file of 1000 bytes sorted in memory: the bar stops at 100 of 200 (half the bytes count).
-  void inMemorySortShowsHalfTheBar() {
+  // One file of 1000 bytes sorted in memory: the bar is full when the file is written (half its
+  // bytes count once read, the other half once sorted and written).
+  void inMemorySortFillsTheBar() {
     std::string text;
     while (text.size() < 1000)
       text += "line " + std::to_string(text.size()) + "\n";
@@ -130,7 +133,7 @@ private Q_SLOTS:
     };
     RunSummary summary = job.Run(host, 0);
     QCOMPARE(summary.written, 1);
-    QCOMPARE(lastPosition, 100);
+    QCOMPARE(lastPosition, CProgressDlg::kSteps);
     QVERIFY(!host.progressWindow());
     QCOMPARE(host.strayProgressCalls(), 0);
   }
@@ -232,6 +235,43 @@ private Q_SLOTS:
     QCOMPARE(summary.written, outputs);
     QCOMPARE(summary.notWritten, failures);
     QCOMPARE(summary.parent, &owner);
+  }
+
+  // A run of files that all succeed ends with the bar full, whether its files are sorted in memory
+  // one after the other or several at a time, and whatever lines are skipped first.
+  void barEndsFullAfterARun_data() {
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<int>("skipLines");
+    DataRow("one at a time", 1u, 0);
+    DataRow("several at a time", 2u, 0);
+    DataRow("a line skipped", 2u, 1);
+  }
+  void barEndsFullAfterARun() {
+    QFETCH(unsigned, threads);
+    QFETCH(int, skipLines);
+    for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"})
+      WriteFile(dataPath(QString("in/") + name), "head\n" + scrambled(50, name[0]));
+    QWidget owner;
+    owner.show();
+    CGuiHost host(&owner);
+    ModalAnswerer answerer;
+    QPointer<CProgressDlg> progress;
+    answerer.onWindow = [&](QWidget* window) {
+      if (auto* shown = qobject_cast<CProgressDlg*>(window))
+        progress = shown;
+      return progress == window;
+    };
+    const unsigned threadsBefore = Parallel();
+    SetParallel(threads);
+    SortJob job;
+    job.m_fileSpec = PathToCore(dataPath("in/*.csv"));
+    RunSummary summary = job.Run(host, skipLines);
+    SetParallel(threadsBefore);
+    QCOMPARE(summary.written, 4);
+    QVERIFY(progress);
+    QCOMPARE(progress->position(), CProgressDlg::kSteps);
+    QVERIFY2(Child<QLabel>(progress, "progressCounter")->text().endsWith("(100%)"),
+             qPrintable(Child<QLabel>(progress, "progressCounter")->text()));
   }
 
   // While a run of several files goes on, its progress window counts the files and lists each one
