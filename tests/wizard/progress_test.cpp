@@ -274,6 +274,33 @@ private Q_SLOTS:
              qPrintable(Child<QLabel>(progress, "progressCounter")->text()));
   }
 
+  // The summary lists the files not written in the order of the files, also when the report of an
+  // earlier file comes after that of a later one.
+  void summaryListsTroublesInFileOrder() {
+    QWidget owner;
+    owner.show();
+    CGuiHost host(&owner);
+    ModalAnswerer answerer;
+    host.runBegins(3);
+    host.fileBegins("/in/a.csv");
+    host.fileBegins("/in/b.csv");
+    host.message("Cannot process binary files");
+    host.fileBegins({});
+    host.fileDone({"/in/b.csv", "/out/b.csv", FileOutcome::Status::Failed, {}});
+    host.fileDone({"/in/a.csv", "/out/a.csv", FileOutcome::Status::Skipped, {}});
+    host.fileBegins("/in/c.csv");
+    host.fileError(FileError("/out/c.csv", EACCES, "open"));
+    host.fileBegins({});
+    host.fileDone({"/in/c.csv", "/out/c.csv", FileOutcome::Status::Failed, {}});
+    QVERIFY(host.showRunSummary({}, "/out"));
+    QCOMPARE(answerer.summaries.size(), 1);
+    const QStringList& listed = answerer.summaries[0].notWritten;
+    QCOMPARE(listed.size(), 3);
+    QCOMPARE(listed[0], QString("/out/a.csv exists and was not overwritten"));
+    QCOMPARE(listed[1], QString("/in/b.csv: Cannot process binary files"));
+    QVERIFY2(listed[2].contains("/out/c.csv"), qPrintable(listed[2]));
+  }
+
   // While a run of several files goes on, its progress window counts the files and lists each one
   // finished: written, failed with its message, or kept when the overwrite question says No, which
   // is still asked, on the progress window.
