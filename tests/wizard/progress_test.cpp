@@ -301,6 +301,48 @@ private Q_SLOTS:
     QVERIFY2(listed[2].contains("/out/c.csv"), qPrintable(listed[2]));
   }
 
+  // A list at its end keeps its newest line in view when its window is made smaller: the progress
+  // window's list of files, and a summary list the user has scrolled to its end. One scrolled up
+  // stays where it is.
+  void listsAtTheirEndStayThereWhenResized() {
+    QWidget owner;
+    owner.show();
+    auto shrinks = [](QWidget* window, QListWidget* list) {
+      QScrollBar* bar = list->verticalScrollBar();
+      const int before = bar->maximum();
+      window->resize(window->width(), window->minimumSizeHint().height());
+      return QTest::qWaitFor([&] { return bar->maximum() > before; }) && bar->value() == bar->maximum();
+    };
+    int closed = 0;
+    CProgressDlg progress("Processing", &closed, &owner);
+    progress.ShowFiles(30);
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    auto* files = Child<QListWidget>(&progress, "progressFiles");
+    for (int i = 0; i < 30; ++i)
+      progress.AddWrittenFile(QString("/out/%1.csv").arg(i));
+    QTRY_VERIFY(files->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(files->verticalScrollBar()->value(), files->verticalScrollBar()->maximum());
+    QVERIFY(shrinks(&progress, files));
+
+    QStringList written;
+    for (int i = 0; i < 30; ++i)
+      written << QString("/out/%1.csv").arg(i);
+    CRunSummaryDlg summary(RunReport{{}, written, {}, "/out"}, &owner);
+    summary.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&summary));
+    auto* list = Child<QListWidget>(&summary, "summaryWritten");
+    QScrollBar* bar = list->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0); // it opens at its first line
+    bar->setValue(bar->maximum());
+    QVERIFY(shrinks(&summary, list));
+    // Scrolled up, the list stays where the user left it.
+    bar->setValue(1);
+    summary.resize(summary.width(), summary.height() + 200);
+    QTRY_VERIFY(bar->value() == 1 || bar->maximum() < 1);
+  }
+
   // While a run of several files goes on, its progress window counts the files and lists each one
   // finished: written, failed with its message, or kept when the overwrite question says No, which
   // is still asked, on the progress window.
