@@ -1,7 +1,6 @@
 #include "wizard/sort_sheet.h"
 
 #include "base/file_error.h"
-#include "engine/output_dirs.h"
 #include "engine/preview.h"
 #include "engine/run_status.h"
 #include "res/strings.h"
@@ -326,10 +325,10 @@ bool CSortSheet::RunJob(RunSummary* out) {
     return false;
   }
   setRunning(true);
-  summary = m_job.Run(m_host, m_job.m_skipLines);
+  // As on the command line, a folder made for outputs that never came (a cancel, errors) goes at
+  // the run's end.
+  summary = m_job.Run(m_host, m_runThreads);
   setRunning(false);
-  // As on the command line: a folder made for outputs that never came (a cancel, errors) goes.
-  RemoveEmptyOutputDirectories();
   return endRun(summary, out);
 }
 

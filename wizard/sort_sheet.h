@@ -107,7 +107,8 @@ public:
   // The exit status of the program after the wizard: that of the last run, 0 when none ran.
   int exitStatus() const { return m_exitStatus; }
 
-  CGuiHost m_host; // what runs started from the sheet talk to
+  CGuiHost m_host;         // what runs started from the sheet talk to
+  RunThreads m_runThreads; // the threads its runs are asked to use
 
   void reject() override;
 
