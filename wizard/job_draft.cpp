@@ -17,6 +17,13 @@ template <typename List> bool swapEntries(List& list, int from, int to) {
   std::swap(list[static_cast<std::size_t>(from)], list[static_cast<std::size_t>(to)]);
   return true;
 }
+
+template <typename List> bool eraseEntry(List& list, int index) {
+  if (!inRange(list, index))
+    return false;
+  list.erase(list.begin() + index);
+  return true;
+}
 } // namespace
 
 JobDraft::JobDraft() = default;
@@ -47,9 +54,8 @@ bool JobDraft::MoveKey(int from, int to) {
 }
 
 bool JobDraft::RemoveKey(int index) {
-  if (!inRange(m_keys, index))
+  if (!eraseEntry(m_keys, index))
     return false;
-  m_keys.erase(m_keys.begin() + index);
   StoreKeys();
   return true;
 }
@@ -79,9 +85,8 @@ bool JobDraft::MoveItem(int from, int to) {
 }
 
 bool JobDraft::RemoveItem(int index) {
-  if (!inRange(m_items, index))
+  if (!eraseEntry(m_items, index))
     return false;
-  m_items.erase(m_items.begin() + index);
   StoreItems();
   return true;
 }

@@ -1,4 +1,5 @@
 // The job draft: each change to its key and item lists writes the format text they come from.
+#include "gui/gui_test_support.h"
 #include "wizard/job_draft.h"
 
 #include <QtTest>
@@ -7,10 +8,11 @@
 #include <string>
 
 using namespace trellion;
+using namespace trellion::test;
 
 namespace {
 // How one row changes the draft's lists; `index` and `to` pick the entries, `column` is the 1-based
-// column of a key or item that the row adds or applies.
+// column of the key or item that the row adds or applies.
 enum class Change { Add, Apply, Move, Remove };
 
 std::unique_ptr<OutputItem> columnItem(int column) {
@@ -25,7 +27,12 @@ Q_DECLARE_METATYPE(Change)
 class JobDraftTest : public QObject {
   Q_OBJECT
 
-  static void addColumns() {
+private Q_SLOTS:
+  // Keys: an added or applied key is descending and ignores case, so that it shows in the text.
+  // Items: a column item, the text "," and another column item to begin with; an added or applied
+  // item is a column (Apply keeps the item's search).
+  void changesWriteTheFormatText_data() {
+    QTest::addColumn<bool>("items"); // the change is to the items, not the keys
     QTest::addColumn<QString>("before");
     QTest::addColumn<Change>("change");
     QTest::addColumn<int>("index");
@@ -33,72 +40,36 @@ class JobDraftTest : public QObject {
     QTest::addColumn<int>("column");
     QTest::addColumn<bool>("done");
     QTest::addColumn<QString>("after");
-  }
-
-private Q_SLOTS:
-  // Keys: added ones are descending and ignore case, so that they show in the text.
-  void keyChangesWriteTheSortFormat_data() {
-    addColumns();
-    QTest::newRow("add to none") << "" << Change::Add << 0 << 0 << 3 << true << "3DI;";
-    QTest::newRow("add after the others") << "1AS;" << Change::Add << 0 << 0 << 2 << true << "1AS;2DI;";
-    QTest::newRow("apply") << "1AS;2AS;" << Change::Apply << 1 << 0 << 5 << true << "1AS;5DI;";
-    QTest::newRow("apply beyond the end") << "1AS;" << Change::Apply << 1 << 0 << 5 << false << "1AS;";
-    QTest::newRow("move up") << "1AI;2DSN;3AI;" << Change::Move << 1 << 0 << 0 << true << "2DSN;1AI;3AI;";
-    QTest::newRow("move down") << "1AI;2DSN;3AI;" << Change::Move << 1 << 2 << 0 << true << "1AI;3AI;2DSN;";
-    QTest::newRow("move past the end") << "1AI;2DS;" << Change::Move << 1 << 2 << 0 << false << "1AI;2DS;";
-    QTest::newRow("remove the first")
-        << "1AI;2DS;3AIQ;" << Change::Remove << 0 << 0 << 0 << true << "2DS;3AIQ;";
-    QTest::newRow("remove the only one") << "4AI;" << Change::Remove << 0 << 0 << 0 << true << "";
-    QTest::newRow("remove without a choice") << "4AI;" << Change::Remove << -1 << 0 << 0 << false << "4AI;";
-  }
-  void keyChangesWriteTheSortFormat() {
-    QFETCH(QString, before);
-    QFETCH(Change, change);
-    QFETCH(int, index);
-    QFETCH(int, to);
-    QFETCH(int, column);
-    QFETCH(bool, done);
-    QFETCH(QString, after);
-    JobDraft draft;
-    draft.m_sortFormat = before.toStdString();
-    draft.ReadFormats();
-    const SortKey key{column - 1, 0, 0, 0, 0};
-    bool changed = true;
-    switch (change) {
-    case Change::Add:
-      draft.AddKey(key);
-      break;
-    case Change::Apply:
-      changed = draft.ApplyKey(index, key);
-      break;
-    case Change::Move:
-      changed = draft.MoveKey(index, to);
-      break;
-    case Change::Remove:
-      changed = draft.RemoveKey(index);
-      break;
-    }
-    QCOMPARE(changed, done);
-    QCOMPARE(QString::fromStdString(draft.m_sortFormat), after);
-    QCOMPARE(QString::fromStdString(GetSortFormat(draft.keys())), after);
-  }
-
-  // Items: a column item, the text "," and another column item to begin with; an added or applied
-  // item is a column (Apply keeps the item's search).
-  void itemChangesWriteTheOutputFormat_data() {
-    addColumns();
+    DataRow("key: add to none", false, QString(""), Change::Add, 0, 0, 3, true, QString("3DI;"));
+    DataRow("key: add after the others", false, QString("1AS;"), Change::Add, 0, 0, 2, true,
+            QString("1AS;2DI;"));
+    DataRow("key: apply", false, QString("1AS;2AS;"), Change::Apply, 1, 0, 5, true, QString("1AS;5DI;"));
+    DataRow("key: apply beyond the end", false, QString("1AS;"), Change::Apply, 1, 0, 5, false,
+            QString("1AS;"));
+    DataRow("key: move up", false, QString("1AI;2DSN;3AI;"), Change::Move, 1, 0, 0, true,
+            QString("2DSN;1AI;3AI;"));
+    DataRow("key: move down", false, QString("1AI;2DSN;3AI;"), Change::Move, 1, 2, 0, true,
+            QString("1AI;3AI;2DSN;"));
+    DataRow("key: move past the end", false, QString("1AI;2DS;"), Change::Move, 1, 2, 0, false,
+            QString("1AI;2DS;"));
+    DataRow("key: remove the first", false, QString("1AI;2DS;3AIQ;"), Change::Remove, 0, 0, 0, true,
+            QString("2DS;3AIQ;"));
+    DataRow("key: remove the only one", false, QString("4AI;"), Change::Remove, 0, 0, 0, true, QString(""));
+    DataRow("key: remove without a choice", false, QString("4AI;"), Change::Remove, -1, 0, 0, false,
+            QString("4AI;"));
     const QString three = "<<1>>,<<2\tx\ty\t>>";
-    QTest::newRow("add") << three << Change::Add << 0 << 0 << 4 << true << "<<1>>,<<2\tx\ty\t>><<4>>";
-    QTest::newRow("apply") << three << Change::Apply << 2 << 0 << 7 << true << "<<1>>,<<7\tx\ty\t>>";
-    QTest::newRow("apply beyond the end") << three << Change::Apply << 3 << 0 << 7 << false << three;
-    QTest::newRow("move up") << three << Change::Move << 1 << 0 << 0 << true << ",<<1>><<2\tx\ty\t>>";
-    QTest::newRow("move down") << three << Change::Move << 0 << 1 << 0 << true << ",<<1>><<2\tx\ty\t>>";
-    QTest::newRow("move before the start") << three << Change::Move << 0 << -1 << 0 << false << three;
-    QTest::newRow("remove the text") << three << Change::Remove << 1 << 0 << 0 << true
-                                     << "<<1>><<2\tx\ty\t>>";
-    QTest::newRow("remove beyond the end") << three << Change::Remove << 3 << 0 << 0 << false << three;
+    DataRow("item: add", true, three, Change::Add, 0, 0, 4, true, QString("<<1>>,<<2\tx\ty\t>><<4>>"));
+    DataRow("item: apply", true, three, Change::Apply, 2, 0, 7, true, QString("<<1>>,<<7\tx\ty\t>>"));
+    DataRow("item: apply beyond the end", true, three, Change::Apply, 3, 0, 7, false, three);
+    DataRow("item: move up", true, three, Change::Move, 1, 0, 0, true, QString(",<<1>><<2\tx\ty\t>>"));
+    DataRow("item: move down", true, three, Change::Move, 0, 1, 0, true, QString(",<<1>><<2\tx\ty\t>>"));
+    DataRow("item: move before the start", true, three, Change::Move, 0, -1, 0, false, three);
+    DataRow("item: remove the text", true, three, Change::Remove, 1, 0, 0, true,
+            QString("<<1>><<2\tx\ty\t>>"));
+    DataRow("item: remove beyond the end", true, three, Change::Remove, 3, 0, 0, false, three);
   }
-  void itemChangesWriteTheOutputFormat() {
+  void changesWriteTheFormatText() {
+    QFETCH(bool, items);
     QFETCH(QString, before);
     QFETCH(Change, change);
     QFETCH(int, index);
@@ -107,25 +78,32 @@ private Q_SLOTS:
     QFETCH(bool, done);
     QFETCH(QString, after);
     JobDraft draft;
-    draft.SetOutputFormat(before.toStdString());
+    (items ? draft.m_outputFormat : draft.m_sortFormat) = before.toStdString();
+    draft.ReadFormats();
     bool changed = true;
     switch (change) {
     case Change::Add:
-      draft.AddItem(columnItem(column));
+      if (items)
+        draft.AddItem(columnItem(column));
+      else
+        draft.AddKey(SortKey{column - 1, 0, 0, 0, 0});
       break;
     case Change::Apply:
-      changed = draft.EditItem(index, [column](OutputItem& item) { item.column = column - 1; });
+      changed = items ? draft.EditItem(index, [column](OutputItem& item) { item.column = column - 1; })
+                      : draft.ApplyKey(index, SortKey{column - 1, 0, 0, 0, 0});
       break;
     case Change::Move:
-      changed = draft.MoveItem(index, to);
+      changed = items ? draft.MoveItem(index, to) : draft.MoveKey(index, to);
       break;
     case Change::Remove:
-      changed = draft.RemoveItem(index);
+      changed = items ? draft.RemoveItem(index) : draft.RemoveKey(index);
       break;
     }
     QCOMPARE(changed, done);
-    QCOMPARE(QString::fromStdString(draft.m_outputFormat), after);
-    QCOMPARE(QString::fromStdString(GetOutputFormat(draft.items())), after);
+    const std::string& text = items ? draft.m_outputFormat : draft.m_sortFormat;
+    QCOMPARE(QString::fromStdString(text), after);
+    // The text is what the lists give.
+    QCOMPARE(text, items ? GetOutputFormat(draft.items()) : GetSortFormat(draft.keys()));
   }
 
   // Texts set from elsewhere (a script) are read into the lists and kept as written until a list

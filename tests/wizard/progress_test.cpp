@@ -54,6 +54,15 @@ class ProgressTest : public QObject {
     return out;
   }
 
+  // Lets `answerer` leave the run's progress window open and keep it in `progress`.
+  static void catchProgressWindow(ModalAnswerer& answerer, QPointer<CProgressDlg>& progress) {
+    answerer.onWindow = [&progress](QWidget* window) {
+      if (auto* shown = qobject_cast<CProgressDlg*>(window))
+        progress = shown;
+      return progress == window;
+    };
+  }
+
 public Q_SLOTS:
   // Stands in for the desktop's file manager.
   void openUrl(const QUrl& url) { opened << url; }
@@ -256,11 +265,7 @@ private Q_SLOTS:
     CGuiHost host(&owner);
     ModalAnswerer answerer;
     QPointer<CProgressDlg> progress;
-    answerer.onWindow = [&](QWidget* window) {
-      if (auto* shown = qobject_cast<CProgressDlg*>(window))
-        progress = shown;
-      return progress == window;
-    };
+    catchProgressWindow(answerer, progress);
     SortJob job;
     job.m_fileSpec = PathToCore(dataPath("in/*.csv"));
     job.m_skipLines = skipLines;
@@ -355,11 +360,7 @@ private Q_SLOTS:
     ModalAnswerer answerer;
     answerer.answers = {QMessageBox::No};
     QPointer<CProgressDlg> progress;
-    answerer.onWindow = [&](QWidget* window) {
-      if (auto* shown = qobject_cast<CProgressDlg*>(window))
-        progress = shown;
-      return progress == window;
-    };
+    catchProgressWindow(answerer, progress);
     SortJob job;
     job.m_fileSpec = PathToCore(dataPath("in/*.csv"));
     RunSummary summary = job.Run(host);
