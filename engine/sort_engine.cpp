@@ -245,11 +245,21 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, Progre
       progress->step(reader.passed());
     return sortLargeFile(sink, reader, progress);
   }
+  // The bar counts the leading lines and half the rest once read, the other half once written, so
+  // that a file sorted in memory adds up to its bytes as a larger one does.
   const std::string_view rest = reader.held();
+  const std::uint64_t restBytes = progress ? reader.fileBytes(rest) : 0;
   if (progress)
-    progress->step(reader.fileBytes(rest) / 2);
+    progress->step(reader.passed() + restBytes / 2);
   ThrowIfCancelled(host_);
-  return SortBuffer(sink, rest.data(), rest.size()) ? FileResult::Written : FileResult::Failed;
+  if (!SortBuffer(sink, rest.data(), rest.size()))
+    return FileResult::Failed;
+  if (progress)
+    progress->step(restBytes - restBytes / 2);
+  // As after every step: a cancel seen here abandons the file before its output takes its place.
+  ThrowIfCancelled(host_);
+  sink.commit();
+  return FileResult::Written;
 }
 
 OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
@@ -326,7 +336,6 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
     });
   }
   writer.finish();
-  sink.commit();
   return 1;
 }
 

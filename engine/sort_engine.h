@@ -75,8 +75,8 @@ public:
   const RunSettings& settings() const { return settings_; }
 
   // Sorts buffer[0..length) into the sink, formatted after the header lines (duplicates dropped
-  // when the settings say so). Returns 1 when written (empty when the buffer holds no line), 0 for
-  // binary content (the message is shown).
+  // when the settings say so), leaving the commit to the caller. Returns 1 when written (empty when
+  // the buffer holds no line), 0 for binary content (the message is shown).
   int SortBuffer(OutputSink& sink, const char* buffer, std::size_t length);
 
   int m_progressClosed = 1;

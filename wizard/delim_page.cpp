@@ -5,8 +5,8 @@
 #include "match/escape.h"
 #include "res/strings.h"
 #include "wizard/data_exchange.h"
+#include "wizard/job_draft.h"
 #include "wizard/preview_grid.h"
-#include "wizard/sort_sheet.h"
 #include "wizard/ui_text.h"
 
 #include <QHBoxLayout>
@@ -53,20 +53,20 @@ void CDelimPage::OnSetActive() {
 }
 
 bool CDelimPage::DoDataExchange(bool save) {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   DataExchange dx(this, save);
   if (!save) {
     if (!SetUpPreviewGrid(m_grid, job.m_previewLines))
       return false;
     std::string base;
-    if (job.m_fileSet.fileCount() == 0 && !job.ListFiles(base))
+    if (job.m_fileSet.fileCount() == 0 && !frame().ListFiles(base))
       return false;
     job.m_fileSet.rewind();
     std::string first = job.m_fileSet.nextFile();
     bool fileChanged = m_visited && first != m_shownFile;
     bool setElsewhere = m_visited && job.m_delimiter != m_shownDelimiter;
     bool guess = job.m_delimiter.empty() || (fileChanged && !setElsewhere);
-    char d = job.SniffDelimiter(first);
+    char d = frame().SniffDelimiter(first);
     std::string guessed = d ? std::string(1, d) : std::string();
     if (guess && guessed != job.m_delimiter) {
       job.m_delimiter = guessed;
@@ -96,7 +96,7 @@ bool CDelimPage::DoDataExchange(bool save) {
 }
 
 void CDelimPage::OnPreview() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   if (!DoDataExchange(true))
     return;
   char d = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];

@@ -3,7 +3,7 @@
 #include "res/strings.h"
 #include "wizard/data_exchange.h"
 #include "wizard/directory_dialog.h"
-#include "wizard/sort_sheet.h"
+#include "wizard/job_draft.h"
 #include "wizard/ui_text.h"
 
 #include <QCheckBox>
@@ -58,7 +58,7 @@ CFinPage::CFinPage(QWidget* parent) : CWizardPage(Text(IDS_FIN_PAGE_CAPTION), pa
 }
 
 bool CFinPage::DoDataExchange(bool save) {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   DataExchange dx(this, save);
   dx.Text(m_outputPath, job.m_outputPath);
   dx.Check(m_deleteDuplicates, job.m_deleteDuplicates);
@@ -66,17 +66,17 @@ bool CFinPage::DoDataExchange(bool save) {
 }
 
 void CFinPage::OnSetActive() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   std::string base;
-  if (job.m_outputPath.empty() && !job.ListFiles(base))
+  if (job.m_outputPath.empty() && !frame().ListFiles(base))
     return;
-  job.SetWizardButtons(CSortSheet::kBack | CSortSheet::kFinish);
+  frame().SetWizardButtons(WizardFrame::kBack | WizardFrame::kFinish);
   CWizardPage::OnSetActive();
 }
 
 bool CFinPage::OnWizardFinish() {
-  CSortSheet& job = *sheet();
-  if (job.isRunning() || !DoDataExchange(true))
+  JobDraft& job = draft();
+  if (frame().isRunning() || !DoDataExchange(true))
     return false;
   // Without a sort key the run only reshapes; asked once, so that a missing key is no surprise.
   if (job.m_sortFormat.empty() && !job.m_inputOrderConfirmed) {
@@ -84,17 +84,17 @@ bool CFinPage::OnWizardFinish() {
       return false;
     job.m_inputOrderConfirmed = true;
   }
-  job.SaveSettings();
+  frame().SaveSettings();
   RunSummary summary;
   // A cancelled run, or one stopped before it wrote anything (its output folder cannot be made,
   // no file matches), leaves the wizard open, so the job can be changed and run again.
-  if (!job.RunJob(&summary) || summary.cancelled)
+  if (!frame().RunJob(&summary) || summary.cancelled)
     return false;
   return !(summary.written == 0 && summary.skipped == 0 && summary.failed > 0);
 }
 
 void CFinPage::OnBrowseOutput() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   job.m_outputPath = StoreText(m_outputPath->text(), job.m_outputPath);
   CDirectoryDialog dialog(this);
   dialog.SetPath(ToQt(job.m_outputPath));
@@ -105,7 +105,7 @@ void CFinPage::OnBrowseOutput() {
 }
 
 void CFinPage::OnSaveScript() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   if (!DoDataExchange(true))
     return;
   QFileDialog dialog(this, AccessibleText(Text(IDS_SAVE_SCRIPT)));

@@ -20,14 +20,14 @@ bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& stat
   }
   // Shown by the wizard should the script not load.
   if (!request.fileSpec.empty())
-    sheet.m_fileSpec = request.fileSpec;
+    sheet.job().m_fileSpec = request.fileSpec;
   // Blanks between the switch and its value ("/C /path/job.tsc" given as one argument) are not
   // part of the path, as the masks of /F ignore them.
   std::string scriptPath = request.scriptPath;
   scriptPath.erase(0, scriptPath.find_first_not_of(" \t"));
   if (scriptPath.empty())
     return false;
-  ScriptLoadResult loaded = sheet.LoadScript(scriptPath);
+  ScriptLoadResult loaded = sheet.job().LoadScript(scriptPath);
   if (!loaded.ok()) {
     ShowMessage(nullptr, Text(IDS_SCRIPT_NOT_LOADED).replace("%s", ToQt(scriptPath)) + ToQt(loaded.message()),
                 QMessageBox::Warning);
@@ -35,10 +35,10 @@ bool RunCommandLineJob(CSortSheet& sheet, const StartRequest& request, int& stat
   }
   // /F, when given, wins over the script's "File Name", as FILES do over --script.
   if (!request.fileSpec.empty()) {
-    sheet.m_fileSpec = request.fileSpec;
-    sheet.m_fileSet.clear();
+    sheet.job().m_fileSpec = request.fileSpec;
+    sheet.job().m_fileSet.clear();
   }
-  if (sheet.m_fileSpec.empty())
+  if (sheet.job().m_fileSpec.empty())
     return false;
   status = sheet.RunJob() ? sheet.exitStatus() : kExitUsage;
   return true;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
 #include <ctime>
 
 namespace trellion {
@@ -49,18 +50,23 @@ template <typename F> auto CGuiHost::withArrowCursor(F show) {
 void CGuiHost::runBegins(int fileCount) {
   runFiles_ = fileCount > 1 ? fileCount : 0;
   inputsTaken_ = 0;
-  lastInput_.clear();
+  inputNumbers_.clear();
   written_.clear();
   troubles_.clear();
+  troubleFiles_.clear();
 }
 
 void CGuiHost::noteInput(std::string_view path) {
-  if (path.empty() || path == lastInput_)
+  if (path.empty() || !inputNumbers_.emplace(path, inputsTaken_ + 1).second)
     return;
-  lastInput_ = path;
   ++inputsTaken_;
   if (CProgressDlg* window = progressWindow())
     window->SetCurrentFile(inputsTaken_, ToQt(path));
+}
+
+int CGuiHost::inputNumber(std::string_view path) const {
+  auto found = inputNumbers_.find(path);
+  return found != inputNumbers_.end() ? found->second : inputsTaken_;
 }
 
 void CGuiHost::fileBegins(std::string_view path) {
@@ -78,14 +84,20 @@ void CGuiHost::fileDone(const FileOutcome& outcome) {
     if (CProgressDlg* window = progressWindow())
       window->AddWrittenFile(written_.back());
   } else if (outcome.status == FileOutcome::Status::Skipped) {
-    noteTrouble(ToQt(FormatString(IDS_NOT_CLOBBERED, outcome.output)));
+    noteTrouble(ToQt(FormatString(IDS_NOT_CLOBBERED, outcome.output)), outcome.input);
   }
 }
 
-void CGuiHost::noteTrouble(const QString& line) {
-  troubles_ << QString(line).replace('\n', ' ');
+void CGuiHost::noteTrouble(const QString& line, std::string_view input) {
+  QString shown = QString(line).replace('\n', ' ');
+  // The summary lists the troubles in the order of the files, whenever their reports come; the
+  // progress window's list shows them as they come.
+  const int file = inputNumber(input);
+  const auto at = std::upper_bound(troubleFiles_.begin(), troubleFiles_.end(), file);
+  troubles_.insert(at - troubleFiles_.begin(), shown);
+  troubleFiles_.insert(at, file);
   if (CProgressDlg* window = progressWindow())
-    window->AddFailedFile(troubles_.back());
+    window->AddFailedFile(shown);
 }
 
 bool CGuiHost::showRunSummary(const QString& heading, const QString& outputFolder) {
@@ -113,7 +125,7 @@ void CGuiHost::message(std::string_view text) {
   if (runFiles_ > 0) {
     // The list says which files were written; anything else is trouble worth keeping.
     if (!text.starts_with(LoadString(IDS_SORTED_WRITTEN)))
-      noteTrouble(input_.empty() ? shown : ToQt(input_) + ": " + shown);
+      noteTrouble(input_.empty() ? shown : ToQt(input_) + ": " + shown, input_);
     return;
   }
   // A message about the input in progress ("Cannot process binary files") names it.
@@ -139,7 +151,7 @@ void CGuiHost::fileError(const FileError& error) {
   ++fileErrors_;
   QString text = ToQt(FormatString(IDS_FILE_ERROR, error.path)) + '\n' + ToQt(error.reason());
   if (runFiles_ > 0) {
-    noteTrouble(text);
+    noteTrouble(text, input_);
     return;
   }
   withArrowCursor([&] {

@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <map>
 #include <string>
 
 namespace trellion {
@@ -77,7 +78,8 @@ public:
   // the message a run of one file gives. False, showing nothing, after a run of one file, whose
   // messages were shown as they came.
   bool showRunSummary(const QString& heading, const QString& outputFolder);
-  // The outputs written and the lines of trouble gathered so far in a run of several files.
+  // The outputs written and the lines of trouble gathered so far in a run of several files, the
+  // troubles in the order of their files.
   const QStringList& writtenFiles() const { return written_; }
   const QStringList& troubles() const { return troubles_; }
 
@@ -95,10 +97,14 @@ private:
   void openProgress(std::string_view text, int* closedFlag);
   // Shows a message box with the busy cursor lifted.
   template <typename F> auto withArrowCursor(F show);
-  // Notes a file's trouble in a run of several files (the list and the summary).
-  void noteTrouble(const QString& line);
+  // Notes the trouble of `input` (empty: of none) in a run of several files (the list and the
+  // summary).
+  void noteTrouble(const QString& line, std::string_view input);
   // Counts the input `path` as taken up, once, and shows it in the progress window.
   void noteInput(std::string_view path);
+  // The place of `path` among the inputs taken up (1 for the first); an input not taken up counts
+  // as coming after the last one.
+  int inputNumber(std::string_view path) const;
 
   QPointer<QWidget> owner_;
   std::string input_;               // the input the run works on, named in its messages
@@ -113,11 +119,12 @@ private:
   long long listingDelay_ = 400;
   int listingClosed_ = 0; // the listing window's closed flag
   int fileErrors_ = 0;
-  int runFiles_ = 0;      // inputs of a run of several files; 0 while messages show as they come
-  int inputsTaken_ = 0;   // of them, taken up so far
-  std::string lastInput_; // the last input counted
+  int runFiles_ = 0;    // inputs of a run of several files; 0 while messages show as they come
+  int inputsTaken_ = 0; // of them, taken up so far
+  std::map<std::string, int, std::less<>> inputNumbers_; // the inputs counted, numbered
   QStringList written_;
-  QStringList troubles_;
+  QStringList troubles_;    // in the order of the files
+  QList<int> troubleFiles_; // the number of the input of each trouble
   int strayProgressCalls_ = 0;
   int progressWindowsOpened_ = 0;
 };

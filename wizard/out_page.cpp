@@ -5,9 +5,9 @@
 #include "grid/grid_ctrl.h"
 #include "res/strings.h"
 #include "wizard/data_exchange.h"
+#include "wizard/job_draft.h"
 #include "wizard/modify_column_dlg.h"
 #include "wizard/preview_grid.h"
-#include "wizard/sort_sheet.h"
 #include "wizard/ui_text.h"
 
 #include <QButtonGroup>
@@ -144,7 +144,6 @@ COutPage::COutPage(QWidget* parent) : CWizardPage(Text(IDS_OUT_PAGE_CAPTION), pa
 }
 
 bool COutPage::DoDataExchange(bool save) {
-  CSortSheet& job = *sheet();
   DataExchange dx(this, save);
   if (save) {
     m_itemType = m_typeGroup->checkedId();
@@ -157,7 +156,7 @@ bool COutPage::DoDataExchange(bool save) {
   dx.Text(m_valueEdit, m_value);
   if (save && dx.ok() && m_itemType == 0) {
     int n = readNumber(m_value);
-    const int last = static_cast<int>(job.m_workEngine.m_outputItems.size());
+    const int last = itemCount();
     if (n < 1 || n > last)
       dx.Fail(m_valueEdit, Text(IDS_INVALID_COLUMN) + '\n' + Text(IDS_COLUMN_RANGE).arg(1).arg(last));
   }
@@ -165,21 +164,20 @@ bool COutPage::DoDataExchange(bool save) {
 }
 
 void COutPage::OnSetActive() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   if (job.m_outputFormat.empty()) {
     Refresh();
-    job.m_outputFormat = GetOutputFormat(job.m_workEngine.m_outputItems);
+    job.StoreItems();
     job.m_defaultOutputFormat = job.m_outputFormat;
   }
-  job.SetWizardButtons(CSortSheet::kBack | CSortSheet::kNext);
+  frame().SetWizardButtons(WizardFrame::kBack | WizardFrame::kNext);
   SetUpPreviewGrid(m_grid, job.m_previewLines);
   Refresh();
   CWizardPage::OnSetActive();
 }
 
 bool COutPage::OnKillActive() {
-  CSortSheet& job = *sheet();
-  job.m_outputFormat = GetOutputFormat(job.m_workEngine.m_outputItems);
+  draft().StoreItems();
   return CWizardPage::OnKillActive();
 }
 
@@ -192,27 +190,29 @@ void COutPage::selectEntry(int index) {
   m_itemList->setCurrentRow(index);
 }
 
+int COutPage::itemCount() const {
+  return static_cast<int>(draft().items().size());
+}
+
 void COutPage::FillItemList() {
   QSignalBlocker block(m_itemList);
   m_itemList->clear();
-  const OutputItems& items = sheet()->m_workEngine.m_outputItems;
+  const OutputItems& items = draft().items();
   std::vector<std::string> entries = ItemListEntries(items);
   for (std::size_t i = 0; i < entries.size(); ++i)
     m_itemList->addItem(ToQt(items[i]->isLiteral() ? showTabs(entries[i]) : entries[i]));
 }
 
 void COutPage::Refresh() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   int remembered = std::max(selection(), 0);
   char d = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
-  OutputItems& items = job.m_workEngine.m_outputItems;
   if (job.m_outputFormat.empty()) {
     int columns = CountColumns(job.m_previewText, d, job.m_previewLines);
-    job.m_outputFormat = DefaultOutputFormat(columns, d);
+    job.SetOutputFormat(DefaultOutputFormat(columns, d));
     job.m_defaultOutputFormat = job.m_outputFormat;
-    ParseOutputFormat(items, job.m_outputFormat);
   }
-  m_previewOutput = FormatPreview(job.m_previewText, d, kQuote, items, job.m_previewLines);
+  m_previewOutput = job.PreviewOutput(d, kQuote);
   int columns = CountColumns(m_previewOutput, d, job.m_previewLines);
   FillPreviewGrid(m_grid, m_previewOutput, d, columns, kQuote, job.m_previewLines, job.m_headerLines);
   MarkBlankedValues();
@@ -224,7 +224,7 @@ void COutPage::Refresh() {
 
 // A search that finds nothing in a value empties it: the preview shows where, before the run does.
 void COutPage::MarkBlankedValues() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   char d = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
   m_blanked = BlankedPreviewValues(job.m_previewText, d, kQuote, job.m_outputFormat, job.m_previewLines);
   GridItemInfo colour;
@@ -260,8 +260,8 @@ bool COutPage::eventFilter(QObject* watched, QEvent* event) {
 void COutPage::ShowItem(int index) {
   if (index == -1)
     index = selection();
-  OutputItems& items = sheet()->m_workEngine.m_outputItems;
-  if (index >= 0 && index < static_cast<int>(items.size())) {
+  const OutputItems& items = draft().items();
+  if (index >= 0 && index < itemCount()) {
     const OutputItem& item = *items[static_cast<std::size_t>(index)];
     if (item.isLiteral()) {
       m_itemType = 1;
@@ -273,7 +273,7 @@ void COutPage::ShowItem(int index) {
     if (index != m_shownItem)
       selectEntry(index);
   }
-  m_shownItem = index < static_cast<int>(items.size()) ? index : -1;
+  m_shownItem = index < itemCount() ? index : -1;
 }
 
 void COutPage::WriteItem(OutputItem& item) {
@@ -289,25 +289,17 @@ void COutPage::WriteItem(OutputItem& item) {
   }
 }
 
-void COutPage::ApplyItem(int index) {
-  OutputItems& items = sheet()->m_workEngine.m_outputItems;
-  if (index < 0 || index >= static_cast<int>(items.size()))
-    return;
-  if (DoDataExchange(true)) {
-    WriteItem(*items[static_cast<std::size_t>(index)]);
-    Refresh();
-  }
+bool COutPage::storeShownItem(int index) {
+  return index >= 0 && index < itemCount() && DoDataExchange(true) &&
+         draft().EditItem(index, [this](OutputItem& item) { WriteItem(item); });
 }
 
 void COutPage::OnSelectItem() {
   // The entry the user chose: a press makes it current before the list selects it, and a refused
   // value below must not leave the controls on the entry shown before.
   int chosen = m_itemList->currentRow();
-  if (m_shownItem >= 0 && m_shownItem != chosen) {
-    OutputItems& items = sheet()->m_workEngine.m_outputItems;
-    if (m_shownItem < static_cast<int>(items.size()) && DoDataExchange(true))
-      WriteItem(*items[static_cast<std::size_t>(m_shownItem)]);
-  }
+  if (m_shownItem >= 0 && m_shownItem != chosen)
+    storeShownItem(m_shownItem);
   selectEntry(chosen);
   Refresh();
   ShowItem(chosen);
@@ -315,17 +307,17 @@ void COutPage::OnSelectItem() {
 }
 
 void COutPage::OnApplyItem() {
-  ApplyItem(selection());
+  if (storeShownItem(selection()))
+    Refresh();
   DoDataExchange(false);
 }
 
 void COutPage::OnAddItem() {
   if (!DoDataExchange(true))
     return;
-  OutputItems& items = sheet()->m_workEngine.m_outputItems;
   auto item = std::make_unique<OutputItem>();
   WriteItem(*item);
-  items.push_back(std::move(item));
+  draft().AddItem(std::move(item));
   FillItemList();
   selectEntry(m_itemList->count() - 1);
   Refresh();
@@ -334,12 +326,10 @@ void COutPage::OnAddItem() {
 
 void COutPage::OnRemoveItem() {
   int i = selection();
-  OutputItems& items = sheet()->m_workEngine.m_outputItems;
-  if (i < 0 || i >= static_cast<int>(items.size()))
+  if (!draft().RemoveItem(i))
     return;
-  items.erase(items.begin() + i);
   FillItemList();
-  int next = i < static_cast<int>(items.size()) ? i : i - 1;
+  int next = i < itemCount() ? i : i - 1;
   m_shownItem = -1;
   if (next >= 0)
     selectEntry(next);
@@ -348,40 +338,35 @@ void COutPage::OnRemoveItem() {
 }
 
 void COutPage::OnMoveUp() {
-  int i = selection();
-  OutputItems& items = sheet()->m_workEngine.m_outputItems;
-  if (i <= 0 || i >= static_cast<int>(items.size()) || !DoDataExchange(true))
-    return;
-  WriteItem(*items[static_cast<std::size_t>(i)]);
-  std::swap(items[static_cast<std::size_t>(i)], items[static_cast<std::size_t>(i - 1)]);
-  FillItemList();
-  ShowItem(i);
-  ShowItem(i - 1);
-  Refresh();
-  DoDataExchange(false);
+  moveItem(selection(), -1);
 }
 
 void COutPage::OnMoveDown() {
-  int i = selection();
-  OutputItems& items = sheet()->m_workEngine.m_outputItems;
-  if (i < 0 || i + 1 >= static_cast<int>(items.size()) || !DoDataExchange(true))
+  moveItem(selection(), 1);
+}
+
+void COutPage::moveItem(int index, int by) {
+  int to = index + by;
+  if (to < 0 || to >= itemCount() || !storeShownItem(index))
     return;
-  WriteItem(*items[static_cast<std::size_t>(i)]);
-  std::swap(items[static_cast<std::size_t>(i)], items[static_cast<std::size_t>(i + 1)]);
+  draft().MoveItem(index, to);
   FillItemList();
-  ShowItem(i);
-  ShowItem(i + 1);
+  ShowItem(index);
+  ShowItem(to);
   Refresh();
   DoDataExchange(false);
 }
 
 void COutPage::OnModifyColumn() {
   int i = selection();
-  OutputItems& items = sheet()->m_workEngine.m_outputItems;
-  if (i < 0 || i >= static_cast<int>(items.size()) || items[static_cast<std::size_t>(i)]->isLiteral())
+  if (i < 0 || i >= itemCount() || draft().items()[static_cast<std::size_t>(i)]->isLiteral())
     return;
-  CModifyColumnDlg dialog(items[static_cast<std::size_t>(i)].get(), this);
-  if (dialog.exec() == QDialog::Accepted)
+  bool accepted = false;
+  draft().EditItem(i, [&](OutputItem& item) {
+    CModifyColumnDlg dialog(&item, this);
+    accepted = dialog.exec() == QDialog::Accepted;
+  });
+  if (accepted)
     Refresh();
   DoDataExchange(false);
 }

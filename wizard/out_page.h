@@ -1,7 +1,7 @@
 // COutPage: the fourth page, "Trellion - Output Definition".
 //
 // The output line as an ordered list of items, each an input column (with an optional search and
-// replace and fill, edited in CModifyColumnDlg) or a literal text, kept in the sheet's work engine.
+// replace and fill, edited in CModifyColumnDlg) or a literal text, kept in the wizard's job draft.
 // The preview below shows the first input lines as the run writes them, made by the same formatting
 // code, after every change. A job without an output format starts from every input column in turn
 // joined by the delimiter. Back and Next write the items back to the job's output format; values
@@ -64,7 +64,11 @@ private:
   void Refresh();
   void ShowItem(int index);
   void WriteItem(OutputItem& item);
-  void ApplyItem(int index);
+  // Stores the controls into item `index`; false when refused.
+  bool storeShownItem(int index);
+  // Moves item `index` by one place up (-1) or down (1), after storing the shown values into it.
+  void moveItem(int index, int by);
+  int itemCount() const;
   void FillItemList();
   void selectEntry(int index);
   int selection() const;

@@ -120,6 +120,9 @@ void CProgressDlg::ShowFiles(int fileCount) {
   const int lines = std::max(m_files->fontMetrics().lineSpacing(), small);
   m_files->setMinimumHeight(lines * 4 + m_files->horizontalScrollBar()->sizeHint().height() +
                             2 * m_files->frameWidth());
+  // The list follows the newest file, also when the window is resized, unless the user has
+  // scrolled up to read an older one.
+  FollowListEnd(m_files);
   QLabel* label = MakeLabel(IDS_PROGRESS_FILES, "progressFilesLabel", m_files, this);
   box->insertWidget(at++, m_counter);
   box->insertWidget(at++, m_fileName);
@@ -165,15 +168,10 @@ void CProgressDlg::AddFailedFile(const QString& text) {
 void CProgressDlg::addFile(const QString& text, bool failed) {
   if (!m_files)
     return;
-  // The list follows the newest file unless the user has scrolled up to read an older one.
-  QScrollBar* bar = m_files->verticalScrollBar();
-  bool atEnd = bar->value() == bar->maximum();
   auto* item = new QListWidgetItem(text, m_files);
   item->setToolTip(text);
   if (failed)
     item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxCritical));
-  if (atEnd)
-    m_files->scrollToBottom();
 }
 
 void CProgressDlg::SetBusyBar() {

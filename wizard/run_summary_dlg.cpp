@@ -102,6 +102,15 @@ void CRunSummaryDlg::OnOpenOutputFolder() {
 void CRunSummaryDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   KeepCentred(this);
+  if (m_following)
+    return;
+  m_following = true;
+  // A list shown whole from the start keeps its last line in view when the window is made smaller;
+  // one that starts at its top stays there until the user scrolls to its end.
+  for (QListWidget* list : findChildren<QListWidget*>()) {
+    list->doItemsLayout();
+    FollowListEnd(list);
+  }
 }
 
 } // namespace trellion

@@ -33,6 +33,7 @@ protected:
 
 private:
   QString m_outputFolder;
+  bool m_following = false; // the lists follow their ends (from the first show on)
 };
 
 } // namespace trellion

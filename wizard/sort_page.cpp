@@ -5,8 +5,8 @@
 #include "grid/grid_ctrl.h"
 #include "res/strings.h"
 #include "wizard/data_exchange.h"
+#include "wizard/job_draft.h"
 #include "wizard/preview_grid.h"
-#include "wizard/sort_sheet.h"
 #include "wizard/ui_text.h"
 
 #include <QCheckBox>
@@ -137,7 +137,7 @@ bool CSortPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool CSortPage::DoDataExchange(bool save) {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   DataExchange dx(this, save);
   dx.Check(m_ascendingBox, m_ascending);
   dx.Check(m_caseBox, m_caseSensitive);
@@ -148,15 +148,15 @@ bool CSortPage::DoDataExchange(bool save) {
   if (save && dx.ok() && m_checkColumn && m_column <= 0)
     dx.Fail(m_columnEdit, Text(IDS_INVALID_COLUMN) + '\n' + Text(IDS_COLUMN_RANGE).arg(1).arg(INT_MAX));
   // Leaving the page: one line per key needs keys that give an order.
-  if (save && dx.ok() && !m_checkColumn && job.m_deleteDuplicateKeys && !KeysUsable(job.m_workEngine.m_keys))
+  if (save && dx.ok() && !m_checkColumn && job.m_deleteDuplicateKeys && !KeysUsable(job.keys()))
     dx.Fail(m_uniqueKeyBox, Text(IDS_DUPLICATE_KEYS_NEED_KEYS));
   if (save && dx.ok())
-    job.m_sortFormat = GetSortFormat(job.m_workEngine.m_keys);
+    job.StoreKeys();
   return dx.ok();
 }
 
 void CSortPage::OnSetActive() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   SetUpPreviewGrid(m_grid, job.m_previewLines);
   Refresh();
   CWizardPage::OnSetActive();
@@ -171,11 +171,14 @@ void CSortPage::selectEntry(int index) {
   m_keyList->setCurrentRow(index);
 }
 
+int CSortPage::keyCount() const {
+  return static_cast<int>(draft().keys().size());
+}
+
 void CSortPage::Refresh() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   int remembered = std::max(selection(), 0);
-  ParseOutputFormat(job.m_workEngine.m_outputItems, job.m_outputFormat);
-  ParseSortFormat(job.m_workEngine.m_keys, job.m_sortFormat);
+  job.ReadFormats();
   char d = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
   int columns = CountColumns(job.m_previewText, d, job.m_previewLines);
   FillPreviewGrid(m_grid, job.m_previewText, d, columns, kQuote, job.m_previewLines, job.m_headerLines);
@@ -190,7 +193,7 @@ void CSortPage::FillKeyList() {
   QSignalBlocker block(m_keyList);
   int row = m_keyList->currentRow();
   m_keyList->clear();
-  for (const std::string& entry : KeyListEntries(sheet()->m_workEngine.m_keys)) {
+  for (const std::string& entry : KeyListEntries(draft().keys())) {
     // A narrow window may cut the entry: its tip holds it whole.
     m_keyList->addItem(ToQt(entry));
     m_keyList->item(m_keyList->count() - 1)->setToolTip(ToQt(entry));
@@ -202,10 +205,9 @@ void CSortPage::FillKeyList() {
 void CSortPage::ShowKey(int index) {
   if (index == -1)
     index = selection();
-  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
-  if (index < 0 || index >= static_cast<int>(keys.size()))
+  if (index < 0 || index >= keyCount())
     return;
-  const SortKey& key = keys[static_cast<std::size_t>(index)];
+  const SortKey& key = draft().keys()[static_cast<std::size_t>(index)];
   m_column = key.column + 1;
   m_ascending = key.ascending;
   m_caseSensitive = key.caseSensitive;
@@ -227,16 +229,8 @@ bool CSortPage::storeChecked() {
   return ok;
 }
 
-void CSortPage::ApplyKey(int index) {
-  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
-  if (index < 0 || index >= static_cast<int>(keys.size()))
-    return;
-  if (!storeChecked())
-    return;
-  keys[static_cast<std::size_t>(index)] = shownValues();
-  sheet()->m_sortFormat = GetSortFormat(keys);
-  ShowKey(-1);
-  DoDataExchange(false);
+bool CSortPage::storeShownKey(int index) {
+  return index >= 0 && index < keyCount() && storeChecked() && draft().ApplyKey(index, shownValues());
 }
 
 void CSortPage::OnSelectKey() {
@@ -244,30 +238,24 @@ void CSortPage::OnSelectKey() {
   // refused value the controls show the chosen entry, and every button acts on it.
   int chosen = m_keyList->currentRow();
   // The shown values belong to the key shown before; keep the new choice while applying them.
-  if (m_shownKey >= 0 && m_shownKey != chosen) {
-    int applied = m_shownKey;
-    std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
-    if (applied < static_cast<int>(keys.size()) && storeChecked()) {
-      keys[static_cast<std::size_t>(applied)] = shownValues();
-      sheet()->m_sortFormat = GetSortFormat(keys);
-      FillKeyList();
-    }
-  }
+  if (m_shownKey >= 0 && m_shownKey != chosen && storeShownKey(m_shownKey))
+    FillKeyList();
   selectEntry(chosen);
   ShowKey(chosen);
   DoDataExchange(false);
 }
 
 void CSortPage::OnApplyKey() {
-  ApplyKey(selection());
+  if (!storeShownKey(selection()))
+    return;
+  ShowKey(-1);
+  DoDataExchange(false);
 }
 
 void CSortPage::OnAddKey() {
   if (!storeChecked())
     return;
-  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
-  keys.push_back(shownValues());
-  sheet()->m_sortFormat = GetSortFormat(keys);
+  draft().AddKey(shownValues());
   FillKeyList();
   selectEntry(m_keyList->count() - 1);
   ShowKey(-1);
@@ -280,13 +268,10 @@ void CSortPage::OnAddKey() {
 
 void CSortPage::OnRemoveKey() {
   int i = selection();
-  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
-  if (i < 0 || i >= static_cast<int>(keys.size()))
+  if (!draft().RemoveKey(i))
     return;
-  keys.erase(keys.begin() + i);
-  sheet()->m_sortFormat = GetSortFormat(keys);
   FillKeyList();
-  int next = i < static_cast<int>(keys.size()) ? i : i - 1;
+  int next = i < keyCount() ? i : i - 1;
   m_shownKey = -1;
   if (next >= 0) {
     selectEntry(next);
@@ -296,28 +281,20 @@ void CSortPage::OnRemoveKey() {
 }
 
 void CSortPage::OnMoveUp() {
-  int i = selection();
-  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
-  if (i <= 0 || i >= static_cast<int>(keys.size()) || !storeChecked())
-    return;
-  keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i - 1)];
-  keys[static_cast<std::size_t>(i - 1)] = shownValues();
-  sheet()->m_sortFormat = GetSortFormat(keys);
-  ShowKey(i);
-  ShowKey(i - 1);
-  DoDataExchange(false);
+  moveKey(selection(), -1);
 }
 
 void CSortPage::OnMoveDown() {
-  int i = selection();
-  std::vector<SortKey>& keys = sheet()->m_workEngine.m_keys;
-  if (i < 0 || i + 1 >= static_cast<int>(keys.size()) || !storeChecked())
+  moveKey(selection(), 1);
+}
+
+void CSortPage::moveKey(int index, int by) {
+  int to = index + by;
+  if (to < 0 || to >= keyCount() || !storeShownKey(index))
     return;
-  keys[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i + 1)];
-  keys[static_cast<std::size_t>(i + 1)] = shownValues();
-  sheet()->m_sortFormat = GetSortFormat(keys);
-  ShowKey(i);
-  ShowKey(i + 1);
+  draft().MoveKey(index, to);
+  ShowKey(index);
+  ShowKey(to);
   DoDataExchange(false);
 }
 

@@ -2,7 +2,7 @@
 //
 // The sort keys in priority order, each a column number, a direction, a case rule and whether it
 // is numeric and ignores quotes, edited in
-// the sheet's work engine beside a preview of the input headed A, B, C ... Add, Apply and the Move
+// the wizard's job draft beside a preview of the input headed A, B, C ... Add, Apply and the Move
 // buttons take the values shown in the controls (refusing a column number below 1); choosing
 // another key first applies the shown values to the key shown before. Every store writes the key
 // list back to the job's sort format; leaving the page applies nothing typed. Return in the column
@@ -55,7 +55,11 @@ private:
   void Refresh();
   void FillKeyList();
   void ShowKey(int index);
-  void ApplyKey(int index);
+  // Stores the controls into key `index` (the column checked); false when refused.
+  bool storeShownKey(int index);
+  // Moves key `index` by one place up (-1) or down (1), after storing the shown values into it.
+  void moveKey(int index, int by);
+  int keyCount() const;
   void selectEntry(int index);
   int selection() const;
   // Stores with the column check on.

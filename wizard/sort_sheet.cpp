@@ -1,10 +1,8 @@
 #include "wizard/sort_sheet.h"
 
-#include "engine/output_dirs.h"
-#include "engine/run_status.h"
-
 #include "base/file_error.h"
 #include "engine/preview.h"
+#include "engine/run_status.h"
 #include "res/strings.h"
 #include "wizard/delim_page.h"
 #include "wizard/file_name_combo.h"
@@ -13,7 +11,6 @@
 #include "wizard/sort_page.h"
 #include "wizard/start_page.h"
 #include "wizard/ui_text.h"
-#include "wizard/wizard_page.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,22 +18,12 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace trellion {
 
 namespace {
-const char* const kCompany = "Brisbel";
-const char* const kApplication = "Trellion";
-const char* const kSection = "Settings";
-const char* const kLastScript = "Last Script";
-const char* const kFileProcessed = "File Processed";
-const char* const kNumFilesSaved = "Num Files Saved";
-
 QPushButton* makeButton(int textId, const char* name, QWidget* parent) {
   auto* button = new QPushButton(Text(textId), parent);
   button->setObjectName(name);
@@ -54,7 +41,7 @@ QWidget* firstControl(QWidget* page) {
 }
 } // namespace
 
-CSortSheet::CSortSheet(QWidget* parent) : QDialog(parent), m_workEngine(m_host, RunSettings()) {
+CSortSheet::CSortSheet(QWidget* parent) : QDialog(parent) {
   setObjectName("sortSheet");
   setWindowTitle(Text(IDS_SHEET_CAPTION));
   setWindowIcon(AppIcon());
@@ -120,7 +107,7 @@ void CSortSheet::AddPage(CWizardPage* page) {
 
 void CSortSheet::InsertPage(int index, CWizardPage* page) {
   Q_ASSERT_X(index >= 0 && index <= GetPageCount(), "CSortSheet::InsertPage", "index out of range");
-  page->m_sheet = this;
+  page->Attach(m_job, *this);
   m_stack->insertWidget(index, page);
   m_pages.insert(m_pages.begin() + index, page);
   if (m_active >= index)
@@ -178,7 +165,7 @@ void CSortSheet::SetActivePage(int index) {
 
 bool CSortSheet::leavePage() {
   CWizardPage* page = GetActivePage();
-  return !m_running && !m_listing && page && page->OnKillActive();
+  return !busy() && page && page->OnKillActive();
 }
 
 // Shows page `index`; when the page's listing of the input files is cancelled, the page that was
@@ -195,32 +182,32 @@ bool CSortSheet::moveTo(int index) {
 }
 
 bool CSortSheet::Back() {
-  if (m_running || m_listing || m_active <= 0 || !leavePage())
+  if (busy() || m_active <= 0 || !leavePage())
     return false;
   return moveTo(m_active - 1);
 }
 
 bool CSortSheet::Next() {
-  if (m_running || m_listing || m_active + 1 >= GetPageCount() || !leavePage())
+  if (busy() || m_active + 1 >= GetPageCount() || !leavePage())
     return false;
   return moveTo(m_active + 1);
 }
 
 bool CSortSheet::Finish() {
   CWizardPage* page = GetActivePage();
-  if (m_running || m_listing || !page || !page->OnWizardFinish())
+  if (busy() || !page || !page->OnWizardFinish())
     return false;
   accept();
   return true;
 }
 
 void CSortSheet::reject() {
-  if (!m_running && !m_listing)
+  if (!busy())
     QDialog::reject();
 }
 
 void CSortSheet::closeEvent(QCloseEvent* event) {
-  if (m_running || m_listing) {
+  if (busy()) {
     event->ignore();
     return;
   }
@@ -236,30 +223,14 @@ void CSortSheet::showEvent(QShowEvent* event) {
 }
 
 void CSortSheet::OnInitDialog() {
-  QSettings settings(kCompany, kApplication);
-  settings.beginGroup(kSection);
-  m_lastScript = PathToCore(settings.value(kLastScript, ToQt(m_lastScript)).toString());
-  LoadRecentFiles(kSection, kFileProcessed, m_startPage->combo(), m_fileSpec);
-  bool ok = false;
-  int count = settings.value(kNumFilesSaved, m_recentCount).toInt(&ok);
-  if (ok)
-    m_recentCount = count;
+  m_settings.Load(m_job.m_lastScript, m_startPage->combo(), m_job.m_fileSpec);
   SetActivePage(0);
-}
-
-ScriptLoadResult CSortSheet::LoadScript(const std::string& path) {
-  ScriptLoadResult result = trellion::LoadScript(*this, path);
-  if (result.fileSpecChanged)
-    m_fileSet.clear();
-  if (result.ok())
-    m_defaultOutputFormat.clear();
-  return result;
 }
 
 char CSortSheet::SniffDelimiter(const std::string& fileName) {
   QWidget* parent = isVisible() ? this : nullptr;
   if (fileName.empty()) {
-    ShowMessage(parent, ToQt(FormatString(IDS_NO_FILES_MATCH_GUI, "'" + m_fileSpec + "'")),
+    ShowMessage(parent, ToQt(FormatString(IDS_NO_FILES_MATCH_GUI, "'" + m_job.m_fileSpec + "'")),
                 QMessageBox::Warning);
     return '\0';
   }
@@ -267,7 +238,7 @@ char CSortSheet::SniffDelimiter(const std::string& fileName) {
   PreviewRead read;
   try {
     m_host.setBusy(true);
-    read = ReadPreviewText(fileName, m_skipLines, text, m_encoding);
+    read = ReadPreviewText(fileName, m_job.m_skipLines, text, m_job.m_encoding);
     m_host.setBusy(false);
   } catch (const FileError& error) {
     m_host.setBusy(false);
@@ -275,14 +246,14 @@ char CSortSheet::SniffDelimiter(const std::string& fileName) {
                 QMessageBox::Critical);
     return '\0';
   }
-  m_previewText = std::move(text);
+  m_job.m_previewText = std::move(text);
   if (read == PreviewRead::Binary) {
-    m_columnCount = 0;
+    m_job.m_columnCount = 0;
     ShowMessage(parent, Text(IDS_BINARY_FILE) + '\n' + ToQt(fileName), QMessageBox::Warning);
     return '\0';
   }
-  char choice = GuessDelimiter(m_previewText);
-  m_columnCount = GuessedColumnCount(m_previewText, choice, m_previewLines);
+  char choice = GuessDelimiter(m_job.m_previewText);
+  m_job.m_columnCount = GuessedColumnCount(m_job.m_previewText, choice, m_job.m_previewLines);
   return choice;
 }
 
@@ -292,34 +263,51 @@ void CSortSheet::setRunning(bool running) {
   m_buttonRow->setEnabled(!running);
 }
 
+// Busy cursor, page and buttons disabled, no move, Finish or closing; afterwards the controls
+// are enabled as they were and the focus goes back where it was.
+class CSortSheet::ListingBusy {
+public:
+  explicit ListingBusy(CSortSheet& sheet)
+      : m_sheet(sheet), m_focus(QApplication::focusWidget()), m_enabled(sheet.m_buttonRow->isEnabled()) {
+    m_sheet.m_listing = true;
+    m_sheet.m_stack->setEnabled(false);
+    m_sheet.m_buttonRow->setEnabled(false);
+    m_sheet.m_host.setBusy(true);
+  }
+  ~ListingBusy() {
+    m_sheet.m_host.setBusy(false);
+    m_sheet.m_stack->setEnabled(m_enabled);
+    m_sheet.m_buttonRow->setEnabled(m_enabled);
+    if (m_focus)
+      m_focus->setFocus(Qt::OtherFocusReason);
+    m_sheet.m_listing = false;
+  }
+  ListingBusy(const ListingBusy&) = delete;
+  ListingBusy& operator=(const ListingBusy&) = delete;
+
+private:
+  CSortSheet& m_sheet;
+  QPointer<QWidget> m_focus;
+  bool m_enabled;
+};
+
 bool CSortSheet::ListFiles(std::string& base) {
   if (m_listing)
     return false;
-  m_listing = true;
-  QPointer<QWidget> focus = QApplication::focusWidget();
-  bool enabled = m_buttonRow->isEnabled();
-  m_stack->setEnabled(false);
-  m_buttonRow->setEnabled(false);
+  ListingBusy busy(*this);
   m_host.setOwner(isVisible() ? this : nullptr);
   m_host.beginListing();
-  m_host.setBusy(true);
-  PrepareFileSet(base, &m_host);
-  m_host.setBusy(false);
+  m_job.PrepareFileSet(base, &m_host);
   bool complete = m_host.endListing();
   if (!complete) {
-    m_fileSet.clear();
+    m_job.m_fileSet.clear();
     m_listingCancelled = true;
   }
-  m_stack->setEnabled(enabled);
-  m_buttonRow->setEnabled(enabled);
-  if (focus)
-    focus->setFocus(Qt::OtherFocusReason);
-  m_listing = false;
   return complete;
 }
 
 bool CSortSheet::RunJob(RunSummary* out) {
-  if (m_running || m_listing)
+  if (busy())
     return false;
   RunSummary summary;
   // The wizard stays open after a run that wrote nothing: each run counts its own errors.
@@ -331,15 +319,15 @@ bool CSortSheet::RunJob(RunSummary* out) {
     return endRun(summary, out);
   }
   m_host.setOwner(isVisible() ? this : nullptr);
-  if (m_fileSet.fileCount() == 0) {
-    ShowMessage(m_host.owner(), ToQt(FormatString(IDS_NO_FILES_MATCH_GUI, "'" + m_fileSpec + "'")),
+  if (m_job.m_fileSet.fileCount() == 0) {
+    ShowMessage(m_host.owner(), ToQt(FormatString(IDS_NO_FILES_MATCH_GUI, "'" + m_job.m_fileSpec + "'")),
                 QMessageBox::Warning);
     return false;
   }
   setRunning(true);
   // As on the command line, a folder made for outputs that never came (a cancel, errors) goes at
   // the run's end.
-  summary = Run(m_host, m_runThreads);
+  summary = m_job.Run(m_host, m_runThreads);
   setRunning(false);
   return endRun(summary, out);
 }
@@ -350,7 +338,7 @@ bool CSortSheet::endRun(RunSummary summary, RunSummary* out) {
   m_host.clearCancel();
   QString heading = summary.cancelled ? ToQt(FormatString(IDS_RUN_CANCELLED, summary.written)) : QString();
   // A run of several files says what it did in one window; a run of one file has said it already.
-  if (!m_host.showRunSummary(heading, ToQt(m_outputPath)) && summary.cancelled)
+  if (!m_host.showRunSummary(heading, ToQt(m_job.m_outputPath)) && summary.cancelled)
     ShowMessage(m_host.owner(), heading, QMessageBox::Information);
   m_exitStatus = ExitStatusOf(summary, m_host.fileErrors() - m_errorsBeforeRun);
   if (out)
@@ -358,61 +346,8 @@ bool CSortSheet::endRun(RunSummary summary, RunSummary* out) {
   return true;
 }
 
-void CSortSheet::LoadRecentFiles(const QString& section, const QString& entry, CFileNameCombo* combo,
-                                 std::string& fileSpec) {
-  QSettings settings(kCompany, kApplication);
-  settings.beginGroup(section);
-  combo->clear();
-  QStringList names;
-  for (int i = 1; i <= m_recentCount; ++i) {
-    QString name = settings.value(entry + QString::number(i)).toString();
-    if (!name.isEmpty())
-      names << name;
-  }
-  // The box keeps its list in alphabetical order, ignoring case; only AddRecent puts a name on top.
-  std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-  });
-  combo->addItems(names);
-  QString last = settings.value(entry).toString();
-  if (last.isEmpty())
-    return;
-  int at = combo->findText(last, Qt::MatchFixedString);
-  if (at < 0) {
-    combo->insertItem(0, last);
-    at = 0;
-  }
-  combo->setCurrentIndex(at);
-  if (fileSpec.empty())
-    fileSpec = PathToCore(last);
-}
-
-// Writes the first `count` names of the box and its text (group already chosen).
-static void writeRecentFiles(QSettings& settings, const QString& entry, CFileNameCombo* combo, int count) {
-  int n = std::min(count, combo->count());
-  for (int i = 0; i < n; ++i)
-    settings.setValue(entry + QString::number(i + 1), combo->itemText(i));
-  settings.setValue(entry, combo->currentText());
-}
-
-void CSortSheet::SaveRecentFiles(const QString& section, const QString& entry, CFileNameCombo* combo) {
-  QSettings settings(kCompany, kApplication);
-  settings.beginGroup(section);
-  writeRecentFiles(settings, entry, combo, m_recentCount);
-}
-
 bool CSortSheet::SaveSettings() {
-  QSettings settings(kCompany, kApplication);
-  settings.beginGroup(kSection);
-  settings.setValue(kLastScript, ToQt(m_lastScript));
-  writeRecentFiles(settings, kFileProcessed, m_startPage->combo(), m_recentCount);
-  settings.setValue(kNumFilesSaved, m_recentCount);
-  settings.sync();
-  if (settings.status() == QSettings::NoError)
-    return true;
-  ShowMessage(this, Text(IDS_SETTINGS_NOT_SAVED).replace("%s", settings.fileName()), QMessageBox::Warning);
-  return false;
+  return m_settings.Save(m_job.m_lastScript, m_startPage->combo(), this);
 }
 
 } // namespace trellion

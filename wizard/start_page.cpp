@@ -5,7 +5,7 @@
 #include "wizard/about_dlg.h"
 #include "wizard/data_exchange.h"
 #include "wizard/file_name_combo.h"
-#include "wizard/sort_sheet.h"
+#include "wizard/job_draft.h"
 #include "wizard/ui_text.h"
 
 #include <algorithm>
@@ -132,20 +132,10 @@ CStartPage::CStartPage(QWidget* parent) : CWizardPage(Text(IDS_START_PAGE_CAPTIO
   connect(m_about, &QPushButton::clicked, this, &CStartPage::OnAbout);
 }
 
-void CStartPage::changeFileSpec(const std::string& spec) {
-  CSortSheet& job = *sheet();
-  if (spec == job.m_fileSpec)
-    return;
-  job.m_fileSpec = spec;
-  job.m_fileSet.clear();
-  if (job.m_outputFormat == job.m_defaultOutputFormat)
-    job.m_outputFormat.clear();
-}
-
 void CStartPage::exchangeFileSpec(bool save) {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   if (save) {
-    changeFileSpec(StoreText(m_fileName->currentText(), job.m_fileSpec));
+    job.SetFileSpec(StoreText(m_fileName->currentText(), job.m_fileSpec));
     return;
   }
   // Only an entry that is exactly the job's specification is selected: a longer recent name that
@@ -158,7 +148,7 @@ void CStartPage::exchangeFileSpec(bool save) {
 }
 
 bool CStartPage::DoDataExchange(bool save) {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   DataExchange dx(this, save);
   dx.Check(m_searchSubdirs, job.m_searchSubdirs);
   exchangeFileSpec(save);
@@ -180,7 +170,7 @@ bool CStartPage::DoDataExchange(bool save) {
 }
 
 void CStartPage::OnBrowse() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   QString start = ToQt(job.m_fileSpec);
   QString directory, name = start;
   if (qsizetype slash = start.lastIndexOf('/'); slash >= 0) {
@@ -197,12 +187,12 @@ void CStartPage::OnBrowse() {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   QString chosen = dialog.selectedFiles().first();
-  changeFileSpec(PathToCore(chosen));
+  draft().SetFileSpec(PathToCore(chosen));
   m_fileName->AddRecent(chosen);
 }
 
 void CStartPage::OnLoadScript() {
-  CSortSheet& job = *sheet();
+  JobDraft& job = draft();
   QFileDialog dialog(this, AccessibleText(Text(IDS_LOAD_SCRIPT)));
   dialog.setObjectName("loadScriptDialog");
   dialog.setFileMode(QFileDialog::ExistingFile);

@@ -39,8 +39,6 @@ public:
 
 private:
   void exchangeFileSpec(bool save);
-  // Takes `spec` as the job's file specification; a different one clears what was derived from it.
-  void changeFileSpec(const std::string& spec);
 
   QPushButton* m_loadScript;
   CFileNameCombo* m_fileName;

@@ -9,9 +9,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <memory>
 
 namespace trellion {
 
@@ -223,6 +226,18 @@ void FitFileDialog(QFileDialog& dialog) {
   QFontMetrics metrics(dialog.font());
   dialog.resize(std::max(dialog.width(), metrics.averageCharWidth() * 130),
                 std::max(dialog.height(), metrics.height() * 30));
+}
+
+void FollowListEnd(QAbstractScrollArea* list) {
+  QScrollBar* bar = list->verticalScrollBar();
+  // Whether the list is at its end; a new range (entries added, a new size) keeps it there.
+  auto atEnd = std::make_shared<bool>(bar->value() == bar->maximum());
+  QObject::connect(bar, &QScrollBar::valueChanged, list,
+                   [bar, atEnd](int value) { *atEnd = value == bar->maximum(); });
+  QObject::connect(bar, &QScrollBar::rangeChanged, list, [bar, atEnd](int, int maximum) {
+    if (*atEnd)
+      bar->setValue(maximum);
+  });
 }
 
 } // namespace trellion

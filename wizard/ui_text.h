@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+class QAbstractScrollArea;
 class QFileDialog;
 class QLabel;
 class QPushButton;
@@ -68,6 +69,11 @@ QLabel* MakeLabel(int textId, const char* name, QWidget* field, QWidget* parent)
 // A push button with the text of `textId`, named `name`, that is not a default button (Return
 // belongs to the wizard's Next and Finish).
 QPushButton* MakeButton(int textId, const char* name, QWidget* parent);
+
+// Keeps `list` at its end while it is there: after entries are added and after it is resized the
+// newest entry stays in view. Once the user scrolls away from the end the list stays where it is,
+// until it is at its end again.
+void FollowListEnd(QAbstractScrollArea* list);
 
 // Makes a file dialog wide and tall enough to show its Size, Type and Date columns whole.
 void FitFileDialog(QFileDialog& dialog);

@@ -4,6 +4,11 @@ namespace trellion {
 
 CWizardPage::CWizardPage(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption) {}
 
+void CWizardPage::Attach(JobDraft& job, WizardFrame& frame) {
+  m_job = &job;
+  m_frame = &frame;
+}
+
 void CWizardPage::OnSetActive() {
   DoDataExchange(false);
 }

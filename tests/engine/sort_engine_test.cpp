@@ -290,9 +290,8 @@ TEST(SortEngine, AFileIsReadToItsEndWhateverItsSizeSaidWhenOpened) {
         out.close();
       }
       EXPECT_TRUE(TempDir::read(dir.file("out")) == process(j, before + after, 1 << 24).output);
-      // The bar reaches its end (half of it for a file sorted in memory, which counts half its bytes).
-      const bool inMemory = before.size() + after.size() <= buffer;
-      EXPECT_GE(progress.position(), inMemory ? Progress::kSteps / 2 : Progress::kSteps);
+      // The bar reaches its end, for a file sorted in memory as for a larger one.
+      EXPECT_GE(progress.position(), Progress::kSteps);
     }
   }
   EXPECT_EQ(tmp.dir.entries(), 0u);
@@ -417,7 +416,7 @@ TEST(Progress, LargeFileStepsAddUpToTheFile) {
     std::string bytes;
   } files[] = {{"bytes", text}, {"UTF-8 mark", "\xEF\xBB\xBF" + text}, {"UTF-16LE", le}, {"UTF-16BE", be}};
   for (const auto& file : files) {
-    // With a skipped line, and in memory, where the bar goes half way for the lines it sorts.
+    // With a skipped line, in chunks and in memory: either way the steps add up to the file.
     for (std::uint32_t buffer : {1000u, 1u << 24}) {
       SCOPED_TRACE(std::string(file.form) + " buffer " + std::to_string(buffer));
       TempDir dir;
@@ -435,7 +434,7 @@ TEST(Progress, LargeFileStepsAddUpToTheFile) {
         EXPECT_LE(progress.position(), 200);
         EXPECT_GT(host.positions.size(), 200u);
       } else {
-        EXPECT_EQ(progress.position(), Progress::kSteps / 2 - 1); // the skipped line is not counted
+        EXPECT_EQ(progress.position(), Progress::kSteps);
       }
     }
   }

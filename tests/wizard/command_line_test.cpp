@@ -102,8 +102,8 @@ private Q_SLOTS:
     QCOMPARE(answerer.boxes.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
       QVERIFY2(answerer.boxes[0].text.startsWith(message), qPrintable(answerer.boxes[0].text));
-    QCOMPARE(sheet.m_fileSpec, PathToCore(fileSpec));
-    QCOMPARE(ToQt(sheet.m_outputFormat), keptFormat);
+    QCOMPARE(sheet.job().m_fileSpec, PathToCore(fileSpec));
+    QCOMPARE(ToQt(sheet.job().m_outputFormat), keptFormat);
     QVERIFY(!QFile::exists(dataPath("output/a.csv")));
     // The wizard then shows the /F value rather than the last processed name.
     QSettings("Brisbel", "Trellion").setValue("Settings/File Processed", "/somewhere/else.txt");

@@ -141,12 +141,12 @@ private Q_SLOTS:
     edit->setText(";");
     click(sheet->delimPage(), "previewButton");
     QCOMPARE(gridRow(sheet->delimPage()->grid(), 1), (QStringList{"a,b", "c"}));
-    QCOMPARE(sheet->m_columnCount, 2);
+    QCOMPARE(sheet->job().m_columnCount, 2);
     next(sheet.get());
-    QCOMPARE(sheet->m_delimiter, std::string(";"));
+    QCOMPARE(sheet->job().m_delimiter, std::string(";"));
     back(sheet.get());
     QCOMPARE(edit->text(), QString(";"));
-    QCOMPARE(sheet->m_delimiter, std::string(";"));
+    QCOMPARE(sheet->job().m_delimiter, std::string(";"));
     QCOMPARE(gridRow(sheet->delimPage()->grid(), 1), (QStringList{"a,b", "c"}));
   }
 
@@ -172,7 +172,7 @@ private Q_SLOTS:
         ->setEditText(WriteFile(dataPath("in.txt"), "name,price\npear,3\n"));
     Child<QLineEdit>(sheet.get(), "headerEdit")->setText("1");
     next(sheet.get());
-    QCOMPARE(sheet->m_headerLines, 1);
+    QCOMPARE(sheet->job().m_headerLines, 1);
     const QStringList titles{"A: name", "B: price"};
     QCOMPARE(gridRow(sheet->delimPage()->grid(), 0), titles);
     next(sheet.get());
@@ -207,8 +207,8 @@ private Q_SLOTS:
     QCOMPARE(answerer.boxes.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
       QVERIFY2(answerer.boxes[0].text.startsWith(message), qPrintable(answerer.boxes[0].text));
-    QCOMPARE(sheet->m_columnCount, columns);
-    QVERIFY(sheet->m_previewText.size() <= kPreviewBytes);
+    QCOMPARE(sheet->job().m_columnCount, columns);
+    QVERIFY(sheet->job().m_previewText.size() <= kPreviewBytes);
     // The page stays usable: an empty and a non-ASCII delimiter preview, and the next pages show.
     auto* edit = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
     for (const QString& typed : {QString(), QString::fromUtf8("\xc3\xa9")}) {
@@ -242,14 +242,14 @@ private Q_SLOTS:
     click(page, "addButton");
     QCOMPARE(listItems(page->keyList()), (QStringList{"Column 2(B) - descending, case-insensitive",
                                                       "Column 1(A) - ascending, case-insensitive"}));
-    QCOMPARE(sheet->m_sortFormat, std::string("2DI;1AI;"));
+    QCOMPARE(sheet->job().m_sortFormat, std::string("2DI;1AI;"));
     // The ends: Move Down on the last and Move Up on the first change nothing.
     click(page, "moveDownButton");
-    QCOMPARE(sheet->m_sortFormat, std::string("2DI;1AI;"));
+    QCOMPARE(sheet->job().m_sortFormat, std::string("2DI;1AI;"));
     page->keyList()->setCurrentRow(0);
     QCOMPARE(column->text(), QString("2"));
     click(page, "moveUpButton");
-    QCOMPARE(sheet->m_sortFormat, std::string("2DI;1AI;"));
+    QCOMPARE(sheet->job().m_sortFormat, std::string("2DI;1AI;"));
     // Move Down takes the values shown; a new value is applied to the key shown before.
     column->setText("3");
     page->keyList()->setCurrentRow(1);
@@ -263,13 +263,13 @@ private Q_SLOTS:
     click(page, "applyButton");
     QCOMPARE(answerer.texts().size(), 2);
     next(sheet.get()); // leaving checks nothing and applies nothing
-    QCOMPARE(sheet->m_sortFormat, std::string("1AI;3DI;"));
+    QCOMPARE(sheet->job().m_sortFormat, std::string("1AI;3DI;"));
     back(sheet.get());
     page->keyList()->setCurrentRow(1);
     click(page, "removeButton");
     click(page, "removeButton");
     QCOMPARE(page->keyList()->count(), 0);
-    QCOMPARE(sheet->m_sortFormat, std::string());
+    QCOMPARE(sheet->job().m_sortFormat, std::string());
     QCOMPARE(page->grid()->accessibleName(), QString("Input preview"));
     QCOMPARE(gridRow(page->grid(), 1), (QStringList{"a", "b", "c"}));
   }
@@ -302,15 +302,15 @@ private Q_SLOTS:
     QCOMPARE(listItems(page->keyList()),
              (QStringList{"Column 3(C) - descending, case-insensitive, numeric",
                           "Column 1(A) - descending, case-insensitive, ignoring quotes"}));
-    QCOMPARE(sheet->m_sortFormat, std::string("3DIN;1DIQ;"));
+    QCOMPARE(sheet->job().m_sortFormat, std::string("3DIN;1DIQ;"));
     page->keyList()->setCurrentRow(0);
     QVERIFY(numeric->isChecked() && !quotes->isChecked());
     quotes->setChecked(true);
     click(page, "applyButton");
-    QCOMPARE(sheet->m_sortFormat, std::string("3DINQ;1DIQ;"));
+    QCOMPARE(sheet->job().m_sortFormat, std::string("3DINQ;1DIQ;"));
     next(sheet.get());
     QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->outPage()));
-    QCOMPARE(sheet->m_deleteDuplicateKeys, 1);
+    QCOMPARE(sheet->job().m_deleteDuplicateKeys, 1);
     QCOMPARE(answerer.texts().size(), 1);
   }
 
@@ -335,7 +335,7 @@ private Q_SLOTS:
     QVERIFY(answerer.boxes.isEmpty());
     column->setText("9");
     QTest::keyClick(column, Qt::Key_Enter);
-    QCOMPARE(sheet->m_sortFormat, std::string("2DI;9DI;"));
+    QCOMPARE(sheet->job().m_sortFormat, std::string("2DI;9DI;"));
     QCOMPARE(answerer.texts(),
              QStringList{"Column 9 is beyond the 3 columns the preview shows. The key is "
                          "added all the same: later lines or files may have more columns."});
@@ -349,7 +349,7 @@ private Q_SLOTS:
   // A search that finds nothing empties the value: the output preview shows where, on red with a tip.
   void blankedValuesShowInThePreview() {
     auto sheet = openAt(WriteFile(dataPath("in.txt"), "Zo\xC3\xAB,1\n\xE6\x9D\x8E \xE6\x98\x8E,2\n"));
-    sheet->m_outputFormat = "<<1\t+[a-z]\t%1>\t>>,<<2>>";
+    sheet->job().m_outputFormat = "<<1\t+[a-z]\t%1>\t>>,<<2>>";
     next(sheet.get());
     next(sheet.get());
     COutPage* page = sheet->outPage();
@@ -400,7 +400,7 @@ private Q_SLOTS:
     next(sheet.get());
     COutPage* page = sheet->outPage();
     QCOMPARE(sheet->windowTitle(), QString("Trellion - Output Definition"));
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2>>,<<3>>"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<1>>,<<2>>,<<3>>"));
     QCOMPARE(listItems(page->itemList()),
              (QStringList{"Column 1(A)", ",", "Column 2(B)", ",", "Column 3(C)"}));
     QCOMPARE(page->grid()->accessibleName(), QString("Output preview"));
@@ -433,7 +433,7 @@ private Q_SLOTS:
     click(page, "applyButton");
     QCOMPARE(listItems(page->itemList()).last(), QString("Column 4(C)"));
     next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string("-<<1>><<2>><<4>>"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("-<<1>><<2>><<4>>"));
     QCOMPARE(answerer.boxes.size(), 1);
   }
 
@@ -537,7 +537,7 @@ private Q_SLOTS:
              std::string("007,\"Smith, J\",Paris\n012,Adams,\"Oslo\"\n003,Brown,Rome\n"));
     SavePicture(sheet.get(), "page_output_definition");
     next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string("<<3W-3F0>>,<<1>>,<<2>>"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<3W-3F0>>,<<1>>,<<2>>"));
     QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->finPage()));
     click(sheet.get(), "finishButton");
     QCOMPARE(sheet->result(), int(QDialog::Accepted));
@@ -559,7 +559,7 @@ private Q_SLOTS:
                                    "\r\nSort format=2AS;\r\nDelimiter=;\r\n");
     auto sheet = std::make_unique<CSortSheet>();
     sheet->show();
-    QVERIFY(sheet->LoadScript(PathToCore(script)).ok());
+    QVERIFY(sheet->job().LoadScript(PathToCore(script)).ok());
     sheet->SetActivePage(0);
     next(sheet.get());
     next(sheet.get());
@@ -572,7 +572,7 @@ private Q_SLOTS:
     Child<CFileNameCombo>(sheet.get(), "fileNameCombo")
         ->setEditText(WriteFile(dataPath("in/b.csv"), "p;q;r\n"));
     next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string("<<2>>-<<1>>"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<2>>-<<1>>"));
     next(sheet.get());
     next(sheet.get());
     QCOMPARE(sheet->outPage()->previewText(), std::string("q-p\n"));

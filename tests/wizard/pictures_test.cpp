@@ -101,12 +101,12 @@ private Q_SLOTS:
       QString input = WriteFile(data.path() + "/customers.csv",
                                 "id,name,city,since\r\n17,\"Smith, Jane\",Paris,2019\r\n"
                                 "4,M\xc3\xbcller,Z\xc3\xbcrich,2021\r\n230,O'Brien,Dublin,2008\r\n");
-      sheet.m_fileSpec = PathToCore(input);
-      sheet.m_sortFormat = "3AI;1DI;";
+      sheet.job().m_fileSpec = PathToCore(input);
+      sheet.job().m_sortFormat = "3AI;1DI;";
     } else {
-      sheet.m_fileSpec = "/home/user/data/customers/2026/*.csv;~old*.csv";
+      sheet.job().m_fileSpec = "/home/user/data/customers/2026/*.csv;~old*.csv";
     }
-    sheet.m_outputPath = "/home/user/data/customers/output/";
+    sheet.job().m_outputPath = "/home/user/data/customers/output/";
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     // The later preview pages take what the column definition page read.

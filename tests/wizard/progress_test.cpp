@@ -1,5 +1,6 @@
 // The progress window, the GUI host's closed-flag protocol, its cursor and its pump.
 #include "base/file_error.h"
+#include "engine/parallel.h"
 #include "engine/sort_job.h"
 #include "gui/gui_test_support.h"
 #include "wizard/gui_host.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <random>
@@ -50,6 +52,15 @@ class ProgressTest : public QObject {
     for (const std::string& key : keys)
       out += key + "\n";
     return out;
+  }
+
+  // Lets `answerer` leave the run's progress window open and keep it in `progress`.
+  static void catchProgressWindow(ModalAnswerer& answerer, QPointer<CProgressDlg>& progress) {
+    answerer.onWindow = [&progress](QWidget* window) {
+      if (auto* shown = qobject_cast<CProgressDlg*>(window))
+        progress = shown;
+      return progress == window;
+    };
   }
 
 public Q_SLOTS:
@@ -109,8 +120,9 @@ private Q_SLOTS:
     QVERIFY(!dialog.closed());
   }
 
-  // One file of 1000 bytes sorted in memory: the bar stops at 100 of 200 (half the bytes count).
-  void inMemorySortShowsHalfTheBar() {
+  // One file of 1000 bytes sorted in memory: the bar is full when the file is written (half its
+  // bytes count once read, the other half once sorted and written).
+  void inMemorySortFillsTheBar() {
     std::string text;
     while (text.size() < 1000)
       text += "line " + std::to_string(text.size()) + "\n";
@@ -130,7 +142,7 @@ private Q_SLOTS:
     };
     RunSummary summary = job.Run(host);
     QCOMPARE(summary.written, 1);
-    QCOMPARE(lastPosition, 100);
+    QCOMPARE(lastPosition, CProgressDlg::kSteps);
     QVERIFY(!host.progressWindow());
     QCOMPARE(host.strayProgressCalls(), 0);
   }
@@ -234,6 +246,106 @@ private Q_SLOTS:
     QCOMPARE(summary.parent, &owner);
   }
 
+  // A run of files that all succeed ends with the bar full, whether its files are sorted in memory
+  // one after the other or several at a time, and whatever lines are skipped first.
+  void barEndsFullAfterARun_data() {
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<int>("skipLines");
+    DataRow("one at a time", 1u, 0);
+    DataRow("several at a time", 2u, 0);
+    DataRow("a line skipped", 2u, 1);
+  }
+  void barEndsFullAfterARun() {
+    QFETCH(unsigned, threads);
+    QFETCH(int, skipLines);
+    for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"})
+      WriteFile(dataPath(QString("in/") + name), "head\n" + scrambled(50, name[0]));
+    QWidget owner;
+    owner.show();
+    CGuiHost host(&owner);
+    ModalAnswerer answerer;
+    QPointer<CProgressDlg> progress;
+    catchProgressWindow(answerer, progress);
+    SortJob job;
+    job.m_fileSpec = PathToCore(dataPath("in/*.csv"));
+    job.m_skipLines = skipLines;
+    RunSummary summary = job.Run(host, RunThreads{threads});
+    QCOMPARE(summary.written, 4);
+    QVERIFY(progress);
+    QCOMPARE(progress->position(), CProgressDlg::kSteps);
+    QVERIFY2(Child<QLabel>(progress, "progressCounter")->text().endsWith("(100%)"),
+             qPrintable(Child<QLabel>(progress, "progressCounter")->text()));
+  }
+
+  // The summary lists the files not written in the order of the files, also when the report of an
+  // earlier file comes after that of a later one.
+  void summaryListsTroublesInFileOrder() {
+    QWidget owner;
+    owner.show();
+    CGuiHost host(&owner);
+    ModalAnswerer answerer;
+    host.runBegins(3);
+    host.fileBegins("/in/a.csv");
+    host.fileBegins("/in/b.csv");
+    host.message("Cannot process binary files");
+    host.fileBegins({});
+    host.fileDone({"/in/b.csv", "/out/b.csv", FileOutcome::Status::Failed, {}});
+    host.fileDone({"/in/a.csv", "/out/a.csv", FileOutcome::Status::Skipped, {}});
+    host.fileBegins("/in/c.csv");
+    host.fileError(FileError("/out/c.csv", EACCES, "open"));
+    host.fileBegins({});
+    host.fileDone({"/in/c.csv", "/out/c.csv", FileOutcome::Status::Failed, {}});
+    QVERIFY(host.showRunSummary({}, "/out"));
+    QCOMPARE(answerer.summaries.size(), 1);
+    const QStringList& listed = answerer.summaries[0].notWritten;
+    QCOMPARE(listed.size(), 3);
+    QCOMPARE(listed[0], QString("/out/a.csv exists and was not overwritten"));
+    QCOMPARE(listed[1], QString("/in/b.csv: Cannot process binary files"));
+    QVERIFY2(listed[2].contains("/out/c.csv"), qPrintable(listed[2]));
+  }
+
+  // A list at its end keeps its newest line in view when its window is made smaller: the progress
+  // window's list of files, and a summary list the user has scrolled to its end. One scrolled up
+  // stays where it is.
+  void listsAtTheirEndStayThereWhenResized() {
+    QWidget owner;
+    owner.show();
+    auto shrinks = [](QWidget* window, QListWidget* list) {
+      QScrollBar* bar = list->verticalScrollBar();
+      const int before = bar->maximum();
+      window->resize(window->width(), window->minimumSizeHint().height());
+      return QTest::qWaitFor([&] { return bar->maximum() > before; }) && bar->value() == bar->maximum();
+    };
+    int closed = 0;
+    CProgressDlg progress("Processing", &closed, &owner);
+    progress.ShowFiles(30);
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    auto* files = Child<QListWidget>(&progress, "progressFiles");
+    for (int i = 0; i < 30; ++i)
+      progress.AddWrittenFile(QString("/out/%1.csv").arg(i));
+    QTRY_VERIFY(files->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(files->verticalScrollBar()->value(), files->verticalScrollBar()->maximum());
+    QVERIFY(shrinks(&progress, files));
+
+    QStringList written;
+    for (int i = 0; i < 30; ++i)
+      written << QString("/out/%1.csv").arg(i);
+    CRunSummaryDlg summary(RunReport{{}, written, {}, "/out"}, &owner);
+    summary.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&summary));
+    auto* list = Child<QListWidget>(&summary, "summaryWritten");
+    QScrollBar* bar = list->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0); // it opens at its first line
+    bar->setValue(bar->maximum());
+    QVERIFY(shrinks(&summary, list));
+    // Scrolled up, the list stays where the user left it.
+    bar->setValue(1);
+    summary.resize(summary.width(), summary.height() + 200);
+    QTRY_VERIFY(bar->value() == 1 || bar->maximum() < 1);
+  }
+
   // While a run of several files goes on, its progress window counts the files and lists each one
   // finished: written, failed with its message, or kept when the overwrite question says No, which
   // is still asked, on the progress window.
@@ -248,11 +360,7 @@ private Q_SLOTS:
     ModalAnswerer answerer;
     answerer.answers = {QMessageBox::No};
     QPointer<CProgressDlg> progress;
-    answerer.onWindow = [&](QWidget* window) {
-      if (auto* shown = qobject_cast<CProgressDlg*>(window))
-        progress = shown;
-      return progress == window;
-    };
+    catchProgressWindow(answerer, progress);
     SortJob job;
     job.m_fileSpec = PathToCore(dataPath("in/*.csv"));
     RunSummary summary = job.Run(host);

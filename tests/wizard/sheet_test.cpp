@@ -112,10 +112,10 @@ class SheetTest : public QObject {
   }
   // The middle pages' part of a job: comma-separated, sorted on column 2, columns swapped.
   static void setColumns(CSortSheet* sheet) {
-    sheet->m_delimiterText = ",";
-    sheet->m_delimiter = ",";
-    sheet->m_sortFormat = "2AI;";
-    sheet->m_outputFormat = "<<2>>;<<1>>";
+    sheet->job().m_delimiterText = ",";
+    sheet->job().m_delimiter = ",";
+    sheet->job().m_sortFormat = "2AI;";
+    sheet->job().m_outputFormat = "<<2>>;<<1>>";
   }
 
 private Q_SLOTS:
@@ -192,7 +192,7 @@ private Q_SLOTS:
     // A button's mnemonic clicks it a moment later, as a visible press.
     QTest::keyClick(sheet.get(), Qt::Key_N, Qt::AltModifier);
     QTRY_COMPARE(sheet->GetActiveIndex(), 1);
-    QCOMPARE(sheet->m_fileSpec, PathToCore(input));
+    QCOMPARE(sheet->job().m_fileSpec, PathToCore(input));
     QTest::keyClick(sheet.get(), Qt::Key_B, Qt::AltModifier);
     QTRY_COMPARE(sheet->GetActiveIndex(), 0);
     // Enter presses the default button, Next.
@@ -277,9 +277,9 @@ private Q_SLOTS:
     click(sheet.get(), "nextButton");
     QVERIFY(answerer.boxes.isEmpty());
     QCOMPARE(sheet->GetActiveIndex(), 1);
-    QCOMPARE(sheet->m_bufferSize, 4294967295u);
-    QCOMPARE(sheet->m_skipLines, 1000);
-    QCOMPARE(sheet->m_previewLines, 50);
+    QCOMPARE(sheet->job().m_bufferSize, 4294967295u);
+    QCOMPARE(sheet->job().m_skipLines, 1000);
+    QCOMPARE(sheet->job().m_previewLines, 50);
   }
 
   // Back stores and checks like Next; a failed check keeps the user on the page.
@@ -310,7 +310,7 @@ private Q_SLOTS:
     QCOMPARE(sheet->GetActivePage(), static_cast<CWizardPage*>(sheet->finPage()));
     Child<QLineEdit>(sheet.get(), "outputPathEdit")->setText("typed/");
     click(sheet.get(), "backButton");
-    QCOMPARE(sheet->m_outputPath, std::string("typed/"));
+    QCOMPARE(sheet->job().m_outputPath, std::string("typed/"));
     click(sheet.get(), "nextButton");
     QCOMPARE(Child<QLineEdit>(sheet.get(), "outputPathEdit")->text(), QString("typed/"));
   }
@@ -375,7 +375,7 @@ private Q_SLOTS:
     auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
     QCOMPARE(comboItems(combo), (QStringList{c, b}));
     QCOMPARE(combo->currentText(), c);
-    QCOMPARE(sheet->m_fileSpec, PathToCore(c));
+    QCOMPARE(sheet->job().m_fileSpec, PathToCore(c));
   }
 
   // Eight names are saved when the count says 8, but a start restores the first five, sorted.
@@ -415,7 +415,7 @@ private Q_SLOTS:
     auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
     QCOMPARE(comboItems(combo), (QStringList{"/data/a.txt", "/data/B.txt"}));
     QCOMPARE(combo->currentIndex(), 1);
-    QCOMPARE(sheet->m_fileSpec, std::string("/DATA/b.TXT"));
+    QCOMPARE(sheet->job().m_fileSpec, std::string("/DATA/b.TXT"));
   }
 
   void fileNameComboTakesDroppedFiles() {
@@ -458,14 +458,14 @@ private Q_SLOTS:
     setStartFields(sheet.get(), dataPath("in/a.txt"));
     combo->setCurrentIndex(combo->findText("Windows-1252"));
     click(sheet.get(), "nextButton");
-    QCOMPARE(sheet->m_encoding, std::string("Windows-1252"));
+    QCOMPARE(sheet->job().m_encoding, std::string("Windows-1252"));
     QCOMPARE(sheet->SniffDelimiter(PathToCore(dataPath("in/a.txt"))), ';');
-    QCOMPARE(sheet->m_previewText, std::string("Zo\xC3\xAB;1\n"));
+    QCOMPARE(sheet->job().m_previewText, std::string("Zo\xC3\xAB;1\n"));
     click(sheet.get(), "backButton");
     QCOMPARE(combo->currentText(), QString("Windows-1252"));
     combo->setCurrentIndex(0);
     click(sheet.get(), "nextButton");
-    QCOMPARE(sheet->m_encoding, std::string());
+    QCOMPARE(sheet->job().m_encoding, std::string());
   }
 
   // A new file specification empties a default output definition and the file set; the same one
@@ -476,21 +476,21 @@ private Q_SLOTS:
     auto sheet = openSheet();
     setStartFields(sheet.get(), dataPath("in/*.txt"));
     click(sheet.get(), "nextButton");
-    QCOMPARE(sheet->m_fileSet.fileCount(), 1);
-    sheet->m_outputFormat = sheet->m_defaultOutputFormat = "<<1>>";
+    QCOMPARE(sheet->job().m_fileSet.fileCount(), 1);
+    sheet->job().m_outputFormat = sheet->job().m_defaultOutputFormat = "<<1>>";
     click(sheet.get(), "backButton");
     click(sheet.get(), "nextButton");
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
-    QCOMPARE(sheet->m_fileSet.fileCount(), 1);
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<1>>"));
+    QCOMPARE(sheet->job().m_fileSet.fileCount(), 1);
     click(sheet.get(), "backButton");
     Child<CFileNameCombo>(sheet.get(), "fileNameCombo")->setEditText(dataPath("in/*.csv"));
     click(sheet.get(), "nextButton");
-    QCOMPARE(sheet->m_outputFormat, std::string());
-    QCOMPARE(sheet->m_fileSet.fileCount(), 0); // enumerated again by the run
+    QCOMPARE(sheet->job().m_outputFormat, std::string());
+    QCOMPARE(sheet->job().m_fileSet.fileCount(), 0); // enumerated again by the run
     std::string base;
-    QCOMPARE(sheet->PrepareFileSet(base, nullptr), 1);
-    sheet->m_fileSet.rewind();
-    QCOMPARE(QString::fromStdString(sheet->m_fileSet.nextFile()), dataPath("in/b.csv"));
+    QCOMPARE(sheet->job().PrepareFileSet(base, nullptr), 1);
+    sheet->job().m_fileSet.rewind();
+    QCOMPARE(QString::fromStdString(sheet->job().m_fileSet.nextFile()), dataPath("in/b.csv"));
   }
 
   void loadScriptFillsThePage() {
@@ -513,8 +513,8 @@ private Q_SLOTS:
     click(sheet.get(), "loadScriptButton");
     QCOMPARE(filters, (QStringList{"Script Files (*.tsc)", "All Files (*)"}));
     QVERIFY(answerer.boxes.isEmpty());
-    QCOMPARE(sheet->m_lastScript, PathToCore(script));
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
+    QCOMPARE(sheet->job().m_lastScript, PathToCore(script));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<1>>"));
     auto* combo = Child<CFileNameCombo>(sheet.get(), "fileNameCombo");
     QCOMPARE(combo->currentText(), dataPath("in/*.csv"));
     QCOMPARE(combo->itemText(0), dataPath("in/*.csv"));
@@ -522,7 +522,7 @@ private Q_SLOTS:
     QVERIFY(Child<QCheckBox>(sheet.get(), "searchSubdirsCheck")->isChecked());
     // The loaded name is the stored one: leaving the page keeps the script's output format.
     click(sheet.get(), "nextButton");
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<1>>"));
   }
 
   // A value the page refuses, loaded from a script, is caught when the page is left.
@@ -565,18 +565,18 @@ private Q_SLOTS:
     };
     setStartFields(sheet.get(), first);
     click(sheet.get(), "nextButton");
-    sheet->m_outputFormat = sheet->m_defaultOutputFormat = "<<1>>";
+    sheet->job().m_outputFormat = sheet->job().m_defaultOutputFormat = "<<1>>";
     click(sheet.get(), "backButton");
     pick = first;
     click(sheet.get(), "browseButton");
     QCOMPARE(openedIn, dataPath("in"));
     click(sheet.get(), "nextButton");
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<1>>"));
     click(sheet.get(), "backButton");
     pick = second;
     click(sheet.get(), "browseButton");
-    QCOMPARE(sheet->m_fileSpec, PathToCore(second));
-    QCOMPARE(sheet->m_outputFormat, std::string());
+    QCOMPARE(sheet->job().m_fileSpec, PathToCore(second));
+    QCOMPARE(sheet->job().m_outputFormat, std::string());
     QCOMPARE(comboItems(Child<CFileNameCombo>(sheet.get(), "fileNameCombo")), (QStringList{second, first}));
     QVERIFY(answerer.boxes.isEmpty());
   }
@@ -614,7 +614,7 @@ private Q_SLOTS:
              qPrintable(answerer.boxes[0].text));
     QCOMPARE(Child<CFileNameCombo>(sheet.get(), "fileNameCombo")->currentText(), QString("kept.txt"));
     QCOMPARE(Child<QLineEdit>(sheet.get(), "skipEdit")->text(), QString("7"));
-    QCOMPARE(sheet->m_lastScript, PathToCore(script));
+    QCOMPARE(sheet->job().m_lastScript, PathToCore(script));
   }
 
   // Save Script: filter, initial folder and name from the last script, the overwrite question, and
@@ -622,7 +622,7 @@ private Q_SLOTS:
   void saveScriptWritesTheJob() {
     QString input = WriteFile(dataPath("in/a.csv"), "x\n");
     auto sheet = openSheet();
-    sheet->m_lastScript = PathToCore(dataPath("jobs/last.tsc"));
+    sheet->job().m_lastScript = PathToCore(dataPath("jobs/last.tsc"));
     QDir().mkpath(dataPath("jobs"));
     ModalAnswerer answerer;
     QString target = dataPath("saved/job.tsc");
@@ -648,15 +648,15 @@ private Q_SLOTS:
     QCOMPARE(startFolder, dataPath("jobs"));
     QCOMPARE(startName, dataPath("jobs/last.tsc"));
     QCOMPARE(filters, (QStringList{"Script Files (*.tsc)", "All Files (*)"}));
-    QCOMPARE(sheet->m_outputPath, PathToCore(dataPath("elsewhere/")));
+    QCOMPARE(sheet->job().m_outputPath, PathToCore(dataPath("elsewhere/")));
     SortJob same;
-    static_cast<JobFields&>(same) = *sheet;
+    static_cast<JobFields&>(same) = sheet->job();
     QVERIFY(SaveScript(same, PathToCore(dataPath("core.tsc"))).ok());
     QCOMPARE(ReadFile(target), ReadFile(dataPath("core.tsc")));
     // The output folder is kept, so that a /C run writes where the wizard did.
     QVERIFY(ReadFile(target).find("\r\nOutput Path=" + PathToCore(dataPath("elsewhere/")) + "\r\n") !=
             std::string::npos);
-    QCOMPARE(sheet->m_lastScript, PathToCore(dataPath("jobs/last.tsc")));
+    QCOMPARE(sheet->job().m_lastScript, PathToCore(dataPath("jobs/last.tsc")));
     // Saving over the file asks first.
     click(sheet.get(), "saveScriptButton");
     QCOMPARE(answerer.boxes.size(), 1);
@@ -740,7 +740,7 @@ private Q_SLOTS:
     QCOMPARE(answerer.summaries[0].parent, sheet.get());
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->GetActiveIndex(), 1);
-    QCOMPARE(sheet->m_sortFormat, std::string("2AI;"));
+    QCOMPARE(sheet->job().m_sortFormat, std::string("2AI;"));
     QCOMPARE(sheet->exitStatus(), 1);
     Child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("out"));
     click(sheet.get(), "finishButton");
@@ -758,8 +758,8 @@ private Q_SLOTS:
     setStartFields(sheet.get(), input);
     click(sheet.get(), "nextButton");
     setColumns(sheet.get());
-    sheet->m_sortFormat.clear();
-    sheet->m_outputFormat = "<<1>>";
+    sheet->job().m_sortFormat.clear();
+    sheet->job().m_outputFormat = "<<1>>";
     answerer.answers << QMessageBox::No;
     click(sheet.get(), "finishButton");
     const QString question = "No sort column is given. Write the lines in their input order?";
@@ -785,7 +785,7 @@ private Q_SLOTS:
     setStartFields(sheet.get(), input, "32000");
     click(sheet.get(), "nextButton");
     setColumns(sheet.get());
-    sheet->m_outputFormat = "<<1>>";
+    sheet->job().m_outputFormat = "<<1>>";
     Child<QLineEdit>(sheet.get(), "outputPathEdit")->setText(dataPath("new/out"));
     click(sheet.get(), "finishButton");
     QVERIFY(cancelled);
@@ -807,7 +807,7 @@ private Q_SLOTS:
     setStartFields(sheet.get(), dataPath("in/*.csv"), "32000");
     click(sheet.get(), "nextButton");
     setColumns(sheet.get());
-    sheet->m_outputFormat = "<<1>>";
+    sheet->job().m_outputFormat = "<<1>>";
     click(sheet.get(), "finishButton");
     QVERIFY(cancelled);
     QVERIFY(sheet->isVisible());
@@ -836,11 +836,11 @@ private Q_SLOTS:
   void fileNameBytesSurviveTheRoundTrip() {
     std::string latin = folders->data.path().toStdString() + "/caf\xe9.txt";
     auto sheet = openSheet();
-    sheet->m_fileSpec = latin;
+    sheet->job().m_fileSpec = latin;
     sheet->SetActivePage(0);
     Child<QLineEdit>(sheet.get(), "bufferSizeEdit")->setText("32000");
     click(sheet.get(), "nextButton");
-    QCOMPARE(sheet->m_fileSpec, latin);
+    QCOMPARE(sheet->job().m_fileSpec, latin);
   }
 };
 

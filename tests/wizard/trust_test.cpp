@@ -115,8 +115,8 @@ private Q_SLOTS:
     QVERIFY(buttonsOff);
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->GetActiveIndex(), 1);
-    QCOMPARE(sheet->m_fileSet.fileCount(), 300);
-    QCOMPARE(sheet->m_delimiter, std::string(","));
+    QCOMPARE(sheet->job().m_fileSet.fileCount(), 300);
+    QCOMPARE(sheet->job().m_delimiter, std::string(","));
     QCOMPARE(Child<QLineEdit>(sheet.get(), "delimiterEdit")->text(), QString(","));
     QVERIFY(Child<QPushButton>(sheet.get(), "nextButton")->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
@@ -146,7 +146,7 @@ private Q_SLOTS:
     QVERIFY(clicked);
     QCOMPARE(shown, QString("Matching file names"));
     QCOMPARE(sheet->GetActiveIndex(), 0);
-    QCOMPARE(sheet->m_fileSet.fileCount(), 0);
+    QCOMPARE(sheet->job().m_fileSet.fileCount(), 0);
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(!sheet->m_host.progressWindow());
     QVERIFY(Child<QPushButton>(sheet.get(), "nextButton")->isEnabled());
@@ -155,18 +155,18 @@ private Q_SLOTS:
     answerer.onWindow = nullptr;
     click(sheet.get(), "nextButton");
     QCOMPARE(sheet->GetActiveIndex(), 1);
-    QCOMPARE(sheet->m_fileSet.fileCount(), 200);
+    QCOMPARE(sheet->job().m_fileSet.fileCount(), 200);
   }
 
   // A run whose listing is cancelled does not start: a cancelled run with no output.
   void aRunNeverStartsOnAHalfListedSet() {
     writeTree(200);
     auto sheet = openOnTree();
-    sheet->m_fileSpec = PathToCore(dataPath("in/*.csv"));
-    sheet->m_searchSubdirs = 1;
-    sheet->m_delimiterText = sheet->m_delimiter = ",";
-    sheet->m_outputFormat = "<<1>>";
-    sheet->m_outputPath = PathToCore(dataPath("out/"));
+    sheet->job().m_fileSpec = PathToCore(dataPath("in/*.csv"));
+    sheet->job().m_searchSubdirs = 1;
+    sheet->job().m_delimiterText = sheet->job().m_delimiter = ",";
+    sheet->job().m_outputFormat = "<<1>>";
+    sheet->job().m_outputPath = PathToCore(dataPath("out/"));
     sheet->m_host.setListingDelay(0);
     ModalAnswerer answerer;
     answerer.onWindow = [&](QWidget* window) {
@@ -181,7 +181,7 @@ private Q_SLOTS:
     QVERIFY(summary.cancelled);
     QCOMPARE(summary.written, 0);
     QCOMPARE(sheet->exitStatus(), 1);
-    QCOMPARE(sheet->m_fileSet.fileCount(), 0);
+    QCOMPARE(sheet->job().m_fileSet.fileCount(), 0);
     QVERIFY(!QFileInfo::exists(dataPath("out")));
     QVERIFY(!sheet->isRunning());
   }
@@ -195,12 +195,12 @@ private Q_SLOTS:
     QString script =
         WriteFile(dataPath("job.tsc"), "[Action]\r\nOutput format=<<2>>-<<1>>\r\nDelimiter=,\r\n");
     auto sheet = openSheet();
-    QVERIFY(sheet->LoadScript(PathToCore(script)).ok());
+    QVERIFY(sheet->job().LoadScript(PathToCore(script)).ok());
     typeFileName(sheet.get(), two);
     for (int i = 0; i < 3; ++i)
       next(sheet.get());
     QCOMPARE(sheet->GetActiveIndex(), 3);
-    QCOMPARE(sheet->m_outputFormat, std::string("<<2>>-<<1>>"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<2>>-<<1>>"));
     QCOMPARE(listItems(sheet->outPage()->itemList()), (QStringList{"Column 2(A)", "-", "Column 1(B)"}));
 
     // Back to the start with a default definition: a new input rebuilds it.
@@ -208,13 +208,13 @@ private Q_SLOTS:
     typeFileName(sheet.get(), two);
     for (int i = 0; i < 3; ++i)
       next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2>>"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<1>>,<<2>>"));
     for (int i = 0; i < 3; ++i)
       back(sheet.get());
     typeFileName(sheet.get(), three);
     for (int i = 0; i < 3; ++i)
       next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2>>,<<3>>"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<1>>,<<2>>,<<3>>"));
 
     // An edit on the output page stays through a change of input.
     Child<QRadioButton>(sheet->outPage(), "textRadio")->setChecked(true);
@@ -225,7 +225,7 @@ private Q_SLOTS:
     typeFileName(sheet.get(), two);
     for (int i = 0; i < 3; ++i)
       next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2>>,<<3>>!"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<1>>,<<2>>,<<3>>!"));
   }
 
   // The delimiter is guessed when there is none or the first input file changed; a delimiter the
@@ -242,14 +242,14 @@ private Q_SLOTS:
     next(sheet.get());
     back(sheet.get());
     QCOMPARE(edit->text(), QString(";"));
-    QCOMPARE(sheet->m_delimiter, std::string(";"));
-    QCOMPARE(sheet->m_columnCount, 2);
+    QCOMPARE(sheet->job().m_delimiter, std::string(";"));
+    QCOMPARE(sheet->job().m_columnCount, 2);
 
     // Another first input file: guessed again.
     back(sheet.get());
     typeFileName(sheet.get(), semis);
     next(sheet.get());
-    QCOMPARE(sheet->m_delimiter, std::string(";"));
+    QCOMPARE(sheet->job().m_delimiter, std::string(";"));
     back(sheet.get());
     typeFileName(sheet.get(), commas);
     next(sheet.get());
@@ -258,14 +258,14 @@ private Q_SLOTS:
     // A script's delimiter, the input chosen after loading it: kept.
     sheet = openSheet();
     QString script = WriteFile(dataPath("job.tsc"), "[Action]\r\nOutput format=<<1>>\r\nDelimiter=;\r\n");
-    QVERIFY(sheet->LoadScript(PathToCore(script)).ok());
+    QVERIFY(sheet->job().LoadScript(PathToCore(script)).ok());
     typeFileName(sheet.get(), commas);
     next(sheet.get());
     edit = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
     QCOMPARE(edit->text(), QString(";"));
     next(sheet.get());
     back(sheet.get());
-    QCOMPARE(sheet->m_delimiter, std::string(";"));
+    QCOMPARE(sheet->job().m_delimiter, std::string(";"));
   }
 
   // The run's Cancel: one closing message with the number of files written, the wizard enabled
@@ -341,13 +341,13 @@ private Q_SLOTS:
              QStringList{QString::fromUtf8("The column delimiter must be one byte (an ASCII "
                                            "character or an escape such as \\t): \xc3\xa9")});
     QCOMPARE(sheet->GetActiveIndex(), 1);
-    QCOMPARE(sheet->m_delimiter, std::string(","));
+    QCOMPARE(sheet->job().m_delimiter, std::string(","));
     click(sheet->delimPage(), "previewButton");
     QCOMPARE(answerer.boxes.size(), 2);
     edit->setText("\\t");
     next(sheet.get());
     QCOMPARE(sheet->GetActiveIndex(), 2);
-    QCOMPARE(sheet->m_delimiter, std::string("\t"));
+    QCOMPARE(sheet->job().m_delimiter, std::string("\t"));
   }
 
   // A search expression that does not compile is named on OK, and the dialog stays.
@@ -418,9 +418,9 @@ private Q_SLOTS:
     next(sheet.get());
     auto* delimiter = Child<QLineEdit>(sheet->delimPage(), "delimiterEdit");
     QCOMPARE(delimiter->text(), QString("\\32"));
-    QCOMPARE(sheet->m_delimiter, std::string(" "));
+    QCOMPARE(sheet->job().m_delimiter, std::string(" "));
     next(sheet.get());
-    QCOMPARE(sheet->m_delimiter, std::string(" ")); // read back
+    QCOMPARE(sheet->job().m_delimiter, std::string(" ")); // read back
     next(sheet.get());
     COutPage* out = sheet->outPage();
     Child<QRadioButton>(out, "textRadio")->setChecked(true);
@@ -429,9 +429,9 @@ private Q_SLOTS:
     int last = out->itemList()->count() - 1;
     QCOMPARE(out->itemList()->item(last)->text(), QString("\\t"));
     QCOMPARE(Child<QLineEdit>(out, "valueEdit")->text(), QString("\\t"));
-    QCOMPARE(sheet->m_workEngine.m_outputItems.back()->fillText, std::string("\t"));
+    QCOMPARE(sheet->job().items().back()->fillText, std::string("\t"));
     next(sheet.get());
-    QVERIFY(QString::fromStdString(sheet->m_outputFormat).endsWith(">>\t"));
+    QVERIFY(QString::fromStdString(sheet->job().m_outputFormat).endsWith(">>\t"));
   }
 
   // A binary first file: the message names it, and the grid shows nothing, not a column of row
@@ -446,7 +446,7 @@ private Q_SLOTS:
     QCOMPARE(sheet->delimPage()->grid()->GetColumnCount(), 0);
     // A good preview afterwards has its row numbers again.
     Child<QLineEdit>(sheet->delimPage(), "delimiterEdit")->setText(",");
-    sheet->m_previewText = "a,b\n";
+    sheet->job().m_previewText = "a,b\n";
     click(sheet->delimPage(), "previewButton");
     CGridCtrl* grid = sheet->delimPage()->grid();
     QCOMPARE(grid->GetColumnCount(), 3);
@@ -592,7 +592,7 @@ private Q_SLOTS:
     QTRY_VERIFY(out->previewText().find("XYpha") != std::string::npos);
     QCOMPARE(out->previewText(), std::string("1,XYpha\n2,\n"));
     next(sheet.get());
-    QCOMPARE(sheet->m_outputFormat, std::string("<<1>>,<<2\tal\tXY\tC>>"));
+    QCOMPARE(sheet->job().m_outputFormat, std::string("<<1>>,<<2\tal\tXY\tC>>"));
   }
 
   // One job, three ways: built in the wizard from a loaded script, run by /C, and by the options
@@ -603,11 +603,11 @@ private Q_SLOTS:
                                                     "Sort format=1AS;\r\nDelimiter=\\t\r\n");
     QString output = dataPath("output/data.tsv");
     auto sheet = openSheet();
-    QVERIFY(sheet->LoadScript(PathToCore(script)).ok());
+    QVERIFY(sheet->job().LoadScript(PathToCore(script)).ok());
     typeFileName(sheet.get(), input);
     for (int i = 0; i < 4; ++i)
       next(sheet.get());
-    QCOMPARE(sheet->m_delimiter, std::string("\t"));
+    QCOMPARE(sheet->job().m_delimiter, std::string("\t"));
     ModalAnswerer answerer;
     click(sheet.get(), "finishButton");
     QCOMPARE(sheet->exitStatus(), 0);
