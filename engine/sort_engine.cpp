@@ -50,8 +50,8 @@ private:
 } // namespace
 
 CSortEngine::CSortEngine(Host& host, const RunSettings& settings)
-    : m_keys(settings.keys), host_(host), settings_(settings), threads_(std::max(1u, settings.threads)) {
-  ParseOutputFormat(m_outputItems, settings_.outputFormat);
+    : host_(host), settings_(settings), threads_(std::max(1u, settings.threads)) {
+  ParseOutputFormat(outputItems_, settings_.outputFormat);
   encoding_ = ChoiceOf(settings_.encoding);
   if (encoding_ == EncodingChoice::CodePage)
     codePage_ = CodePage::Open(KnownEncodingName(settings_.encoding));
@@ -264,7 +264,7 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, Progre
 
 OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
   OutputSettings settings;
-  settings.items = &m_outputItems;
+  settings.items = &outputItems_;
   settings.quote = settings_.quote;
   settings.delimiter = settings_.delimiter;
   settings.lineEnd = lineEnd_;
@@ -283,16 +283,16 @@ void CSortEngine::writeHeader(OutputFile& out) {
   // Formatted like the records, but never sorted and never dropped as duplicates.
   LineRecord record;
   std::string text, converted;
-  const std::size_t columns = ColumnsNeeded(m_outputItems);
+  const std::size_t columns = ColumnsNeeded(outputItems_);
   for (const std::string& line : header_) {
     text.clear();
-    if (settings_.wholeLines && m_outputItems.empty()) {
+    if (settings_.wholeLines && outputItems_.empty()) {
       text.append(line);
       text.append(lineEnd_);
     } else {
       FormatInCodePage(codePage_.get(), line, text, [&](std::string_view utf8, std::string& formatted) {
         SplitColumns(utf8, settings_.quote, settings_.delimiter, record, columns);
-        FormatLine(formatted, m_outputItems, record, lineEnd_);
+        FormatLine(formatted, outputItems_, record, lineEnd_);
       });
     }
     WriteInForm(out, fileForm_, text, converted);
@@ -300,7 +300,7 @@ void CSortEngine::writeHeader(OutputFile& out) {
 }
 
 int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t length) {
-  SortedBuffer sorted(m_keys, settings_.delimiter, &host_, threads_);
+  SortedBuffer sorted(settings_.keys, settings_.delimiter, &host_, threads_);
   if (sorted.build(buffer, length) == SplitStatus::Binary) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return 0;
@@ -321,7 +321,7 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
     const bool wholeGroups = settings_.deleteDuplicateKeys;
     sorted.cutRanges(perRange, wholeGroups, [&](const SortedBuffer::Range& range) {
       writer.addSource([this, &sorted, range, wholeGroups](const OutputWriter::Emit& emit) {
-        KeyGroupFilter groups(m_keys, settings_.delimiter);
+        KeyGroupFilter groups(settings_.keys, settings_.delimiter);
         sorted.forEachIn(range, [&](std::string_view line) {
           if (!wholeGroups || groups.keep(line))
             emit(line);
@@ -329,7 +329,7 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
       });
     });
   } else {
-    KeyGroupFilter groups(m_keys, settings_.delimiter);
+    KeyGroupFilter groups(settings_.keys, settings_.delimiter);
     sorted.forEach([&](std::string_view line) {
       if (!settings_.deleteDuplicateKeys || groups.keep(line))
         writer.add(line);
@@ -343,7 +343,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, Pro
   std::vector<TempFile> runs; // before the writer: its thread ends before the files are removed
   std::uint64_t deferred = 0;
   {
-    SortedBuffer sorted(m_keys, settings_.delimiter, &host_, threads_);
+    SortedBuffer sorted(settings_.keys, settings_.delimiter, &host_, threads_);
     RunWriter runWriter(threads_);
     bool first = true;
     std::string_view chunk, lookahead;
@@ -423,25 +423,26 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, P
   // the last can take all that are left.
   std::uint64_t moved = 0;
   while (runs.size() > plan.fanIn) {
-    mergePass(runs, plan.group, plan.threads, m_keys, settings_.delimiter, host_, meter, moved);
+    mergePass(runs, plan.group, plan.threads, settings_.keys, settings_.delimiter, host_, meter, moved);
     moved += totalBytes;
   }
 
-  RecordOrder order(m_keys, &host_);
+  RecordOrder order(settings_.keys, &host_);
   OutputFile& out = sink.open();
   if (settings_.countLines)
     out.countInto(&writeTally_);
   writeHeader(out);
   OutputWriter writer(outputSettings(settings_.deleteDuplicates), out);
   std::vector<std::string> paths = pathsOf(runs);
-  KeyGroupFilter groups(m_keys, settings_.delimiter);
-  mergeFiles(paths, order, settings_.delimiter, m_keys, mergeBlock(paths.size()), [&](std::string_view line) {
-    if (!settings_.deleteDuplicateKeys || groups.keep(line))
-      writer.add(line);
-    moved += line.size() + 1;
-    if (meter.due(moved))
-      meter.report(moved);
-  });
+  KeyGroupFilter groups(settings_.keys, settings_.delimiter);
+  mergeFiles(paths, order, settings_.delimiter, settings_.keys, mergeBlock(paths.size()),
+             [&](std::string_view line) {
+               if (!settings_.deleteDuplicateKeys || groups.keep(line))
+                 writer.add(line);
+               moved += line.size() + 1;
+               if (meter.due(moved))
+                 meter.report(moved);
+             });
   writer.finish();
   // Removing a large file takes a while (its cached pages are freed): the runs go on a second
   // thread while the output is made durable. Each TempFile forgets its name as it is removed.

@@ -80,9 +80,6 @@ public:
   int SortBuffer(OutputSink& sink, const char* buffer, std::size_t length);
 
   int m_progressClosed = 1;
-  // The keys and output items, for a caller that edits them (the wizard's pages).
-  std::vector<SortKey> m_keys;
-  OutputItems m_outputItems;
 
 private:
   FileResult processStream(InputFile& input, OutputSink& sink, Progress* progress);
@@ -106,6 +103,7 @@ private:
   Host& host_;
   const RunSettings settings_;
   unsigned threads_;                    // the settings' threads, or 1 for a file tried again on one
+  OutputItems outputItems_;             // compiled once; a search keeps scratch state
   std::string lineEnd_ = "\n";          // the line end of the current output
   std::vector<std::string> header_;     // the header lines of the current file, without line ends
   std::string fileLineEnd_;             // the first line end of the file's leading lines; empty: none

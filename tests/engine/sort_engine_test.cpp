@@ -73,7 +73,7 @@ Outcome process(const JobFields& j, const std::string& input, std::uint32_t buff
 // Sorts the lines of bytes[0..length) with the engine's keys into a run file at `path`.
 void sortIntoRun(const CSortEngine& engine, Host& host, const char* bytes, std::size_t length,
                  const std::string& path) {
-  SortedBuffer sorted(engine.m_keys, engine.settings().delimiter, &host);
+  SortedBuffer sorted(engine.settings().keys, engine.settings().delimiter, &host);
   ASSERT_NE(sorted.build(bytes, length), SplitStatus::Binary);
   RunSink out(path);
   writeRun(out.open(), sorted);
@@ -85,10 +85,10 @@ void sortIntoRun(const CSortEngine& engine, Host& host, const char* bytes, std::
 void mergeRuns(const CSortEngine& engine, Host& host, const std::string& a, const std::string& b) {
   const std::string merged = a + ".tmp";
   {
-    RecordOrder order(engine.m_keys, &host);
+    RecordOrder order(engine.settings().keys, &host);
     RunSink out(merged);
     OutputFile& file = out.open();
-    mergeFiles({a, b}, order, engine.settings().delimiter, engine.m_keys, kRunBlock,
+    mergeFiles({a, b}, order, engine.settings().delimiter, engine.settings().keys, kRunBlock,
                [&](std::string_view line) {
                  file.write(line);
                  file.write("\n");
