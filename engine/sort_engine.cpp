@@ -308,14 +308,20 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
     host_.message(LoadString(IDS_BINARY_FILE));
     return 0;
   }
+  m_lineEnd = fileLineEnd_.empty() ? DetectLineEnd(buffer, length) : fileLineEnd_;
+  writeSorted(sink, sorted, length, deleteDuplicates != 0, format, true);
+  return 1;
+}
+
+void CSortEngine::writeSorted(OutputSink& sink, const SortedBuffer& sorted, std::size_t length,
+                              bool deleteDuplicates, const std::string& format, bool shareRanges) {
   OutputFile& out = sink.open();
   if (countLines_)
     out.countInto(&writeTally_);
-  m_lineEnd = fileLineEnd_.empty() ? sorted.lineEnd() : fileLineEnd_;
   ParseOutputFormat(m_outputItems, format);
   writeHeader(out);
-  OutputWriter writer(outputSettings(deleteDuplicates != 0), out);
-  if (writer.sharesSources() && sorted.rangesUsable()) {
+  OutputWriter writer(outputSettings(deleteDuplicates), out);
+  if (shareRanges && writer.sharesSources() && sorted.rangesUsable()) {
     // The merge is cut into ranges of about a batch each, merged and formatted side by side and
     // written in order. A group of equal keys stays in one range, so that each range can keep the
     // first line of its groups by itself.
@@ -341,7 +347,6 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
   }
   writer.finish();
   sink.commit();
-  return 1;
 }
 
 FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, const std::string& format,
@@ -374,6 +379,23 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
       const std::uint64_t kept = progress ? reader.fileBytes(chunk) : 0;
       if (progress)
         progress->step(first ? kept / 2 : kept / 3);
+      if (first && lookahead.empty() && status == SplitStatus::Lines) {
+        // The first chunk is the file's rest (a line longer than the buffer took it to the end):
+        // it goes straight to the output, with no run file to write and read back. Its lines are
+        // written in order, so that a long one is written from the buffer without a copy.
+        ThrowIfCancelled(host_);
+        host_.setBusy(true);
+        try {
+          writeSorted(sink, sorted, chunk.size(), m_deleteDuplicates != 0, format, false);
+        } catch (...) {
+          host_.setBusy(false);
+          throw;
+        }
+        host_.setBusy(false);
+        if (progress)
+          progress->step(kept - kept / 2);
+        return FileResult::Written;
+      }
       if (status == SplitStatus::Lines) {
         runs.emplace_back();
         runWriter.begin(runs.back().path());

@@ -42,6 +42,7 @@ class InputFile;
 struct FileError;
 class OutputFile;
 class Progress;
+class SortedBuffer;
 class TempFile;
 
 // The result of processing one file. Cancelled: the user asked to stop the run; the file was
@@ -103,6 +104,11 @@ private:
                            const std::string& format, Progress* progress);
   FileResult sortLargeFile(OutputSink& sink, ChunkReader& reader, const std::string& format,
                            Progress* progress);
+  // Writes the lines of `sorted` (made of `length` bytes) into the sink, formatted with `format`
+  // after the header lines. `shareRanges`: ranges of the merge may be formatted side by side (each
+  // line is then copied into a batch, so not for a buffer that holds a line longer than a batch).
+  void writeSorted(OutputSink& sink, const SortedBuffer& sorted, std::size_t length, bool deleteDuplicates,
+                   const std::string& format, bool shareRanges);
   // Writes the file's byte-order mark and the kept header lines, formatted with the current items
   // and line end.
   void writeHeader(OutputFile& out);
