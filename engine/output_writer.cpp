@@ -231,17 +231,13 @@ static bool copiesOnly(const OutputItems& items) {
 
 void OutputWriter::addLong(std::string_view line) {
   finish(); // the lines before it are written first
-  if (!settings_.deleteDuplicates && !settings_.codePage) {
+  const bool wholeLine = settings_.wholeLines && settings_.items->empty();
+  if (!settings_.deleteDuplicates && !settings_.codePage && (wholeLine || copiesOnly(*settings_.items))) {
     // Written in pieces straight from the line: the pieces of the formatted line, in order.
     auto put = [this](std::string_view piece) { WriteInForm(out_, settings_.form, piece, converted_); };
-    if (settings_.wholeLines && settings_.items->empty()) {
+    if (wholeLine) {
       put(line);
-      put(settings_.lineEnd);
-      anyWritten_ = true;
-      releaseLongLine(converted_, settings_.batchBytes);
-      return;
-    }
-    if (copiesOnly(*settings_.items)) {
+    } else {
       SplitColumns(line, settings_.quote, settings_.delimiter, record_, columnsNeeded_);
       for (const auto& item : *settings_.items) {
         if (item->isLiteral())
@@ -249,11 +245,11 @@ void OutputWriter::addLong(std::string_view line) {
         else if (record_.hasColumn(static_cast<std::size_t>(item->column)))
           put(record_.column(static_cast<std::size_t>(item->column)));
       }
-      put(settings_.lineEnd);
-      anyWritten_ = true;
-      releaseLongLine(converted_, settings_.batchBytes);
-      return;
     }
+    put(settings_.lineEnd);
+    anyWritten_ = true;
+    releaseLongLine(converted_, settings_.batchBytes);
+    return;
   }
   // Formatted once, on this thread (no helper formats meanwhile), then compared and written.
   scratch_.clear();

@@ -351,6 +351,17 @@ void CSortEngine::writeSorted(OutputSink& sink, const SortedBuffer& sorted, std:
 
 FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, const std::string& format,
                                       Progress* progress) {
+  // The output is written with the busy cursor shown, however writing ends.
+  auto whileBusy = [this](auto&& write) {
+    host_.setBusy(true);
+    try {
+      write();
+    } catch (...) {
+      host_.setBusy(false);
+      throw;
+    }
+    host_.setBusy(false);
+  };
   std::vector<TempFile> runs; // before the writer: its thread ends before the files are removed
   std::uint64_t deferred = 0;
   {
@@ -384,14 +395,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
         // it goes straight to the output, with no run file to write and read back. Its lines are
         // written in order, so that a long one is written from the buffer without a copy.
         ThrowIfCancelled(host_);
-        host_.setBusy(true);
-        try {
-          writeSorted(sink, sorted, chunk.size(), m_deleteDuplicates != 0, format, false);
-        } catch (...) {
-          host_.setBusy(false);
-          throw;
-        }
-        host_.setBusy(false);
+        whileBusy([&] { writeSorted(sink, sorted, chunk.size(), m_deleteDuplicates != 0, format, false); });
         if (progress)
           progress->step(kept - kept / 2);
         return FileResult::Written;
@@ -413,14 +417,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
   }
   reader.release();
   // Without any line (only blank lines) the output is empty, or holds the header alone.
-  host_.setBusy(true);
-  try {
-    mergeToOutput(runs, sink, format, progress, deferred);
-  } catch (...) {
-    host_.setBusy(false);
-    throw;
-  }
-  host_.setBusy(false);
+  whileBusy([&] { mergeToOutput(runs, sink, format, progress, deferred); });
   return FileResult::Written;
 }
 
