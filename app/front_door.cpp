@@ -38,7 +38,7 @@ static int runMode(int argc, char** argv, const FrontDoor& door) {
   case CommandLineMode::Wizard:
     return RunWizard();
   case CommandLineMode::Switches:
-    return RunSwitches(args);
+    return RunSwitches(args, door.threads);
   case CommandLineMode::Options:
     break;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "engine/parallel.h"
 
 #include <functional>
 
@@ -13,6 +14,9 @@ struct FrontDoor {
   // only when a display is available. Empty for a program that shows none: both modes then run on
   // the console.
   std::function<int(CommandLineMode mode)> withWindows;
+  // The threads a run of the /C /F switches is asked to use (the desktop program's
+  // TRELLION_PARALLEL); the options' runs take --parallel.
+  RunThreads threads;
 };
 
 // Loads the translations, picks the mode of `argv` (argc entries, the program's name first) and runs it.

@@ -33,9 +33,11 @@ static int runDesktop(int argc, char** argv, trellion::StartRequest request) {
 }
 
 // The /C /F switches with a display: the job runs with the progress window and message boxes.
-static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::string>& args) {
+static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::string>& args,
+                                  trellion::RunThreads threads) {
   trellion::StartRequest request;
   request.commandLine = true;
+  request.threads = threads;
   trellion::JoinedCommandLine joined = trellion::JoinCommandLine(args);
   if (joined.ok()) {
     trellion::CommandLineArgs parsed(joined.text);
@@ -47,25 +49,27 @@ static int runSwitchesWithDisplay(int argc, char** argv, const std::vector<std::
   return runDesktop(argc, argv, request);
 }
 
-// The number of threads a run may use, from TRELLION_PARALLEL when it holds one.
-static void takeParallelFromEnvironment() {
+// The number of threads the runs are asked to use, from TRELLION_PARALLEL when it holds one.
+static trellion::RunThreads parallelFromEnvironment() {
   std::string warning;
-  if (std::optional<unsigned> threads =
-          trellion::ParallelFromEnvironment(std::getenv("TRELLION_PARALLEL"), warning))
-    trellion::SetParallel(*threads);
+  std::optional<unsigned> threads =
+      trellion::ParallelFromEnvironment(std::getenv("TRELLION_PARALLEL"), warning);
   if (!warning.empty())
     std::cerr << "trellion: " << warning << '\n';
+  return trellion::RunThreads{threads.value_or(0)};
 }
 
 int main(int argc, char** argv) {
   trellion::LoadTranslations();
-  takeParallelFromEnvironment();
   trellion::FrontDoor door;
-  door.withWindows = [argc, argv](trellion::CommandLineMode mode) {
+  door.threads = parallelFromEnvironment();
+  door.withWindows = [argc, argv, threads = door.threads](trellion::CommandLineMode mode) {
     trellion::InstallInterruptCleanup();
     if (mode == trellion::CommandLineMode::Switches)
-      return runSwitchesWithDisplay(argc, argv, std::vector<std::string>(argv + 1, argv + argc));
-    return runDesktop(argc, argv, {});
+      return runSwitchesWithDisplay(argc, argv, std::vector<std::string>(argv + 1, argv + argc), threads);
+    trellion::StartRequest request;
+    request.threads = threads;
+    return runDesktop(argc, argv, request);
   };
   return trellion::RunProgram(argc, argv, door);
 }

@@ -8,7 +8,6 @@
 #include "cli/console_host.h"
 #include "cli/run_report.h"
 #include "engine/fileio.h"
-#include "engine/output_dirs.h"
 #include "engine/parallel.h"
 #include "engine/quiet_thread.h"
 #include "engine/run_status.h"
@@ -214,7 +213,7 @@ static std::optional<std::string> folderBelow(const std::string& directory, cons
 // writes below the output directory at its own place below the base, so that any split of the
 // inputs into runs writes the same tree.
 static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGroups, ConsoleHost& host,
-                    const std::optional<std::string>& baseDir, RunReport* report) {
+                    const std::optional<std::string>& baseDir, RunThreads threads, RunReport* report) {
   const bool outputGiven = !job.m_outputPath.empty();
   std::vector<std::unique_ptr<Group>> groups;
   std::map<Place, std::pair<std::string, std::string>> outputs; // where an output lands -> input, output
@@ -288,7 +287,7 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
     host.expectLate(std::move(group->late));
     RunSummary summary;
     if (group->job.m_fileSet.fileCount() > 0)
-      summary = group->job.Run(host, group->job.m_skipLines);
+      summary = group->job.Run(host, threads);
     if (!summary.cancelled)
       host.sayLate();
     total.written += summary.written;
@@ -300,17 +299,16 @@ static int runFiles(const SortJob& job, const std::vector<InputGroup>& inputGrou
       break;
     }
   }
-  RemoveEmptyOutputDirectories();
   return withReportClosed(host, report, withOutputChecked(host, ExitStatusOf(total, host.errorsReported())));
 }
 
-static int runFilter(SortJob& job, ConsoleHost& host, RunReport* report) {
+static int runFilter(SortJob& job, ConsoleHost& host, RunThreads threads, RunReport* report) {
   FileCounts counts;
   bool written = false;
   try {
     InputFile in(STDIN_FILENO, "standard input", false);
     OutputFile out(STDOUT_FILENO, "standard output", false);
-    written = job.RunFilter(host, in, out, &counts);
+    written = job.RunFilter(host, in, out, threads, &counts);
     out.close();
   } catch (const FileError& error) {
     host.fileError(error);
@@ -398,8 +396,7 @@ int RunHeadless(const RunnerOptions& options) {
     host.error(warning);
   if (!build.ok())
     return usageError(host, build.error);
-  if (options.parallel)
-    SetParallel(*options.parallel);
+  const RunThreads threads{options.parallel.value_or(0)};
   // Without a format, records are written as they were read.
   job.m_wholeLines = job.m_outputFormat.empty();
   if (options.saveScript)
@@ -427,8 +424,8 @@ int RunHeadless(const RunnerOptions& options) {
     job.m_countLines = 1;
   }
   if (build.filter)
-    return runFilter(job, host, report.get());
-  return runFiles(job, build.groups, host, options.baseDir, report.get());
+    return runFilter(job, host, threads, report.get());
+  return runFiles(job, build.groups, host, options.baseDir, threads, report.get());
 }
 
 int RunOptions(const std::vector<std::string>& args) {
@@ -440,7 +437,7 @@ int RunOptions(const std::vector<std::string>& args) {
   return RunHeadless(parsed.options);
 }
 
-int RunCommandLine(std::string_view commandLine) {
+int RunCommandLine(std::string_view commandLine, RunThreads threads) {
   ConsoleOptions console;
   console.suggestOverwrite = false;
   ConsoleHost host = makeHost(console);
@@ -466,18 +463,17 @@ int RunCommandLine(std::string_view commandLine) {
   std::string base;
   if (job.PrepareFileSet(base, &host) == 0)
     return commandLineError(host, FormatString(IDS_NO_FILES_MATCH, inQuotes(job.m_fileSpec)));
-  RunSummary summary = job.Run(host, job.m_skipLines);
-  RemoveEmptyOutputDirectories();
+  RunSummary summary = job.Run(host, threads);
   return withOutputChecked(host, ExitStatusOf(summary, host.errorsReported()));
 }
 
-int RunSwitches(const std::vector<std::string>& args) {
+int RunSwitches(const std::vector<std::string>& args, RunThreads threads) {
   JoinedCommandLine joined = JoinCommandLine(args);
   if (!joined.ok()) {
     std::cerr << "trellion: " << FormatString(IDS_UNREPRESENTABLE, inQuotes(joined.unrepresentable)) << '\n';
     return kExitUsage;
   }
-  return RunCommandLine(joined.text);
+  return RunCommandLine(joined.text, threads);
 }
 
 } // namespace trellion

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "engine/parallel.h"
 
 #include <string>
 #include <string_view>
@@ -18,10 +19,10 @@ int RunWizard();
 
 // The /C<script> /F<spec> form: joins the arguments into one command-line text, loads the script
 // and runs its job with the console host.
-int RunSwitches(const std::vector<std::string>& args);
+int RunSwitches(const std::vector<std::string>& args, RunThreads threads = {});
 
 // Runs one /C /F command-line text (what RunSwitches does after joining).
-int RunCommandLine(std::string_view commandLine);
+int RunCommandLine(std::string_view commandLine, RunThreads threads = {});
 
 // The GNU-style form: parses the options and runs, saves or filters the job they describe.
 int RunOptions(const std::vector<std::string>& args);

@@ -104,9 +104,9 @@ std::size_t FilesInFlight::CapacityFor(unsigned threads) {
   return std::clamp<std::size_t>(4 * static_cast<std::size_t>(threads), 8, 64);
 }
 
-FilesInFlight::FilesInFlight(Host& host, const JobFields& job, int skipLines, Progress& progress,
-                             RunSummary& summary, RunAlone runAlone)
-    : host_(host), job_(job), skipLines_(skipLines), progress_(progress), summary_(summary),
+FilesInFlight::FilesInFlight(Host& host, const RunSettings& settings, Progress& progress, RunSummary& summary,
+                             std::vector<std::string>& madeDirs, RunAlone runAlone)
+    : host_(host), settings_(settings), progress_(progress), summary_(summary), madeDirs_(madeDirs),
       runAlone_(std::move(runAlone)), hostPumps_(host.pumpsEvents()) {}
 
 FilesInFlight::~FilesInFlight() {
@@ -122,10 +122,10 @@ FilesInFlight::~FilesInFlight() {
     t.join();
 }
 
-bool FilesInFlight::start(unsigned threads) {
-  threads_ = threads;
-  capacity_ = CapacityFor(threads);
-  share_ = job_.m_bufferSize / capacity_;
+bool FilesInFlight::start() {
+  threads_ = settings_.threads;
+  capacity_ = CapacityFor(threads_);
+  share_ = settings_.bufferSize / capacity_;
   startWorkers();
   return !workers_.empty();
 }
@@ -325,6 +325,9 @@ bool FilesInFlight::commitFront() {
   }
   std::unique_ptr<Slot> slot = std::move(window_.front());
   window_.pop_front();
+  // Its directories are the run's now: those left empty go at the run's end.
+  madeDirs_.insert(madeDirs_.end(), slot->madeDirs.begin(), slot->madeDirs.end());
+  slot->madeDirs.clear();
   // A file that grew past the buffer, or whose output appeared since it was taken: it goes the way
   // of a run of one file at a time, question included.
   struct stat st {};
@@ -446,10 +449,11 @@ void FilesInFlight::sortFile(Slot& slot) {
   DeferredHost deferred(abandon_, hostPumps_);
   Progress steps([&deferred](std::uint64_t bytes) { deferred.step(bytes); });
   try {
-    CSortEngine engine(deferred, job_, skipLines_);
-    engine.m_threads = 1;
-    slot.fits = engine.ProcessInMemory(slot.input, slot.bytes, share_, job_.m_bufferSize, job_.m_outputFormat,
-                                       &steps, slot.result);
+    // Each worker sorts its file on its own thread.
+    RunSettings alone = settings_;
+    alone.threads = 1;
+    CSortEngine engine(deferred, alone);
+    slot.fits = engine.ProcessInMemory(slot.input, slot.bytes, share_, &steps, slot.result);
     slot.counts = engine.counts();
   } catch (...) {
     slot.failure = std::current_exception();

@@ -19,7 +19,7 @@
 // with its temporary output and the directories made for it alone.
 #pragma once
 
-#include "engine/job.h"
+#include "engine/run_settings.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -50,18 +50,18 @@ public:
   // Files at most in flight for `threads` workers.
   static std::size_t CapacityFor(unsigned threads);
 
-  // For the run of `job` with `skipLines` lines skipped per file, reporting to `host` and
-  // `progress` and counting in `summary`; all of them outlive this object.
-  FilesInFlight(Host& host, const JobFields& job, int skipLines, Progress& progress, RunSummary& summary,
-                RunAlone runAlone);
+  // For the run with `settings`, reporting to `host` and `progress`, counting in `summary` and
+  // noting the directories made for outputs in `madeDirs`; all of them outlive this object.
+  FilesInFlight(Host& host, const RunSettings& settings, Progress& progress, RunSummary& summary,
+                std::vector<std::string>& madeDirs, RunAlone runAlone);
   // Drops the files not committed (their temporary outputs and directories) and ends the workers.
   ~FilesInFlight();
   FilesInFlight(const FilesInFlight&) = delete;
   FilesInFlight& operator=(const FilesInFlight&) = delete;
 
-  // Starts up to `threads` workers; the calling thread only hands out the files and commits them.
-  // False when none could be started: the run then goes one file at a time.
-  bool start(unsigned threads);
+  // Starts up to the run's threads as workers; the calling thread only hands out the files and
+  // commits them. False when none could be started: the run then goes one file at a time.
+  bool start();
   // True when `input` may go ahead of the files before it: nothing is at `output`. (One that is
   // larger than its share of the buffer, or not a regular file, goes alone when its turn comes.)
   bool accepts(const std::string& input, const std::string& output) const;
@@ -105,10 +105,10 @@ private:
   void syncFolders(bool report);
 
   Host& host_;
-  const JobFields& job_;
-  const int skipLines_;
+  const RunSettings& settings_;
   Progress& progress_;
   RunSummary& summary_;
+  std::vector<std::string>& madeDirs_;
   RunAlone runAlone_;
   const bool hostPumps_; // whether engines give the host turns (the pumps are passed on)
   std::size_t capacity_ = 1;

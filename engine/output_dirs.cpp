@@ -1,18 +1,11 @@
 #include "engine/output_dirs.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace trellion {
-
-namespace {
-std::mutex createdLock;
-std::vector<std::string> created; // directories made for outputs, in the order made
-} // namespace
 
 static bool exists(const std::string& path) {
   struct stat st {};
@@ -51,8 +44,6 @@ std::optional<FileError> CreateOutputDirectories(const std::string& path, std::v
       return FileError(built, ENOTDIR, "mkdir");
     if (!built.empty() && built.back() != '/' && !exists(built)) {
       if (::mkdir(built.c_str(), 0777) == 0) {
-        std::lock_guard<std::mutex> lock(createdLock);
-        created.push_back(built);
         if (made)
           made->push_back(built);
       } else if (errno != EEXIST) {
@@ -67,23 +58,10 @@ std::optional<FileError> CreateOutputDirectories(const std::string& path, std::v
 }
 
 void RemoveMadeDirectories(const std::vector<std::string>& made) {
-  std::lock_guard<std::mutex> lock(createdLock);
-  for (auto dir = made.rbegin(); dir != made.rend(); ++dir) {
-    if (::rmdir(dir->c_str()) != 0)
-      continue;
-    auto at = std::find(created.begin(), created.end(), *dir);
-    if (at != created.end())
-      created.erase(at);
-  }
-}
-
-void RemoveEmptyOutputDirectories() {
-  std::lock_guard<std::mutex> lock(createdLock);
-  // Deepest first; rmdir() leaves any directory that holds something (an output, or a file put
-  // there meanwhile) as it is.
-  for (auto dir = created.rbegin(); dir != created.rend(); ++dir)
+  // rmdir() leaves any directory that holds something (an output, or a file put there meanwhile)
+  // as it is.
+  for (auto dir = made.rbegin(); dir != made.rend(); ++dir)
     ::rmdir(dir->c_str());
-  created.clear();
 }
 
 } // namespace trellion

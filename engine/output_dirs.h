@@ -15,12 +15,9 @@ namespace trellion {
 std::optional<FileError> CreateOutputDirectories(const std::string& path,
                                                  std::vector<std::string>* made = nullptr);
 
-// Takes back directories that `made` lists (a file that was never written after all): removes
-// those still empty, innermost first, and forgets them.
+// Takes back directories that `made` lists, in the order CreateOutputDirectories made them (files
+// that were never written after all): removes those still empty, latest first, so that a folder
+// emptied by removing the ones below it goes too. One that holds anything stays.
 void RemoveMadeDirectories(const std::vector<std::string>& made);
-
-// Removes the directories that CreateOutputDirectories made and that are still empty, deepest
-// first (a file that failed leaves no empty output folder), and forgets all it made.
-void RemoveEmptyOutputDirectories();
 
 } // namespace trellion

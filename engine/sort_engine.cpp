@@ -49,25 +49,19 @@ private:
 };
 } // namespace
 
-CSortEngine::CSortEngine(Host& host, const JobFields& job, int skipLines) : host_(host) {
-  m_deleteDuplicates = job.m_deleteDuplicates;
-  m_deleteDuplicateKeys = job.m_deleteDuplicateKeys;
-  m_skipLines = skipLines;
-  m_headerLines = job.m_headerLines;
-  m_delimiter = job.m_delimiter.empty() ? '\0' : job.m_delimiter[0];
-  m_wholeLines = job.m_wholeLines;
-  countLines_ = job.m_countLines != 0;
-  ParseSortFormat(m_keys, job.m_sortFormat);
-  encoding_ = ChoiceOf(job.m_encoding);
+CSortEngine::CSortEngine(Host& host, const RunSettings& settings)
+    : m_keys(settings.keys), host_(host), settings_(settings), threads_(std::max(1u, settings.threads)) {
+  ParseOutputFormat(m_outputItems, settings_.outputFormat);
+  encoding_ = ChoiceOf(settings_.encoding);
   if (encoding_ == EncodingChoice::CodePage)
-    codePage_ = CodePage::Open(KnownEncodingName(job.m_encoding));
+    codePage_ = CodePage::Open(KnownEncodingName(settings_.encoding));
 }
 
 CSortEngine::~CSortEngine() = default;
 
-FileResult CSortEngine::Process(const std::string& input, const std::string& output, std::uint32_t bufferSize,
-                                const std::string& format, Progress* progress) {
-  if (std::optional<FileError> failed = CreateOutputDirectories(output)) {
+FileResult CSortEngine::Process(const std::string& input, const std::string& output, Progress* progress,
+                                std::vector<std::string>* madeDirs) {
+  if (std::optional<FileError> failed = CreateOutputDirectories(output, madeDirs)) {
     // Said of the directory: the output file's own error would only be "No such file or directory".
     host_.fileError(*failed);
     return FileResult::Failed;
@@ -82,7 +76,7 @@ FileResult CSortEngine::Process(const std::string& input, const std::string& out
     try {
       InputFile in(input);
       ReplacingSink sink(output, existed ? std::function<bool()>() : mayReplace);
-      FileResult result = ProcessStream(in, sink, bufferSize, format, progress);
+      FileResult result = ProcessStream(in, sink, progress);
       // The output replaced its target; a directory that would not sync is said of the directory.
       if (result == FileResult::Written && sink.folderSyncError() != 0)
         host_.fileError(FileError(sink.directory(), sink.folderSyncError(), "fsync"));
@@ -105,16 +99,15 @@ FileResult CSortEngine::Process(const std::string& input, const std::string& out
   // Every thread takes memory of its own (its stack, its allocator's arena): a file that finds too
   // little beside them is sorted again on this thread alone, so that whether it can be sorted does
   // not depend on the thread count. The bytes are the same either way.
-  const unsigned threads = m_threads;
-  deferNoMemory_ = threads > 1;
+  deferNoMemory_ = threads_ > 1;
   noMemoryDeferred_ = false;
   FileResult result = attempt();
   if (noMemoryDeferred_) {
     deferNoMemory_ = false;
     noMemoryDeferred_ = false;
-    m_threads = 1;
+    threads_ = 1;
     result = attempt();
-    m_threads = threads;
+    threads_ = std::max(1u, settings_.threads);
   }
   deferNoMemory_ = false;
   return result;
@@ -133,8 +126,7 @@ struct LargerThanBuffer {};
 } // namespace
 
 bool CSortEngine::ProcessInMemory(const std::string& input, std::string& bytes, std::uint64_t largest,
-                                  std::uint32_t bufferSize, const std::string& format, Progress* progress,
-                                  FileResult& result) {
+                                  Progress* progress, FileResult& result) {
   inMemoryOnly_ = true;
   longestLine_ = {};
   try {
@@ -153,7 +145,7 @@ bool CSortEngine::ProcessInMemory(const std::string& input, std::string& bytes, 
     // Its output waits in memory for its turn: no more of it than its share of the buffer, so
     // that the files in flight together stay within the buffer whatever the format makes of them.
     MemorySink sink(bytes, input, largest);
-    result = ProcessStream(in, sink, bufferSize, format, progress);
+    result = ProcessStream(in, sink, progress);
   } catch (const FileError& e) {
     host_.fileError(e);
     result = FileResult::Failed;
@@ -176,8 +168,7 @@ bool CSortEngine::ProcessInMemory(const std::string& input, std::string& bytes, 
   return true;
 }
 
-FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
-                                      const std::string& format, Progress* progress) {
+FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, Progress* progress) {
   header_.clear();
   fileLineEnd_.clear();
   fileForm_ = TextForm::Bytes;
@@ -188,7 +179,7 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
   const auto start = std::chrono::steady_clock::now();
   // What was read and written so far, whatever way the file ends.
   auto counted = [&](FileResult result) {
-    if (countLines_) {
+    if (settings_.countLines) {
       counts_.linesRead = readTally_.lines();
       counts_.linesWritten = writeTally_.lines();
       counts_.bytesIn = input.bytesRead();
@@ -201,7 +192,7 @@ FileResult CSortEngine::ProcessStream(InputFile& input, OutputSink& sink, std::u
   // Whatever fails ends this file only: buffers, run files and the unfinished output are released
   // on the way out, and the run goes on with the next file.
   try {
-    return counted(processStream(input, sink, bufferSize, format, progress));
+    return counted(processStream(input, sink, progress));
   } catch (const FileError& e) {
     host_.fileError(aboutThisInput(e, input.path()));
   } catch (const std::bad_alloc&) {
@@ -234,13 +225,11 @@ void CSortEngine::reportNoMemory() {
     host_.message(LoadString(IDS_NO_MEMORY));
 }
 
-FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
-                                      const std::string& format, Progress* progress) {
-  m_memoryBudget = bufferSize;
-  ChunkReader reader(input, bufferSize, &longestLine_, encoding_);
-  if (countLines_)
+FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, Progress* progress) {
+  ChunkReader reader(input, settings_.bufferSize, &longestLine_, encoding_);
+  if (settings_.countLines)
     reader.countLinesInto(&readTally_);
-  if (!reader.passLeadingLines(m_skipLines, m_headerLines, header_)) {
+  if (!reader.passLeadingLines(settings_.skipLines, settings_.headerLines, header_)) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return FileResult::Failed;
   }
@@ -254,29 +243,28 @@ FileResult CSortEngine::processStream(InputFile& input, OutputSink& sink, std::u
   if (!fits) {
     if (progress)
       progress->step(reader.passed());
-    return sortLargeFile(sink, reader, format, progress);
+    return sortLargeFile(sink, reader, progress);
   }
   const std::string_view rest = reader.held();
   if (progress)
     progress->step(reader.fileBytes(rest) / 2);
   ThrowIfCancelled(host_);
-  return SortBuffer(sink, rest.data(), rest.size(), m_deleteDuplicates, format) ? FileResult::Written
-                                                                                : FileResult::Failed;
+  return SortBuffer(sink, rest.data(), rest.size()) ? FileResult::Written : FileResult::Failed;
 }
 
 OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
   OutputSettings settings;
   settings.items = &m_outputItems;
-  settings.quote = m_quote;
-  settings.delimiter = m_delimiter;
-  settings.lineEnd = m_lineEnd;
-  settings.wholeLines = m_wholeLines != 0;
+  settings.quote = settings_.quote;
+  settings.delimiter = settings_.delimiter;
+  settings.lineEnd = lineEnd_;
+  settings.wholeLines = settings_.wholeLines;
   settings.deleteDuplicates = deleteDuplicates;
-  settings.threads = m_threads;
+  settings.threads = threads_;
   settings.form = fileForm_;
   settings.codePage = codePage_.get();
   // Batches in proportion to the buffer, so that a small buffer keeps the whole run small.
-  settings.batchBytes = OutputBatchBytes(m_memoryBudget, m_threads);
+  settings.batchBytes = OutputBatchBytes(settings_.bufferSize, threads_);
   return settings;
 }
 
@@ -288,50 +276,48 @@ void CSortEngine::writeHeader(OutputFile& out) {
   const std::size_t columns = ColumnsNeeded(m_outputItems);
   for (const std::string& line : header_) {
     text.clear();
-    if (m_wholeLines && m_outputItems.empty()) {
+    if (settings_.wholeLines && m_outputItems.empty()) {
       text.append(line);
-      text.append(m_lineEnd);
+      text.append(lineEnd_);
     } else {
       FormatInCodePage(codePage_.get(), line, text, [&](std::string_view utf8, std::string& formatted) {
-        SplitColumns(utf8, m_quote, m_delimiter, record, columns);
-        FormatLine(formatted, m_outputItems, record, m_lineEnd);
+        SplitColumns(utf8, settings_.quote, settings_.delimiter, record, columns);
+        FormatLine(formatted, m_outputItems, record, lineEnd_);
       });
     }
     WriteInForm(out, fileForm_, text, converted);
   }
 }
 
-int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
-                            const std::string& format) {
-  SortedBuffer sorted(m_keys, m_delimiter, &host_, m_threads);
+int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t length) {
+  SortedBuffer sorted(m_keys, settings_.delimiter, &host_, threads_);
   if (sorted.build(buffer, length) == SplitStatus::Binary) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return 0;
   }
-  m_lineEnd = fileLineEnd_.empty() ? DetectLineEnd(buffer, length) : fileLineEnd_;
-  writeSorted(sink, sorted, length, deleteDuplicates != 0, format, true);
+  lineEnd_ = fileLineEnd_.empty() ? DetectLineEnd(buffer, length) : fileLineEnd_;
+  writeSorted(sink, sorted, length, true);
   return 1;
 }
 
 void CSortEngine::writeSorted(OutputSink& sink, const SortedBuffer& sorted, std::size_t length,
-                              bool deleteDuplicates, const std::string& format, bool shareRanges) {
+                              bool shareRanges) {
   OutputFile& out = sink.open();
-  if (countLines_)
+  if (settings_.countLines)
     out.countInto(&writeTally_);
-  ParseOutputFormat(m_outputItems, format);
   writeHeader(out);
-  OutputWriter writer(outputSettings(deleteDuplicates), out);
+  OutputWriter writer(outputSettings(settings_.deleteDuplicates), out);
   if (shareRanges && writer.sharesSources() && sorted.rangesUsable()) {
     // The merge is cut into ranges of about a batch each, merged and formatted side by side and
     // written in order. A group of equal keys stays in one range, so that each range can keep the
     // first line of its groups by itself.
     const std::size_t records = sorted.size();
     const std::size_t perRange =
-        length > 0 ? OutputBatchBytes(m_memoryBudget, m_threads) * records / length : records;
-    const bool wholeGroups = m_deleteDuplicateKeys != 0;
+        length > 0 ? OutputBatchBytes(settings_.bufferSize, threads_) * records / length : records;
+    const bool wholeGroups = settings_.deleteDuplicateKeys;
     sorted.cutRanges(perRange, wholeGroups, [&](const SortedBuffer::Range& range) {
       writer.addSource([this, &sorted, range, wholeGroups](const OutputWriter::Emit& emit) {
-        KeyGroupFilter groups(m_keys, m_delimiter);
+        KeyGroupFilter groups(m_keys, settings_.delimiter);
         sorted.forEachIn(range, [&](std::string_view line) {
           if (!wholeGroups || groups.keep(line))
             emit(line);
@@ -339,9 +325,9 @@ void CSortEngine::writeSorted(OutputSink& sink, const SortedBuffer& sorted, std:
       });
     });
   } else {
-    KeyGroupFilter groups(m_keys, m_delimiter);
+    KeyGroupFilter groups(m_keys, settings_.delimiter);
     sorted.forEach([&](std::string_view line) {
-      if (!m_deleteDuplicateKeys || groups.keep(line))
+      if (!settings_.deleteDuplicateKeys || groups.keep(line))
         writer.add(line);
     });
   }
@@ -349,8 +335,7 @@ void CSortEngine::writeSorted(OutputSink& sink, const SortedBuffer& sorted, std:
   sink.commit();
 }
 
-FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, const std::string& format,
-                                      Progress* progress) {
+FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, Progress* progress) {
   // The output is written with the busy cursor shown, however writing ends.
   auto whileBusy = [this](auto&& write) {
     host_.setBusy(true);
@@ -365,8 +350,8 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
   std::vector<TempFile> runs; // before the writer: its thread ends before the files are removed
   std::uint64_t deferred = 0;
   {
-    SortedBuffer sorted(m_keys, m_delimiter, &host_, m_threads);
-    RunWriter runWriter(m_threads);
+    SortedBuffer sorted(m_keys, settings_.delimiter, &host_, threads_);
+    RunWriter runWriter(threads_);
     bool first = true;
     std::string_view chunk, lookahead;
     for (ChunkReader::Next got; (got = reader.next(chunk, lookahead)) != ChunkReader::Next::End;) {
@@ -379,8 +364,8 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
       // The output's line end is the first chunk's first one; the byte after the chunk tells a CR
       // at its end from CR LF.
       if (first)
-        m_lineEnd = !fileLineEnd_.empty() ? fileLineEnd_
-                                          : DetectLineEnd(chunk.data(), chunk.size() + lookahead.size());
+        lineEnd_ = !fileLineEnd_.empty() ? fileLineEnd_
+                                         : DetectLineEnd(chunk.data(), chunk.size() + lookahead.size());
       SplitStatus status = sorted.build(chunk.data(), chunk.size());
       if (status == SplitStatus::Binary) {
         host_.message(LoadString(IDS_BINARY_FILE));
@@ -395,7 +380,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
         // it goes straight to the output, with no run file to write and read back. Its lines are
         // written in order, so that a long one is written from the buffer without a copy.
         ThrowIfCancelled(host_);
-        whileBusy([&] { writeSorted(sink, sorted, chunk.size(), m_deleteDuplicates != 0, format, false); });
+        whileBusy([&] { writeSorted(sink, sorted, chunk.size(), false); });
         if (progress)
           progress->step(kept - kept / 2);
         return FileResult::Written;
@@ -417,17 +402,17 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, con
   }
   reader.release();
   // Without any line (only blank lines) the output is empty, or holds the header alone.
-  whileBusy([&] { mergeToOutput(runs, sink, format, progress, deferred); });
+  whileBusy([&] { mergeToOutput(runs, sink, progress, deferred); });
   return FileResult::Written;
 }
 
-void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
-                                Progress* progress, std::uint64_t deferred) {
+void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, Progress* progress,
+                                std::uint64_t deferred) {
   // Every descriptor counts: the runs of every thread's group in a pass and their outputs, the
   // output of the last merge, and what the program holds open already (a desktop program holds
   // several).
-  const std::size_t wanted = std::max<std::size_t>(2, m_mergeFanIn);
-  const unsigned passThreads = std::min(std::max(1u, m_threads), kMaxParallel);
+  const std::size_t wanted = std::max<std::size_t>(2, settings_.mergeFanIn);
+  const unsigned passThreads = std::min(threads_, kMaxParallel);
   const MergePlan plan = planMerge(
       runs.size(), wanted,
       descriptorsFree(std::max(wanted + 1, passThreads * (kPassGroup + 1)) + kSpareDescriptors), passThreads);
@@ -448,21 +433,20 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
   // the last can take all that are left.
   std::uint64_t moved = 0;
   while (runs.size() > plan.fanIn) {
-    mergePass(runs, plan.group, plan.threads, m_keys, m_delimiter, host_, meter, moved);
+    mergePass(runs, plan.group, plan.threads, m_keys, settings_.delimiter, host_, meter, moved);
     moved += totalBytes;
   }
 
   RecordOrder order(m_keys, &host_);
-  ParseOutputFormat(m_outputItems, format);
   OutputFile& out = sink.open();
-  if (countLines_)
+  if (settings_.countLines)
     out.countInto(&writeTally_);
   writeHeader(out);
-  OutputWriter writer(outputSettings(m_deleteDuplicates != 0), out);
+  OutputWriter writer(outputSettings(settings_.deleteDuplicates), out);
   std::vector<std::string> paths = pathsOf(runs);
-  KeyGroupFilter groups(m_keys, m_delimiter);
-  mergeFiles(paths, order, m_delimiter, m_keys, mergeBlock(paths.size()), [&](std::string_view line) {
-    if (!m_deleteDuplicateKeys || groups.keep(line))
+  KeyGroupFilter groups(m_keys, settings_.delimiter);
+  mergeFiles(paths, order, settings_.delimiter, m_keys, mergeBlock(paths.size()), [&](std::string_view line) {
+    if (!settings_.deleteDuplicateKeys || groups.keep(line))
       writer.add(line);
     moved += line.size() + 1;
     if (meter.due(moved))
@@ -476,7 +460,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, c
       t.remove();
   };
   std::thread remover;
-  if (m_threads >= 2)
+  if (threads_ >= 2)
     remover = StartQuietThread(removeRuns);
   JoinOnExit joined(remover);
   sink.commit();

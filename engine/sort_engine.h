@@ -5,7 +5,7 @@
 // run file (written on a second thread while the next chunk is read and sorted), and the runs are
 // merged k-way while the final pass formats the output. Up to the fan-in runs (256) are merged at
 // once, each through a small read block; more runs are first merged in groups of 64, one group per
-// thread at a time. Every step uses at most m_threads threads: sorting a buffer in parts, writing
+// thread at a time. Every step uses at most the settings' threads: sorting a buffer in parts, writing
 // runs, merging groups and formatting the output; with 1 nothing runs beside the calling thread,
 // and the number never changes the bytes written. Run files carry each line exactly as read.
 // Records whose keys compare equal are ordered by their line bytes, so the output is the same
@@ -29,6 +29,7 @@
 #include "engine/keys.h"
 #include "engine/output_sink.h"
 #include "engine/parallel.h"
+#include "engine/run_settings.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,64 +52,46 @@ enum class FileResult { Written, Skipped, Failed, Cancelled };
 
 class CSortEngine {
 public:
-  // The run's engine for `job` with `skipLines` lines skipped per file; parses the sort format.
-  CSortEngine(Host& host, const JobFields& job, int skipLines);
+  // An engine of the run with `settings`, reporting to `host`; compiles the output items.
+  CSortEngine(Host& host, const RunSettings& settings);
   ~CSortEngine();
 
   // Sorts `input` into `output`, saying why nothing was written. Errors, binary content and a want
-  // of memory are reported, and end this file only.
-  FileResult Process(const std::string& input, const std::string& output, std::uint32_t bufferSize,
-                     const std::string& format, Progress* progress);
+  // of memory are reported, and end this file only. The directories made for the output are
+  // appended to `madeDirs` when given.
+  FileResult Process(const std::string& input, const std::string& output, Progress* progress,
+                     std::vector<std::string>* madeDirs = nullptr);
   // Sorts `input` into `bytes` in memory, reporting to the host as Process does, for a file sorted
   // in one piece (one of several files in flight). Returns false, having reported nothing, when the
-  // file is not a regular file of at most `largest` bytes, turns out larger than `bufferSize`, makes
-  // an output of more than `largest` bytes, or cannot be opened for want of a descriptor; otherwise true,
-  // with `result` set.
+  // file is not a regular file of at most `largest` bytes, turns out larger than the buffer, makes
+  // an output of more than `largest` bytes, or cannot be opened for want of a descriptor; otherwise
+  // true, with `result` set.
   bool ProcessInMemory(const std::string& input, std::string& bytes, std::uint64_t largest,
-                       std::uint32_t bufferSize, const std::string& format, Progress* progress,
-                       FileResult& result);
+                       Progress* progress, FileResult& result);
   // The same over an open input and a sink.
-  FileResult ProcessStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
-                           const std::string& format, Progress* progress);
+  FileResult ProcessStream(InputFile& input, OutputSink& sink, Progress* progress);
 
-  // What the last file processed read and wrote, when the job counts lines (m_countLines).
+  // What the last file processed read and wrote, when the run counts lines.
   const FileCounts& counts() const { return counts_; }
+  const RunSettings& settings() const { return settings_; }
 
-  // Sorts buffer[0..length) into the sink, formatted with `format` after the header lines
-  // (duplicates dropped when asked). Returns 1 when written (empty when the buffer holds no line), 0
-  // for binary content (the message is shown).
-  int SortBuffer(OutputSink& sink, const char* buffer, std::size_t length, int deleteDuplicates,
-                 const std::string& format);
+  // Sorts buffer[0..length) into the sink, formatted after the header lines (duplicates dropped
+  // when the settings say so). Returns 1 when written (empty when the buffer holds no line), 0 for
+  // binary content (the message is shown).
+  int SortBuffer(OutputSink& sink, const char* buffer, std::size_t length);
 
-  // The largest number of runs merged at once (fewer when descriptors are short); more runs take
-  // further passes.
-  std::size_t m_mergeFanIn = 256;
-  // The threads this engine's steps may use (1: the calling thread alone).
-  unsigned m_threads = Parallel();
-
-  char m_quote = '"';
-  OutputItems m_outputItems;
-  std::vector<SortKey> m_keys;
-  int m_deleteDuplicates = 0;
-  int m_deleteDuplicateKeys = 0; // of lines whose keys compare equal, only the first is written
-  int m_skipLines = 0;
-  int m_headerLines = 0; // lines after the skipped ones written first, formatted but not sorted
-  char m_delimiter = 0;
   int m_progressClosed = 1;
-  std::string m_lineEnd = "\n";         // the line end of the current output
-  int m_wholeLines = 0;                 // an empty format writes each record as read
-  std::size_t m_memoryBudget = 1 << 20; // the buffer size of the file being processed
+  // The keys and output items, for a caller that edits them (the wizard's pages).
+  std::vector<SortKey> m_keys;
+  OutputItems m_outputItems;
 
 private:
-  FileResult processStream(InputFile& input, OutputSink& sink, std::uint32_t bufferSize,
-                           const std::string& format, Progress* progress);
-  FileResult sortLargeFile(OutputSink& sink, ChunkReader& reader, const std::string& format,
-                           Progress* progress);
-  // Writes the lines of `sorted` (made of `length` bytes) into the sink, formatted with `format`
-  // after the header lines. `shareRanges`: ranges of the merge may be formatted side by side (each
-  // line is then copied into a batch, so not for a buffer that holds a line longer than a batch).
-  void writeSorted(OutputSink& sink, const SortedBuffer& sorted, std::size_t length, bool deleteDuplicates,
-                   const std::string& format, bool shareRanges);
+  FileResult processStream(InputFile& input, OutputSink& sink, Progress* progress);
+  FileResult sortLargeFile(OutputSink& sink, ChunkReader& reader, Progress* progress);
+  // Writes the lines of `sorted` (made of `length` bytes) into the sink, formatted after the
+  // header lines. `shareRanges`: ranges of the merge may be formatted side by side (each line is
+  // then copied into a batch, so not for a buffer that holds a line longer than a batch).
+  void writeSorted(OutputSink& sink, const SortedBuffer& sorted, std::size_t length, bool shareRanges);
   // Writes the file's byte-order mark and the kept header lines, formatted with the current items
   // and line end.
   void writeHeader(OutputFile& out);
@@ -120,12 +103,15 @@ private:
   void noMemory();
   // Merges the runs into the formatted output, after passes that merge groups of them while they
   // are too many for one merge; removes the runs.
-  void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, const std::string& format,
-                     Progress* progress, std::uint64_t deferredProgress);
+  void mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, Progress* progress,
+                     std::uint64_t deferredProgress);
   // How outputs are written with the current items and line end.
   struct OutputSettings outputSettings(bool deleteDuplicates);
 
   Host& host_;
+  const RunSettings settings_;
+  unsigned threads_;                    // the settings' threads, or 1 for a file tried again on one
+  std::string lineEnd_ = "\n";          // the line end of the current output
   std::vector<std::string> header_;     // the header lines of the current file, without line ends
   std::string fileLineEnd_;             // the first line end of the file's leading lines; empty: none
   LongestLine longestLine_;             // the longest line read on past a chunk in the current file
@@ -136,7 +122,6 @@ private:
   bool inMemoryOnly_ = false;          // a file larger than the buffer is refused (ProcessInMemory)
   bool deferNoMemory_ = false;         // a want of memory is only noted: the file is tried again
   bool noMemoryDeferred_ = false;      // noted so
-  bool countLines_ = false;            // counts_ is kept
   FileCounts counts_;
   LineTally readTally_, writeTally_; // of the file being processed
 };

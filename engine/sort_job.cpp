@@ -4,6 +4,8 @@
 #include "base/host.h"
 #include "engine/fileio.h"
 #include "engine/files_in_flight.h"
+#include "engine/output_dirs.h"
+#include "engine/parallel.h"
 #include "engine/progress.h"
 #include "engine/run_status.h"
 #include "engine/sort_engine.h"
@@ -82,31 +84,31 @@ std::string SortJob::OutputPathOf(const std::string& input, const std::string& b
 }
 
 // Keeping one line per key needs keys that give an order: says so when they do not.
-static bool duplicateKeysPossible(const JobFields& job, Host& host) {
-  std::vector<SortKey> keys;
-  ParseSortFormat(keys, job.m_sortFormat);
-  if (!job.m_deleteDuplicateKeys || KeysUsable(keys))
+static bool duplicateKeysPossible(const RunSettings& settings, Host& host) {
+  if (!settings.deleteDuplicateKeys || KeysUsable(settings.keys))
     return true;
   host.message(std::string(LoadString(IDS_DUPLICATE_KEYS_NEED_KEYS)));
   return false;
 }
 
-RunSummary SortJob::Run(Host& host, int skipLines) {
+RunSummary SortJob::Run(Host& host, RunThreads threads) {
   RunSummary summary;
   RunGuard guard;
   if (!guard.owner()) {
     summary.refused = true;
     return summary;
   }
-  if (!duplicateKeysPossible(*this, host)) {
+  const RunSettings settings(*this, ThreadsFor(threads.asked));
+  if (!duplicateKeysPossible(settings, host)) {
     summary.failed = 1;
     return summary;
   }
   // A failure that no file's own handling took (memory for the run's own lists, say) ends the run
   // with an error, after every file in the making has been dropped on the way out; the file in
   // progress, if any, is named.
+  std::vector<std::string> madeDirs;
   try {
-    runFiles(host, skipLines, summary);
+    runFiles(host, settings, summary, madeDirs);
   } catch (const FileError& e) {
     host.fileError(e);
     ++summary.failed;
@@ -118,11 +120,13 @@ RunSummary SortJob::Run(Host& host, int skipLines) {
     ++summary.failed;
   }
   host.fileBegins({});
+  RemoveMadeDirectories(madeDirs);
   return summary;
 }
 
-void SortJob::runFiles(Host& host, int skipLines, RunSummary& summary) {
-  CSortEngine engine(host, *this, skipLines);
+void SortJob::runFiles(Host& host, const RunSettings& settings, RunSummary& summary,
+                       std::vector<std::string>& madeDirs) {
+  CSortEngine engine(host, settings);
   std::string base;
   host.runBegins(PrepareFileSet(base, &host));
   Progress progress(host, static_cast<std::int64_t>(m_fileSet.totalSize()), &engine.m_progressClosed,
@@ -143,15 +147,15 @@ void SortJob::runFiles(Host& host, int skipLines, RunSummary& summary) {
       }
     }
     host.fileBegins(input);
-    FileResult result = engine.Process(input, output, m_bufferSize, m_outputFormat, &progress);
+    FileResult result = engine.Process(input, output, &progress, &madeDirs);
     host.fileBegins({});
     return NoteFileResult(summary, host, result, input, output, engine.counts());
   };
   // Small files go several at a time when the run may use more than one thread.
   std::unique_ptr<FilesInFlight> inFlight;
-  if (const unsigned threads = Parallel(); threads > 1 && m_fileSet.fileCount() > 1) {
-    inFlight = std::make_unique<FilesInFlight>(host, *this, skipLines, progress, summary, runAlone);
-    if (!inFlight->start(threads))
+  if (settings.threads > 1 && m_fileSet.fileCount() > 1) {
+    inFlight = std::make_unique<FilesInFlight>(host, settings, progress, summary, madeDirs, runAlone);
+    if (!inFlight->start())
       inFlight.reset();
   }
   m_fileSet.rewind();
@@ -179,14 +183,15 @@ void SortJob::runFiles(Host& host, int skipLines, RunSummary& summary) {
   progress.close();
 }
 
-bool SortJob::RunFilter(Host& host, InputFile& in, OutputFile& out, FileCounts* counts) {
+bool SortJob::RunFilter(Host& host, InputFile& in, OutputFile& out, RunThreads threads, FileCounts* counts) {
   RunGuard guard;
-  if (!guard.owner() || !duplicateKeysPossible(*this, host))
+  const RunSettings settings(*this, ThreadsFor(threads.asked));
+  if (!guard.owner() || !duplicateKeysPossible(settings, host))
     return false;
-  CSortEngine engine(host, *this, m_skipLines);
+  CSortEngine engine(host, settings);
   StreamSink sink(out);
   host.fileBegins(in.path());
-  FileResult result = engine.ProcessStream(in, sink, m_bufferSize, m_outputFormat, nullptr);
+  FileResult result = engine.ProcessStream(in, sink, nullptr);
   out.countInto(nullptr); // the engine's count ends with it
   host.fileBegins({});
   if (counts)

@@ -18,10 +18,13 @@
 
 #include "base/host.h"
 #include "engine/job.h"
+#include "engine/parallel.h"
+#include "engine/run_settings.h"
 #include "engine/run_status.h"
 #include "fileset/fileset.h"
 
 #include <string>
+#include <vector>
 
 namespace trellion {
 
@@ -32,8 +35,9 @@ enum class FileResult;
 
 class SortJob : public JobFields {
 public:
-  // Runs the job held in the fields with `skipLines` lines skipped per file.
-  RunSummary Run(Host& host, int skipLines);
+  // Runs the job held in the fields. Directories made for outputs that were not written (a file
+  // failed, the run was cancelled) are removed again at the end.
+  RunSummary Run(Host& host, RunThreads threads = {});
 
   // Splits m_fileSpec into the base directory (returned in `base`, ending in '/', or empty) and
   // the masks, gives an empty m_outputPath its default ("output/" beside the input directory) and
@@ -46,12 +50,14 @@ public:
   // Sorts one stream into another with this job's settings (filter mode): `in` may be a pipe.
   // Returns true when the output was written; errors go to the host. `counts`, when given, is set
   // to what was read and written (counted when m_countLines is set).
-  bool RunFilter(Host& host, InputFile& in, OutputFile& out, FileCounts* counts = nullptr);
+  bool RunFilter(Host& host, InputFile& in, OutputFile& out, RunThreads threads = {},
+                 FileCounts* counts = nullptr);
 
   FileSet m_fileSet;
 
 private:
-  void runFiles(Host& host, int skipLines, RunSummary& summary);
+  void runFiles(Host& host, const RunSettings& settings, RunSummary& summary,
+                std::vector<std::string>& madeDirs);
 };
 
 } // namespace trellion

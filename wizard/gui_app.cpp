@@ -63,6 +63,7 @@ int RunWizardApp(int argc, char** argv, const StartRequest& request) {
   QApplication::setWindowIcon(AppIcon());
   QApplication::setApplicationName(Text(IDS_APP_NAME));
   CSortSheet sheet;
+  sheet.m_runThreads = request.threads;
   int status = 0;
   if (request.commandLine && RunCommandLineJob(sheet, request, status))
     return status;

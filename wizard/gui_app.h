@@ -7,6 +7,8 @@
 // run nor a cancelled wizard writes the settings.
 #pragma once
 
+#include "engine/parallel.h"
+
 #include <string>
 
 namespace trellion {
@@ -19,6 +21,7 @@ struct StartRequest {
   std::string scriptPath;   // the value of /C
   std::string fileSpec;     // the value of /F
   std::string error;        // a command line that could not be read: shown, then the wizard opens
+  RunThreads threads;       // the threads the wizard's runs are asked to use (TRELLION_PARALLEL)
   // Ending signals taken on the main thread: a descriptor that becomes readable when one is
   // pending (-1: none), and what the event loop calls with it then.
   int signalDescriptor = -1;

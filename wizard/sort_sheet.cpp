@@ -54,7 +54,7 @@ QWidget* firstControl(QWidget* page) {
 }
 } // namespace
 
-CSortSheet::CSortSheet(QWidget* parent) : QDialog(parent), m_workEngine(m_host, *this, 0) {
+CSortSheet::CSortSheet(QWidget* parent) : QDialog(parent), m_workEngine(m_host, RunSettings()) {
   setObjectName("sortSheet");
   setWindowTitle(Text(IDS_SHEET_CAPTION));
   setWindowIcon(AppIcon());
@@ -337,10 +337,10 @@ bool CSortSheet::RunJob(RunSummary* out) {
     return false;
   }
   setRunning(true);
-  summary = Run(m_host, m_skipLines);
+  // As on the command line, a folder made for outputs that never came (a cancel, errors) goes at
+  // the run's end.
+  summary = Run(m_host, m_runThreads);
   setRunning(false);
-  // As on the command line: a folder made for outputs that never came (a cancel, errors) goes.
-  RemoveEmptyOutputDirectories();
   return endRun(summary, out);
 }
 

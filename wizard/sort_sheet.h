@@ -133,6 +133,7 @@ public:
   int m_recentCount = kDefaultRecentCount; // recent input names kept ("Num Files Saved")
   bool m_inputOrderConfirmed = false;      // the user chose to run without a sort key
   CGuiHost m_host;                         // what runs started from the sheet talk to
+  RunThreads m_runThreads;                 // the threads its runs are asked to use
   CSortEngine m_workEngine;                // the parsed sort keys and output items being edited
 
   void reject() override;

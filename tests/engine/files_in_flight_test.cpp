@@ -37,13 +37,6 @@ public:
   std::function<void(std::string_view)> onMessage;
 };
 
-// Sets the threads of the run while it lives.
-class ThreadsForRun {
-public:
-  explicit ThreadsForRun(unsigned threads) { SetParallel(threads); }
-  ~ThreadsForRun() { SetParallel(0); }
-};
-
 std::string csv(std::mt19937& rng, int lines) {
   std::string s;
   for (int i = 0; i < lines; ++i)
@@ -109,6 +102,7 @@ struct ManyFiles : ::testing::Test {
     j.m_outputFormat = "<<2>>:<<1>>";
     j.m_deleteDuplicates = 1;
     j.m_bufferSize = 64000;
+    j.m_skipLines = 1;
     return j;
   }
 
@@ -117,10 +111,9 @@ struct ManyFiles : ::testing::Test {
     fs::remove_all(dir.file("output"));
     if (before)
       before();
-    ThreadsForRun using_(threads);
     SortJob j = job();
     RunRecord r;
-    r.summary = j.Run(host, 1);
+    r.summary = j.Run(host, RunThreads{threads});
     r.events = host.events;
     r.positions = host.positions;
     r.tree = treeOf(dir.file("output"));
@@ -212,7 +205,6 @@ TEST_F(ManyFiles, FilesThatCannotBeOpenedAreReportedInTheirPlace) {
   auto runWith = [&](unsigned threads) {
     TranscriptHost host;
     fs::remove_all(dir.file("output"));
-    ThreadsForRun using_(threads);
     SortJob j = job();
     std::string base;
     j.PrepareFileSet(base, nullptr);
@@ -220,7 +212,7 @@ TEST_F(ManyFiles, FilesThatCannotBeOpenedAreReportedInTheirPlace) {
     if (::geteuid() != 0)
       ::chmod(dir.file("in/d2/f101.csv").c_str(), 0);
     RunRecord r;
-    r.summary = j.Run(host, 1);
+    r.summary = j.Run(host, RunThreads{threads});
     r.events = host.events;
     r.positions = host.positions;
     r.tree = treeOf(dir.file("output"));

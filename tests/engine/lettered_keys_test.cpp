@@ -6,6 +6,7 @@
 #include "engine/sort_engine.h"
 #include "engine/sort_job.h"
 #include "engine/sorted_buffer.h"
+#include "support/engine_settings.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -219,11 +220,8 @@ std::string runEngine(const JobFields& job, const std::string& input, const Sett
   const std::string in = dir.write("in.txt", input);
   RecordingHost host;
   host.countPumps = s.pumps;
-  CSortEngine engine(host, job, 0);
-  engine.m_threads = s.threads;
-  engine.m_mergeFanIn = s.fanIn;
-  EXPECT_EQ(engine.Process(in, dir.file("out/in.txt"), s.buffer, job.m_outputFormat, nullptr),
-            FileResult::Written);
+  CSortEngine engine(host, EngineSettings(job, s.buffer, s.threads, s.fanIn));
+  EXPECT_EQ(engine.Process(in, dir.file("out/in.txt"), nullptr), FileResult::Written);
   return TempDir::read(dir.file("out/in.txt"));
 }
 
@@ -470,7 +468,7 @@ TEST(LetteredKeys, UniqueKeyWithoutUsableKeysKeepsEveryLineAndTheRunRefuses) {
   SortJob job;
   static_cast<JobFields&>(job) = wholeLines("0AI;", true);
   RecordingHost host;
-  RunSummary summary = job.Run(host, 0);
+  RunSummary summary = job.Run(host);
   EXPECT_EQ(summary.written, 0);
   EXPECT_EQ(summary.failed, 1);
   const std::vector<std::string> messages = host.texts("message");

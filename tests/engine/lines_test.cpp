@@ -1,5 +1,5 @@
-#include "engine/lines.h"
 #include "base/recording_host.h"
+#include "engine/lines.h"
 #include "support/line_oracles/line_oracles.h"
 
 #include <gtest/gtest.h>
@@ -206,8 +206,7 @@ TEST(SplitColumns, AgreesWithAByteByByteWalkOnRandomLines) {
       auto expected = reference(line, '"', delimiter);
       ASSERT_EQ(columns(line, delimiter), expected) << line << " delimiter " << delimiter;
       for (int c = 0; c < 5; ++c)
-        ASSERT_EQ(keyAt(line, c, delimiter),
-                  c < static_cast<int>(expected.size()) ? expected[c] : "")
+        ASSERT_EQ(keyAt(line, c, delimiter), c < static_cast<int>(expected.size()) ? expected[c] : "")
             << line << " column " << c;
     }
   }

@@ -7,6 +7,7 @@
 #include "engine/run_merge.h"
 #include "engine/sort_engine.h"
 #include "engine/sorted_buffer.h"
+#include "support/engine_settings.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -104,12 +105,11 @@ std::string sortWith(const JobFields& job, const std::string& input, Setting set
                      RecordingHost& host, int skipLines = 0) {
   TempDir dir;
   std::string in = dir.write("in.txt", input);
-  CSortEngine engine(host, job, skipLines);
-  engine.m_mergeFanIn = setting.fanIn;
-  engine.m_threads = threads;
+  RunSettings settings = EngineSettings(job, setting.buffer, threads, setting.fanIn);
+  settings.skipLines = skipLines;
+  CSortEngine engine(host, settings);
   Progress progress(host, static_cast<std::int64_t>(input.size()), &engine.m_progressClosed, "Processing");
-  if (engine.Process(in, dir.file("out/in.txt"), setting.buffer, job.m_outputFormat, &progress) !=
-      FileResult::Written)
+  if (engine.Process(in, dir.file("out/in.txt"), &progress) != FileResult::Written)
     return "not written: " + (host.events.empty() ? std::string() : host.events.back().text);
   return TempDir::read(dir.file("out/in.txt"));
 }

@@ -31,7 +31,7 @@ TEST(Run, MirrorsSubdirectoriesBelowTheDefaultOutputDirectory) {
   SortJob job = makeJob(dir, "data/in/*.txt");
   job.m_searchSubdirs = 1;
   RecordingHost host;
-  RunSummary s = job.Run(host, 0);
+  RunSummary s = job.Run(host);
   EXPECT_EQ(s.written, 2);
   EXPECT_EQ(job.m_outputPath, dir.file("data/output/"));
   EXPECT_EQ(TempDir::read(dir.file("data/output/b.txt")), "a\nb\n");
@@ -48,7 +48,7 @@ TEST(Run, OutputPathWithoutTrailingSlash) {
   SortJob job = makeJob(dir, "in/*.txt");
   job.m_outputPath = dir.file("out");
   RecordingHost host;
-  job.Run(host, 0);
+  job.Run(host);
   EXPECT_EQ(TempDir::read(dir.file("out/a.txt")), "1\n2\n10\n");
 }
 
@@ -75,7 +75,7 @@ TEST(Run, OverwriteAnswers) {
     SortJob job = makeJob(dir, "in/*.txt");
     RecordingHost host;
     host.answers = c.answers;
-    RunSummary s = job.Run(host, 0);
+    RunSummary s = job.Run(host);
     EXPECT_EQ(s.written, c.written);
     EXPECT_EQ(s.skipped, c.skipped);
     EXPECT_EQ(s.cancelled, c.cancelled);
@@ -101,7 +101,8 @@ TEST(Run, SkipLinesAndDuplicatesPerFile) {
   job.m_deleteDuplicates = 1;
   job.m_bufferSize = 1000; // a.txt is many times the buffer
   RecordingHost host;
-  RunSummary s = job.Run(host, 1);
+  job.m_skipLines = 1;
+  RunSummary s = job.Run(host);
   EXPECT_EQ(s.written, 3);
   EXPECT_EQ(s.skipped, 0); // c.txt: nothing left after the skipped line, an empty output
   std::string expectA;
@@ -125,7 +126,7 @@ TEST(Run, EmptyFilesGiveEmptyOutputsBinaryOnesAreReported) {
   dir.write("in/c.txt", "2\n1\n");
   SortJob job = makeJob(dir, "in/*.txt");
   RecordingHost host;
-  RunSummary s = job.Run(host, 0);
+  RunSummary s = job.Run(host);
   EXPECT_EQ(s.written, 2);
   EXPECT_EQ(s.failed, 1);
   EXPECT_EQ(host.texts("message"),
@@ -141,7 +142,7 @@ TEST(Run, InputReplacedByItsOwnResultOnlyWhenComplete) {
   SortJob job = makeJob(dir, "in/a.txt");
   job.m_outputPath = dir.file("in/");
   RecordingHost host;
-  RunSummary s = job.Run(host, 0);
+  RunSummary s = job.Run(host);
   EXPECT_EQ(s.written, 1);
   EXPECT_EQ(TempDir::read(input), "a\nb\nc\n");
   EXPECT_EQ(host.texts("ask").size(), 1u);
@@ -155,7 +156,7 @@ TEST(Run, ClosingTheProgressWindowDoesNotStopTheRun) {
   RecordingHost host;
   host.countPumps = true;
   host.closeProgressAfterPumps = 1;
-  RunSummary s = job.Run(host, 0);
+  RunSummary s = job.Run(host);
   EXPECT_EQ(s.written, 2);
   EXPECT_EQ(host.texts("userClosedProgress").size(), 1u);
   EXPECT_TRUE(host.texts("progressClose").empty());
@@ -166,7 +167,7 @@ TEST(Run, NoFilesMatchedWritesNothing) {
   TempDir dir;
   SortJob job = makeJob(dir, "in/*.txt");
   RecordingHost host;
-  RunSummary s = job.Run(host, 0);
+  RunSummary s = job.Run(host);
   EXPECT_EQ(s.written + s.failed + s.skipped, 0);
   EXPECT_FALSE(fs::exists(dir.file("output")));
 }
@@ -205,7 +206,7 @@ TEST(Run, ASecondRunDoesNotStartWhileOneIsInProgress) {
       RecordingHost::message(text);
       if (other) {
         RecordingHost quiet;
-        inner = other->Run(quiet, 0);
+        inner = other->Run(quiet);
         other = nullptr;
       }
     }
@@ -215,11 +216,11 @@ TEST(Run, ASecondRunDoesNotStartWhileOneIsInProgress) {
   second.m_outputPath = dir.file("second/");
   ReentrantHost host;
   host.other = &second;
-  EXPECT_EQ(first.Run(host, 0).written, 1);
+  EXPECT_EQ(first.Run(host).written, 1);
   EXPECT_TRUE(host.inner.refused);
   EXPECT_FALSE(fs::exists(dir.file("second")));
   RecordingHost later;
-  EXPECT_EQ(second.Run(later, 0).written, 1) << "once the first run is over, a run may start";
+  EXPECT_EQ(second.Run(later).written, 1) << "once the first run is over, a run may start";
 }
 
 TEST(Run, AnOutputThatIsASymbolicLinkIsReplacedThroughTheLink) {
@@ -230,7 +231,7 @@ TEST(Run, AnOutputThatIsASymbolicLinkIsReplacedThroughTheLink) {
   fs::create_symlink(real, dir.file("output/a.txt"));
   SortJob job = makeJob(dir, "in/*.txt");
   RecordingHost host;
-  EXPECT_EQ(job.Run(host, 0).written, 1);
+  EXPECT_EQ(job.Run(host).written, 1);
   EXPECT_TRUE(fs::is_symlink(dir.file("output/a.txt")));
   EXPECT_EQ(TempDir::read(real), "1\n2\n");
 }

@@ -12,6 +12,7 @@
 #include "engine/sort_engine.h"
 #include "engine/sort_job.h"
 #include "engine/sorted_buffer.h"
+#include "support/engine_settings.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -61,10 +62,10 @@ Outcome process(const JobFields& j, const std::string& input, std::uint32_t buff
   TempDir dir;
   std::string in = dir.write("in.txt", input);
   Outcome o;
-  CSortEngine engine(o.host, j, skip);
-  engine.m_mergeFanIn = fanIn;
-  o.result =
-      engine.Process(in, dir.file("out/in.txt"), buffer, j.m_outputFormat, nullptr) == FileResult::Written;
+  RunSettings settings = EngineSettings(j, buffer, 0, fanIn);
+  settings.skipLines = skip;
+  CSortEngine engine(o.host, settings);
+  o.result = engine.Process(in, dir.file("out/in.txt"), nullptr) == FileResult::Written;
   o.output = TempDir::read(dir.file("out/in.txt"));
   return o;
 }
@@ -72,7 +73,7 @@ Outcome process(const JobFields& j, const std::string& input, std::uint32_t buff
 // Sorts the lines of bytes[0..length) with the engine's keys into a run file at `path`.
 void sortIntoRun(const CSortEngine& engine, Host& host, const char* bytes, std::size_t length,
                  const std::string& path) {
-  SortedBuffer sorted(engine.m_keys, engine.m_delimiter, &host);
+  SortedBuffer sorted(engine.m_keys, engine.settings().delimiter, &host);
   ASSERT_NE(sorted.build(bytes, length), SplitStatus::Binary);
   RunSink out(path);
   writeRun(out.open(), sorted);
@@ -87,10 +88,11 @@ void mergeRuns(const CSortEngine& engine, Host& host, const std::string& a, cons
     RecordOrder order(engine.m_keys, &host);
     RunSink out(merged);
     OutputFile& file = out.open();
-    mergeFiles({a, b}, order, engine.m_delimiter, engine.m_keys, kRunBlock, [&](std::string_view line) {
-      file.write(line);
-      file.write("\n");
-    });
+    mergeFiles({a, b}, order, engine.settings().delimiter, engine.m_keys, kRunBlock,
+               [&](std::string_view line) {
+                 file.write(line);
+                 file.write("\n");
+               });
     out.commit();
   }
   std::filesystem::rename(merged, a);
@@ -104,10 +106,10 @@ std::string formatRun(const CSortEngine& engine, const JobFields& j, const std::
   ParseOutputFormat(items, j.m_outputFormat);
   OutputSettings settings;
   settings.items = &items;
-  settings.quote = engine.m_quote;
-  settings.delimiter = engine.m_delimiter;
+  settings.quote = engine.settings().quote;
+  settings.delimiter = engine.settings().delimiter;
   settings.lineEnd = lineEnd;
-  settings.wholeLines = engine.m_wholeLines != 0;
+  settings.wholeLines = engine.settings().wholeLines;
   settings.deleteDuplicates = j.m_deleteDuplicates != 0;
   RunSink out(path);
   OutputWriter writer(settings, out.open());
@@ -123,7 +125,7 @@ std::string formatRun(const CSortEngine& engine, const JobFields& j, const std::
 // The reference: each chunk sorted into a run, every run merged into the one before, two at a time.
 std::string cascade(const JobFields& j, const std::string& input, std::size_t chunk) {
   RecordingHost host;
-  CSortEngine engine(host, j, 0);
+  CSortEngine engine(host, RunSettings(j, 1));
   TempDir dir;
   std::string a = dir.file("A"), b = dir.file("B");
   std::size_t at = 0;
@@ -222,10 +224,8 @@ TEST(SortEngine, WriteErrorsOnEveryThreadAreReportedOnceAndLeaveNothing) {
         rlimit limit{c.limit, c.limit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         RecordingHost host;
-        CSortEngine engine(host, job("1AI;2AS;"), 0);
-        engine.m_mergeFanIn = c.fanIn;
-        int result = engine.Process(in, dir.file("out/in.txt"), 997, "<<1>>,<<2>>,<<3>>", nullptr) ==
-                     FileResult::Written;
+        CSortEngine engine(host, EngineSettings(job("1AI;2AS;"), 997, 0, c.fanIn));
+        int result = engine.Process(in, dir.file("out/in.txt"), nullptr) == FileResult::Written;
         ok = result == 0 && host.texts("fileError").size() == 1 && host.texts("message").empty() &&
              tmp.dir.entries() == 0 && !std::filesystem::exists(dir.file("out/in.txt"));
         if (!ok)
@@ -279,14 +279,14 @@ TEST(SortEngine, AFileIsReadToItsEndWhateverItsSizeSaidWhenOpened) {
       const std::string after = manyEqualKeys(added, 4);
       std::ofstream(path, std::ios::binary | std::ios::app) << after;
       RecordingHost host;
-      CSortEngine engine(host, j, 0);
+      CSortEngine engine(host, EngineSettings(j, buffer));
       Progress progress(host, static_cast<std::int64_t>(before.size()), &engine.m_progressClosed,
                         "Processing");
       {
         OutputFile out(::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), "out",
                        true);
         StreamSink sink(out);
-        EXPECT_EQ(engine.ProcessStream(in, sink, buffer, j.m_outputFormat, &progress), FileResult::Written);
+        EXPECT_EQ(engine.ProcessStream(in, sink, &progress), FileResult::Written);
         out.close();
       }
       EXPECT_TRUE(TempDir::read(dir.file("out")) == process(j, before + after, 1 << 24).output);
@@ -315,8 +315,8 @@ TEST(SortEngine, BinaryChunkRefusesTheWholeFile) {
   std::string out = dir.write("out.txt", "previous\n");
   std::string in = dir.write("in.txt", input);
   RecordingHost host;
-  CSortEngine engine(host, job("1AI;"), 0);
-  EXPECT_EQ(engine.Process(in, out, 500, "<<1>>", nullptr), FileResult::Failed);
+  CSortEngine engine(host, EngineSettings(job("1AI;", "<<1>>"), 500));
+  EXPECT_EQ(engine.Process(in, out, nullptr), FileResult::Failed);
   EXPECT_EQ(host.texts("message"), std::vector<std::string>{"Cannot process binary files"});
   EXPECT_EQ(TempDir::read(out), "previous\n");
   EXPECT_EQ(dir.entries(), 2u);
@@ -352,8 +352,8 @@ TEST(SortEngine, FailedOutputIsReportedOnceAndLeavesNothing) {
   dir.write("out/keep", "x"); // the output path is a directory: the final rename fails
   for (std::uint32_t buffer : {100000u, 300u}) {
     RecordingHost host;
-    CSortEngine engine(host, job("1AI;"), 0);
-    EXPECT_EQ(engine.Process(in, dir.file("out"), buffer, "<<1>>", nullptr), FileResult::Failed);
+    CSortEngine engine(host, EngineSettings(job("1AI;", "<<1>>"), buffer));
+    EXPECT_EQ(engine.Process(in, dir.file("out"), nullptr), FileResult::Failed);
     EXPECT_EQ(host.texts("fileError"), std::vector<std::string>{dir.file("out")});
     EXPECT_TRUE(host.texts("message").empty());
     EXPECT_EQ(dir.entries(), 2u);
@@ -371,7 +371,7 @@ TEST(SortEngine, MergeWithoutTiesStillLetsTheHostPump) {
   for (const char* format : {"1AS;", ""}) { // keys, and none (input order)
     RecordingHost host;
     host.countPumps = true;
-    CSortEngine engine(host, job(format), 0);
+    CSortEngine engine(host, RunSettings(job(format), 1));
     std::string a = dir.write("A", older), b = dir.write("B", newer);
     mergeRuns(engine, host, a, b);
     EXPECT_GE(host.pumps, 4) << format;
@@ -423,10 +423,12 @@ TEST(Progress, LargeFileStepsAddUpToTheFile) {
       TempDir dir;
       std::string in = dir.write("in.txt", file.bytes);
       RecordingHost host;
-      CSortEngine engine(host, job("1AI;"), 1);
+      RunSettings settings = EngineSettings(job("1AI;", "<<1>>"), buffer);
+      settings.skipLines = 1;
+      CSortEngine engine(host, settings);
       Progress progress(host, static_cast<std::int64_t>(file.bytes.size()), &engine.m_progressClosed,
                         "Processing");
-      ASSERT_EQ(engine.Process(in, dir.file("out"), buffer, "<<1>>", &progress), FileResult::Written);
+      ASSERT_EQ(engine.Process(in, dir.file("out"), &progress), FileResult::Written);
       EXPECT_TRUE(std::is_sorted(host.positions.begin(), host.positions.end()));
       if (buffer < file.bytes.size()) {
         EXPECT_GE(progress.position(), 199); // a chunk's third may lose a byte or two
@@ -448,9 +450,11 @@ TEST(Progress, AFileThatEndsInItsFirstLongLineFillsTheBar) {
     TempDir dir;
     std::string in = dir.write("in.txt", text);
     RecordingHost host;
-    CSortEngine engine(host, job("1AI;"), 1);
+    RunSettings settings = EngineSettings(job("1AI;", "<<2>>"), 1000);
+    settings.skipLines = 1;
+    CSortEngine engine(host, settings);
     Progress progress(host, static_cast<std::int64_t>(text.size()), &engine.m_progressClosed, "Processing");
-    ASSERT_EQ(engine.Process(in, dir.file("out"), 1000, "<<2>>", &progress), FileResult::Written);
+    ASSERT_EQ(engine.Process(in, dir.file("out"), &progress), FileResult::Written);
     EXPECT_EQ(progress.position(), Progress::kSteps);
     const std::string line = std::string(5000, 'x') + "\n";
     EXPECT_EQ(TempDir::read(dir.file("out")), rest.size() > 5000 ? "2\n" + line : line);
@@ -526,9 +530,9 @@ TEST(SortEngine, RunFilesRemovedEarlyAreNotRemovedAgain) {
   ScratchTmp tmp;
   std::string in = dir.write("in.txt", manyEqualKeys(13000, 8));
   NameReusingHost host(tmp.dir.path());
-  CSortEngine engine(host, job("1AI;3AS;"), 0);
-  engine.m_mergeFanIn = 4; // several passes, each of many groups
-  ASSERT_EQ(engine.Process(in, dir.file("out.txt"), 997, "<<1>>,<<3>>", nullptr), FileResult::Written);
+  // Several passes, each of many groups.
+  CSortEngine engine(host, EngineSettings(job("1AI;3AS;", "<<1>>,<<3>>"), 997, 0, 4));
+  ASSERT_EQ(engine.Process(in, dir.file("out.txt"), nullptr), FileResult::Written);
   ASSERT_FALSE(host.taken.empty()) << "no run file was removed while the merge went on";
   for (const std::string& name : host.taken)
     EXPECT_EQ(TempDir::read(name), "another program's file\n") << name;
@@ -572,7 +576,7 @@ TEST(SortEngine, CancelAbandonsTheFileInProgressAndStartsNoOther) {
     job.m_fileSpec = dir.file("in/*.txt");
     job.m_outputPath = dir.file("out");
     job.m_bufferSize = 500;
-    return job.Run(host, 0);
+    return job.Run(host);
   };
   RecordingHost plain;
   plain.countPumps = true;
@@ -664,10 +668,9 @@ TEST(Progress, EveryMergePassMovesTheBar) {
     SCOPED_TRACE(fanIn);
     std::filesystem::remove(dir.file("out/in.txt"));
     PhaseRecordingHost host(tmp.dir.path(), dir.file("out"));
-    CSortEngine engine(host, job("1AI;3AS;"), 0);
-    engine.m_mergeFanIn = fanIn;
+    CSortEngine engine(host, EngineSettings(job("1AI;3AS;", "<<1>>"), 997, 0, fanIn));
     Progress progress(host, static_cast<std::int64_t>(input.size()), &engine.m_progressClosed, "Processing");
-    ASSERT_EQ(engine.Process(in, dir.file("out/in.txt"), 997, "<<1>>", &progress), FileResult::Written);
+    ASSERT_EQ(engine.Process(in, dir.file("out/in.txt"), &progress), FileResult::Written);
     const std::vector<int>& at = host.positions;
     ASSERT_FALSE(at.empty());
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));

@@ -2,10 +2,11 @@
 // an interrupt. The note's memory is taken with new (std::nothrow); this test binary's own
 // replacement of that operator fails it on request.
 #include "base/file_error.h"
-#include "engine/fileio.h"
 #include "base/recording_host.h"
+#include "engine/fileio.h"
 #include "engine/sort_engine.h"
 #include "engine/temp_registry.h"
+#include "support/engine_settings.h"
 #include "support/temp_dir.h"
 
 #include <atomic>
@@ -110,11 +111,11 @@ TEST(TemporaryFileRegistration, TheFileFailsAndItsOldOutputStays) {
     job.m_delimiter = ",";
     job.m_wholeLines = true;
     RecordingHost host;
-    CSortEngine engine(host, job, 0);
+    CSortEngine engine(host, EngineSettings(job, buffer));
     FileResult result;
     {
       RegistryExhausted exhausted;
-      result = engine.Process(input, output, buffer, "", nullptr);
+      result = engine.Process(input, output, nullptr);
     }
     EXPECT_EQ(result, FileResult::Failed);
     EXPECT_EQ(host.texts("fileError").size() + host.texts("message").size(), 1u);

@@ -128,7 +128,7 @@ private Q_SLOTS:
       if (CProgressDlg* window = host.progressWindow())
         lastPosition = window->position();
     };
-    RunSummary summary = job.Run(host, 0);
+    RunSummary summary = job.Run(host);
     QCOMPARE(summary.written, 1);
     QCOMPARE(lastPosition, 100);
     QVERIFY(!host.progressWindow());
@@ -166,7 +166,7 @@ private Q_SLOTS:
     job.m_delimiterText = job.m_delimiter = ",";
     job.m_sortFormat = "1AS;";
     job.m_outputFormat = "<<1>>";
-    RunSummary summary = job.Run(host, 0);
+    RunSummary summary = job.Run(host);
     QVERIFY(cancelled);
     QVERIFY(asked);
     QVERIFY(stillShown);
@@ -214,7 +214,7 @@ private Q_SLOTS:
     ModalAnswerer answerer;
     SortJob job;
     job.m_fileSpec = PathToCore(dataPath(inputs.size() == 1 ? "in/" + inputs[0] : "in/*.csv"));
-    job.Run(host, 0);
+    job.Run(host);
     QCOMPARE(host.showRunSummary({}, dataPath("output")), inputs.size() > 1);
     QStringList expected;
     for (const QString& text : messages)
@@ -255,7 +255,7 @@ private Q_SLOTS:
     };
     SortJob job;
     job.m_fileSpec = PathToCore(dataPath("in/*.csv"));
-    RunSummary summary = job.Run(host, 0);
+    RunSummary summary = job.Run(host);
     QCOMPARE(summary.written, 2);
     QVERIFY(progress);
     QCOMPARE(answerer.boxes.size(), 1);

@@ -462,7 +462,7 @@ private Q_SLOTS:
     SortJob job;
     job.m_fileSpec = PathToCore(input);
     job.m_outputFormat = "<<1>>";
-    job.Run(host, 0);
+    job.Run(host);
     QVERIFY(!answerer.texts().filter("Cannot process binary files\n" + input).isEmpty());
   }
 
