@@ -100,6 +100,29 @@ struct Setting {
   std::size_t fanIn;
 };
 
+// A job of the differential tests: its sort keys, output format and line end, and what it drops.
+struct JobCase {
+  const char* sort;
+  int unique;
+  const char* format; // "" writes whole lines
+  const char* end;
+  int header;
+  int uniqueKey = 0;
+  int skip = 0;
+
+  JobFields job() const {
+    JobFields job;
+    job.m_sortFormat = sort;
+    job.m_outputFormat = format;
+    job.m_wholeLines = *format == '\0';
+    job.m_delimiter = ",";
+    job.m_deleteDuplicates = unique;
+    job.m_headerLines = header;
+    job.m_deleteDuplicateKeys = uniqueKey;
+    return job;
+  }
+};
+
 // The output of sorting `input` with `threads` threads; `host` is given the calls.
 std::string sortWith(const JobFields& job, const std::string& input, Setting setting, unsigned threads,
                      RecordingHost& host, int skipLines = 0) {
@@ -118,16 +141,8 @@ std::string sortWith(const JobFields& job, const std::string& input, Setting set
 
 TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
   ScratchTmp tmp;
-  struct Case {
-    const char* sort;
-    int unique;
-    const char* format; // "" writes whole lines
-    const char* end;
-    int header;
-    int uniqueKey = 0;
-  };
   const char* search = "<<1\t+[0-9]\t%1>\t>>,<<3>>"; // a search item: its counter runs from line to line
-  const Case cases[] = {
+  const JobCase cases[] = {
       {"1AI;", 0, "<<1>>,<<2>>,<<3>>", "\n", 0},
       {"1DS;2AI;", 1, "<<2>>,<<1>>", "\r\n", 1},
       {"", 0, "", "\n", 0},
@@ -154,15 +169,8 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
   const Input inputs[] = {{60000, {{8u << 20, 256}, {300000, 256}}},
                           {8000, {{1u << 20, 256}, {997, 4}}},
                           {60000, {{8u << 20, 256}}, true}};
-  for (const Case& c : cases) {
-    JobFields job;
-    job.m_sortFormat = c.sort;
-    job.m_outputFormat = c.format;
-    job.m_wholeLines = *c.format == '\0';
-    job.m_delimiter = ",";
-    job.m_deleteDuplicates = c.unique;
-    job.m_headerLines = c.header;
-    job.m_deleteDuplicateKeys = c.uniqueKey;
+  for (const JobCase& c : cases) {
+    const JobFields job = c.job();
     for (const Input& in : inputs) {
       const std::string input =
           in.descending ? descendingLines(in.lines, c.end) : tiedLines(in.lines, 5, c.end);
@@ -189,24 +197,15 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
 // text in the sort key.
 TEST(ParallelSort, LinesLongerThanTheBufferGiveTheSameBytes) {
   ScratchTmp tmp;
-  struct Case {
-    const char* sort;
-    int unique;
-    const char* format; // "" writes whole lines
-    const char* end;
-    int header;
-    int skip;
-    int uniqueKey;
-  };
   const char* search = "<<1\t+[0-9]\t%1>\t>>,<<5>>";
-  const Case cases[] = {
-      {"1AI;", 0, "", "\n", 0, 0, 0},
-      {"1AI;2DS;", 0, "<<1>>,<<2>>,<<3>>,<<4>>,<<5>>", "\r\n", 1, 0, 0},
-      {"2DS;1AS;", 1, "<<5>>,<<1>>", "\n", 0, 1, 0},
-      {"1AS;", 0, "<<5W-8F0>>|<<1>>", "\r", 0, 0, 0},
-      {"1AI;", 1, search, "\r\n", 0, 0, 0},
-      {"", 0, "", "\n", 2, 1, 0},
-      {"1AI;", 1, "", "\r\n", 0, 0, 1},
+  const JobCase cases[] = {
+      {"1AI;", 0, "", "\n", 0},
+      {"1AI;2DS;", 0, "<<1>>,<<2>>,<<3>>,<<4>>,<<5>>", "\r\n", 1},
+      {"2DS;1AS;", 1, "<<5>>,<<1>>", "\n", 0, 0, 1},
+      {"1AS;", 0, "<<5W-8F0>>|<<1>>", "\r", 0},
+      {"1AI;", 1, search, "\r\n", 0},
+      {"", 0, "", "\n", 2, 0, 1},
+      {"1AI;", 1, "", "\r\n", 0, 1},
   };
   // One long line of `length` bytes (line end not counted); `longKey` puts its length in column 1.
   auto longLine = [](std::size_t length, char fill, bool longKey) {
@@ -228,15 +227,8 @@ TEST(ParallelSort, LinesLongerThanTheBufferGiveTheSameBytes) {
     return tiedLines(100, 7, end) + same + tiedLines(100, 8, end) + same + longLine(50000, 't', true) + end;
   });
   inputs.emplace_back("one line", [=](const std::string&) { return longLine(100000, 's', false); });
-  for (const Case& c : cases) {
-    JobFields job;
-    job.m_sortFormat = c.sort;
-    job.m_outputFormat = c.format;
-    job.m_wholeLines = *c.format == '\0';
-    job.m_delimiter = ",";
-    job.m_deleteDuplicates = c.unique;
-    job.m_headerLines = c.header;
-    job.m_deleteDuplicateKeys = c.uniqueKey;
+  for (const JobCase& c : cases) {
+    const JobFields job = c.job();
     for (const auto& [name, make] : inputs) {
       const std::string input = make(c.end);
       RecordingHost host;
