@@ -3,6 +3,10 @@
 //   trellion-gen data SEED MEGABYTES FILE   writes MEGABYTES MiB (whole lines) of benchmark data
 //   trellion-gen numeric SEED MEGABYTES FILE  the same with signed decimal amounts as the integer
 //   trellion-gen quoted SEED MEGABYTES FILE   the same with quoted "word, word" pairs as the word
+//   trellion-gen long SEED MEGABYTES FILE   one data line of MEGABYTES MiB (its text made long)
+//                                           between 4 MiB of data lines before and after it
+//   trellion-gen oneline SEED MEGABYTES FILE  a file of MEGABYTES MiB that is one such line,
+//                                           without a line end
 //   trellion-gen digest FILE                prints "lines bytes sum1 sum2" for the lines of FILE
 //
 // A data line is "id,word,integer,version,text" and about 90 bytes long:
@@ -23,6 +27,7 @@
 // The digest is independent of line order: two files hold the same lines (as a multiset) when their
 // digests are equal, which checks that a sort lost, invented or altered no line without sorting
 // gigabytes a second time.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -230,29 +235,73 @@ int fail(const char* what, const char* path) {
   return 1;
 }
 
+// Writes data lines until `bytes` more are written (whole lines only, so a little less).
+bool writeLines(std::FILE* file, Generator& generator, std::uint64_t bytes) {
+  std::vector<char> block(kBlock + kMaxLine);
+  std::uint64_t written = 0;
+  std::size_t used = 0;
+  for (;;) {
+    char* end = generator.line(block.data() + used);
+    const std::size_t length = static_cast<std::size_t>(end - (block.data() + used));
+    if (written + used + length > bytes)
+      break;
+    used += length;
+    if (used >= kBlock) {
+      if (std::fwrite(block.data(), 1, used, file) != used)
+        return false;
+      written += used;
+      used = 0;
+    }
+  }
+  return std::fwrite(block.data(), 1, used, file) == used;
+}
+
+// Writes one data line whose text goes on until the line (without its line end) is `bytes` long;
+// ends it with LF when `lineEnd`.
+bool writeLongLine(std::FILE* file, Generator& generator, std::uint64_t bytes, bool lineEnd,
+                   std::uint64_t seed) {
+  std::vector<char> block(kBlock + kMaxLine);
+  char* end = generator.line(block.data());
+  std::size_t used = static_cast<std::size_t>(end - block.data()) - 1; // without its LF
+  std::uint64_t left = bytes > used ? bytes - used : 0;
+  if (std::fwrite(block.data(), 1, used, file) != used)
+    return false;
+  static constexpr char kTextChars[] = "abcdefghijklmnopqrstuvwxyz      ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  Random random(seed ^ 0x10C6ULL);
+  while (left > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
+    for (std::size_t i = 0; i < n; ++i)
+      block[i] = kTextChars[random.next() % (sizeof kTextChars - 1)];
+    if (std::fwrite(block.data(), 1, n, file) != n)
+      return false;
+    left -= n;
+  }
+  return !lineEnd || std::fputc('\n', file) != EOF;
+}
+
 int writeData(std::uint64_t seed, std::uint64_t megabytes, const char* path, Kind kind) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr)
     return fail("cannot create", path);
   Generator generator(seed, kind);
-  std::vector<char> block(kBlock + kMaxLine);
-  const std::uint64_t target = megabytes * kMiB;
-  std::uint64_t written = 0;
-  std::size_t used = 0;
-  for (;;) {
-    char* end = generator.line(block.data() + used);
-    std::size_t length = static_cast<std::size_t>(end - (block.data() + used));
-    if (written + used + length > target)
-      break;
-    used += length;
-    if (used >= kBlock) {
-      if (std::fwrite(block.data(), 1, used, file) != used)
-        return fail("cannot write", path);
-      written += used;
-      used = 0;
-    }
-  }
-  if (std::fwrite(block.data(), 1, used, file) != used || std::fclose(file) != 0)
+  if (!writeLines(file, generator, megabytes * kMiB) || std::fclose(file) != 0)
+    return fail("cannot write", path);
+  return 0;
+}
+
+// The long-line data: `alone`, a file that is one line of `megabytes` MiB without a line end;
+// otherwise such a line (with its LF) between 4 MiB of short lines before and after.
+int writeLongData(std::uint64_t seed, std::uint64_t megabytes, const char* path, bool alone) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr)
+    return fail("cannot create", path);
+  Generator generator(seed);
+  constexpr std::uint64_t kAround = 4 * kMiB;
+  const bool written = alone ? writeLongLine(file, generator, megabytes * kMiB, false, seed)
+                             : writeLines(file, generator, kAround) &&
+                                   writeLongLine(file, generator, megabytes * kMiB, true, seed) &&
+                                   writeLines(file, generator, kAround);
+  if (!written || std::fclose(file) != 0)
     return fail("cannot write", path);
   return 0;
 }
@@ -319,7 +368,7 @@ bool parseNumber(const char* text, std::uint64_t& value) {
 }
 
 int usage() {
-  std::fputs("usage: trellion-gen data|numeric|quoted SEED MEGABYTES FILE\n"
+  std::fputs("usage: trellion-gen data|numeric|quoted|long|oneline SEED MEGABYTES FILE\n"
              "       trellion-gen digest FILE\n",
              stderr);
   return 2;
@@ -328,6 +377,12 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && (std::strcmp(argv[1], "long") == 0 || std::strcmp(argv[1], "oneline") == 0)) {
+    std::uint64_t seed, megabytes;
+    if (!parseNumber(argv[2], seed) || !parseNumber(argv[3], megabytes))
+      return usage();
+    return writeLongData(seed, megabytes, argv[4], std::strcmp(argv[1], "oneline") == 0);
+  }
   if (argc == 5) {
     const Kind kind = std::strcmp(argv[1], "numeric") == 0  ? Kind::Numeric
                       : std::strcmp(argv[1], "quoted") == 0 ? Kind::Quoted

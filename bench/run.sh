@@ -22,8 +22,13 @@
 # commas inside, without their quotes (`--sort "2AIQ;"`), against `sort -f` on the same column as
 # sort splits it (a different order: only trellion's lines are checked).
 #
+# Scenarios L and O are lines longer than the buffer at the default buffer, against `sort -S 2M`:
+# L is one line of BENCH_LONG_MB MiB between 4 MiB of short lines before and after it
+# (`trellion-gen long`), O a file of BENCH_ONELINE_MB MiB that is one line without a line end
+# (`trellion-gen oneline`; both outputs must be equal byte for byte).
+#
 # Environment (all optional):
-#   BENCH_ONLY="A B"      scenarios to run (default "A B C D E F G N Q P M")
+#   BENCH_ONLY="A B"      scenarios to run (default "A B C D E F G N Q L O P M")
 #   BENCH_REPS=3          repetitions per side
 #   BENCH_DIR=/tmp/...    scratch folder for data, outputs and temporary files (default /tmp/trellion-bench)
 #   BENCH_SEED=1          data seed
@@ -31,6 +36,8 @@
 #   BENCH_LARGE_MB=1024   the size of scenario D in MiB
 #   BENCH_E_SIZES="100 1024"  the sizes of scenario E in MiB (default 100 and BENCH_LARGE_MB)
 #   BENCH_SIZES="25 ..."  the sizes of scenario G in MiB (default "25 50 100 200 400")
+#   BENCH_LONG_MB=256     the length of scenario L's long line in MiB
+#   BENCH_ONELINE_MB=1024 the size of scenario O in MiB
 #   BENCH_TIMEOUT=1800    seconds after which one run counts as failed
 #   BENCH_TRELLION=cmd    the command measured as trellion (default build-release/trellion)
 #   BENCH_GEN=path        the generator (default build-release/bench/trellion-gen)
@@ -41,13 +48,15 @@ set -euo pipefail
 export LC_ALL=C
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-only=${BENCH_ONLY:-A B C D E F G N Q P M}
+only=${BENCH_ONLY:-A B C D E F G N Q L O P M}
 reps=${BENCH_REPS:-3}
 dir=${BENCH_DIR:-/tmp/trellion-bench}
 seed=${BENCH_SEED:-1}
 mb_small=${BENCH_MB:-200}
 mb_large=${BENCH_LARGE_MB:-1024}
 sizes=${BENCH_SIZES:-25 50 100 200 400}
+mb_long=${BENCH_LONG_MB:-256}
+mb_oneline=${BENCH_ONELINE_MB:-1024}
 e_sizes=${BENCH_E_SIZES:-100 $mb_large}
 limit=${BENCH_TIMEOUT:-1800}
 read -r -a trellion <<<"${BENCH_TRELLION:-$root/build-release/trellion}"
@@ -72,7 +81,7 @@ note() { printf 'bench: %s\n' "$*" >&2; }
 [[ -x $gen ]] || die "no generator at $gen (run through 'make bench')"
 command -v "${trellion[0]}" >/dev/null || die "no trellion at ${trellion[0]} (run through 'make bench')"
 for s in $only; do
-  [[ $s =~ ^[A-GNQPM]$ ]] || die "unknown scenario '$s' in BENCH_ONLY (A to G, N, Q, P, M)"
+  [[ $s =~ ^[A-GNQLOPM]$ ]] || die "unknown scenario '$s' in BENCH_ONLY (A to G, N, Q, L, O, P, M)"
 done
 for mb in $e_sizes; do
   [[ $mb =~ ^[1-9][0-9]*$ ]] || die "BENCH_E_SIZES must hold sizes in MiB, not '$mb'"
@@ -208,6 +217,8 @@ scenario() {
   local id=$1 mb=$2 input name label kind=data
   [[ $id == N ]] && kind=numeric
   [[ $id == Q ]] && kind=quoted
+  [[ $id == L ]] && kind=long
+  [[ $id == O ]] && kind=oneline
   input=$(data "$mb" "$kind")
   name=$(basename "$input")
   label="$id ${mb}M"
@@ -228,6 +239,9 @@ scenario() {
     check=(bytes) ;;
   N) t_args=(--buffer-size "$big" --sort "3AN;" --format "$whole_line")
     p_cmd=(sort -g -t, -k3,3) check=(keys 3 exact) ;;
+  L | O) t_args=(--sort "2AS;" --format "$whole_line")
+    p_cmd=(sort -S 2M -t, -k2,2)
+    [[ $id == O ]] && check=(bytes) ;;
   Q) t_args=(--buffer-size "$big" --sort "2AIQ;" --format "$whole_line")
     p_cmd=(sort -t, -k2,2f) check=(lines) ;;
   esac
@@ -278,6 +292,7 @@ scenario() {
       # N to the wall ratio of A measured in the same run; Q has no peer of the same order.
       if (id == "G" || id == "Q" || (id == "N" && ar == "")) target = ""
       else if (id == "N") target = wr <= ar + 0 ? "met" : "missed"
+      else if (id == "L" || id == "O") target = wr <= 1.0 && rr <= 1.0 ? "met" : "missed"
       else target = id == "E" ? (wr <= 0.7 && rr <= 1.0 ? "met" : "missed") : (wr <= 1.0 && rr <= 1.2 ? "met" : "missed")
       printf "| %s | %d MiB | %.2f | %.2f | **%.2f** | %.2f | %.2f | %.1f | %.1f | **%.2f** | %.1f | %.1f | %.2f | %.2f | %s |",
         id, mb, tw, pw, wr, tc, pc, tr / 1024, pr / 1024, rr, tb * 512 / (mb * 1048576), pb * 512 / (mb * 1048576), cw, kw, target
@@ -385,6 +400,11 @@ files_scenario() {
 for id in $only; do
   case $id in
   A | B | C | F | N | Q) scenario "$id" "$mb_small" ;;
+  L) scenario L "$mb_long" ;;
+  O)
+    avail=$(df --output=avail -B1M "$dir" | tail -n 1)
+    ((avail > 4 * mb_oneline)) || die "scenario O needs about $((4 * mb_oneline)) MiB free in $dir; $avail MiB are free"
+    scenario O "$mb_oneline" ;;
   D | E)
     if [[ $id == D ]]; then id_sizes=$mb_large; else id_sizes=$e_sizes; fi
     for mb in $id_sizes; do
@@ -460,7 +480,8 @@ fi
   echo "RSS is the peak resident set; \"writes ×input\" is the data written to disk (outputs and temporary files)"
   echo "divided by the input size. For F, sort's RSS is that of the largest process of its pipeline and its"
   echo "CPU the sum over the pipeline. Target (A to F): wall ratio at most 1.0 and RSS ratio at most 1.2;"
-  echo "for E, the external sort at the default buffer: wall ratio at most 0.7 and RSS ratio at most 1.0."
+  echo "for E, the external sort at the default buffer: wall ratio at most 0.7 and RSS ratio at most 1.0;"
+  echo "for L and O, lines longer than the buffer: wall ratio and RSS ratio at most 1.0."
   printf '\n%s\n\n' "$machine"
   printf '%s\n' "${table[@]}"
   [[ -n $growth ]] && printf '\n%s\n' "$growth"
@@ -481,6 +502,10 @@ fi
   echo "- Q: $mb_small MiB whose column 2 is, one line in two, a quoted field with a comma inside"
   echo "  (\`trellion-gen quoted\`), \`--sort \"2AIQ;\"\` in memory; \`sort -t, -k2,2f\`, which splits at every comma"
   echo "  and keeps the quotes (another order; only trellion's lines are checked)."
+  echo "- L: one line of $mb_long MiB (a long text in column 5) between 4 MiB of short lines before and after"
+  echo "  it (\`trellion-gen long\`), the default buffer, \`--sort \"2AS;\"\`; \`sort -S 2M -t, -k2,2\`."
+  echo "- O: $mb_oneline MiB that are one line without a line end (\`trellion-gen oneline\`), the default buffer,"
+  echo "  \`--sort \"2AS;\"\`; \`sort -S 2M -t, -k2,2\` (outputs equal byte for byte)."
   echo "- P: A at $mb_small MiB and E at ${e_sizes%% *} MiB, trellion alone at one and two processors and"
   echo "  --parallel 1, 2, 3 and 8 (the same bytes at each)."
   echo "- M: 10,000 files of about 10 KiB (bench/many_files.sh) in three folders, \`--recursive --sort \"1AS;\"\`,"

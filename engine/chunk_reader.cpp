@@ -1,6 +1,7 @@
 #include "engine/chunk_reader.h"
 
 #include "engine/fileio.h"
+#include "engine/lines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -213,13 +214,10 @@ ChunkReader::Next ChunkReader::next(std::string_view& chunk, std::string_view& l
         return Next::Binary;
       std::size_t i = chunk_;
       for (;;) {
-        for (; i < have_; ++i) {
-          const unsigned char c = static_cast<unsigned char>(buffer_.data()[i]);
-          if (c <= 8)
-            return Next::Binary;
-          if (isLineEnd(c))
-            break;
-        }
+        // Each read is scanned once, from where the last scan stopped.
+        i = FindLineEndOrBinary(buffer_.data(), i, have_);
+        if (i < have_ && static_cast<unsigned char>(buffer_.data()[i]) <= 8)
+          return Next::Binary;
         // Done at the line's end once the byte after it is known, or at the end of the file.
         if ((i < have_ && (i + 1 < have_ || eof_)) || (i == have_ && eof_))
           break;

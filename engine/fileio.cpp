@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -466,8 +467,9 @@ void TempFile::remove() {
 // ---- LineReader ----
 
 LineReader::LineReader(const std::string& path, std::size_t blockSize)
-    : file_(path), blockSize_(blockSize < 4096 ? 4096 : blockSize), buffer_(new char[blockSize_]),
-      size_(blockSize_) {}
+    : file_(path), blockSize_(blockSize < 4096 ? 4096 : blockSize) {
+  buffer_.resize(blockSize_);
+}
 
 // Moves the unread tail to the front and reads more; grows the buffer when a line fills it, and
 // gives the room back once the long line is passed (a merge holds one reader per run).
@@ -475,38 +477,38 @@ bool LineReader::fill() {
   if (eof_)
     return false;
   if (begin_ > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (size_ > blockSize_ && end_ <= blockSize_)
-    resize(blockSize_);
-  if (end_ == size_)
-    resize(size_ + size_ / 2);
+  if (buffer_.size() > blockSize_ && end_ <= blockSize_)
+    shrink();
+  if (end_ == buffer_.size())
+    buffer_.resize(buffer_.size() + buffer_.size() / 2); // by halves: few moves, little room unused
   // A block at a time, also into a grown buffer: after a long line, at most a block is left in it.
-  std::size_t got = file_.read(buffer_.get() + end_, std::min(blockSize_, size_ - end_));
+  std::size_t got = file_.read(buffer_.data() + end_, std::min(blockSize_, buffer_.size() - end_));
   if (got == 0)
     eof_ = true;
   end_ += got;
   return got > 0;
 }
 
-// Not value-initialised: only the bytes read into it are ever touched.
-void LineReader::resize(std::size_t size) {
-  std::unique_ptr<char[]> buffer(new char[size]);
-  std::memcpy(buffer.get(), buffer_.get(), end_);
-  buffer_ = std::move(buffer);
-  size_ = size;
+void LineReader::shrink() {
+  try {
+    buffer_.resize(blockSize_);
+  } catch (const std::bad_alloc&) {
+    // Keeping the larger buffer is no harm.
+  }
 }
 
 bool LineReader::next(std::string_view& line) {
   std::size_t scanned = begin_;
   for (;;) {
-    const char* start = buffer_.get() + scanned;
+    const char* start = buffer_.data() + scanned;
     auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - scanned));
     if (lf) {
-      std::size_t at = static_cast<std::size_t>(lf - buffer_.get());
-      line = std::string_view(buffer_.get() + begin_, at - begin_);
+      std::size_t at = static_cast<std::size_t>(lf - buffer_.data());
+      line = std::string_view(buffer_.data() + begin_, at - begin_);
       consumed_ += at + 1 - begin_;
       begin_ = at + 1;
       return true;
@@ -515,7 +517,7 @@ bool LineReader::next(std::string_view& line) {
     if (!fill()) {
       if (end_ == begin_)
         return false;
-      line = std::string_view(buffer_.get() + begin_, end_ - begin_);
+      line = std::string_view(buffer_.data() + begin_, end_ - begin_);
       consumed_ += end_ - begin_;
       begin_ = end_;
       return true;

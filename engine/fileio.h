@@ -8,6 +8,7 @@
 //  - LineReader: reads a file back line by line (lines end at LF) through one block buffer.
 #pragma once
 
+#include "engine/big_buffer.h"
 #include "engine/line_tally.h"
 
 #include <cstddef>
@@ -179,6 +180,9 @@ private:
 // beside FileError, which names the scratch files in messages.)
 std::string TemporaryDirectory();
 
+// Reads a file line by line through one buffer. A line longer than the buffer grows it in place
+// (its pages are moved, not copied), so reading a line of any length costs time in proportion to
+// it and memory of about one copy of it.
 class LineReader {
 public:
   // Opens `path`; throws FileError. `blockSize` is the read size (lines may be longer).
@@ -191,12 +195,12 @@ public:
 
 private:
   bool fill();
-  void resize(std::size_t size);
+  // Gives back the room a long line took.
+  void shrink();
 
   InputFile file_;
   std::size_t blockSize_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t size_;
+  BigBlock buffer_;
   std::size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
   std::uint64_t consumed_ = 0;

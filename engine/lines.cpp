@@ -3,6 +3,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace trellion {
 
@@ -182,16 +185,18 @@ static std::string lineEndAt(const unsigned char* bytes, std::size_t i, std::siz
   return pair ? std::string("\r\n") : std::string(1, static_cast<char>(bytes[i]));
 }
 
-std::string DetectLineEnd(const char* buffer, std::size_t length) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
-  for (std::size_t i = 0; i < length; ++i)
-    if (bytes[i] == '\n' || bytes[i] == '\r')
-      return lineEndAt(bytes, i, length);
-  return "\n";
-}
-
 // The index of the first byte below 0x0E (line ends, binary bytes, TAB, VT, FF) in [i, length).
 static std::size_t nextControl(const unsigned char* bytes, std::size_t i, std::size_t length) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time: a byte is below 0x0E when its minimum with 0x0D is itself.
+  const __m128i thirteen = _mm_set1_epi8(0x0D);
+  for (; i + 16 <= length; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const int below = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, thirteen), x));
+    if (below != 0)
+      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(below)));
+  }
+#endif
   constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
   while (i + 8 <= length) {
     std::uint64_t x;
@@ -204,6 +209,23 @@ static std::size_t nextControl(const unsigned char* bytes, std::size_t i, std::s
   while (i < length && bytes[i] >= 0x0E)
     ++i;
   return i;
+}
+
+std::size_t FindLineEndOrBinary(const char* text, std::size_t from, std::size_t length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (std::size_t i = nextControl(bytes, from, length); i < length; i = nextControl(bytes, i + 1, length))
+    if (bytes[i] <= 8 || bytes[i] == '\n' || bytes[i] == '\r')
+      return i;
+  return length;
+}
+
+std::string DetectLineEnd(const char* buffer, std::size_t length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
+  for (std::size_t i = FindLineEndOrBinary(buffer, 0, length); i < length;
+       i = FindLineEndOrBinary(buffer, i + 1, length))
+    if (bytes[i] == '\n' || bytes[i] == '\r')
+      return lineEndAt(bytes, i, length);
+  return "\n";
 }
 
 std::string_view LineList::line(const SortRecord& r) const {

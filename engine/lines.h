@@ -143,6 +143,10 @@ enum class SplitStatus { Lines, Binary, NoLines };
 SplitStatus SplitLinesQuiet(LineList& list, const char* buffer, std::size_t length, char delimiter,
                             const std::vector<SortKey>& keys);
 
+// The place of the first CR, LF or binary byte (0x00 to 0x08) in text[from..length); `length` when
+// there is none. Reads eight bytes at a time, for lines of any length.
+std::size_t FindLineEndOrBinary(const char* text, std::size_t from, std::size_t length);
+
 // The line end that the first line end of buffer[0..length) gives (LF when there is none).
 std::string DetectLineEnd(const char* buffer, std::size_t length);
 

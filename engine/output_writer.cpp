@@ -138,6 +138,23 @@ void OutputWriter::rethrowWorkerFailure() {
     std::rethrow_exception(workerFailure_);
 }
 
+void OutputWriter::formatLine(std::string_view line, LineRecord& record, std::string& into) const {
+  if (settings_.wholeLines && settings_.items->empty()) {
+    // Whole lines are written exactly as read: only the line end may change.
+    into.append(line);
+    into.append(settings_.lineEnd);
+    return;
+  }
+  FormatInCodePage(settings_.codePage, line, into, [&](std::string_view text, std::string& formatted) {
+    SplitColumns(text, settings_.quote, settings_.delimiter, record, columnsNeeded_);
+    // Only items that search keep state between lines, and those are formatted on this thread.
+    if (plainItems_)
+      FormatLineWithoutSearch(formatted, *plainItems_, record, settings_.lineEnd);
+    else
+      FormatLine(formatted, *settings_.items, record, settings_.lineEnd);
+  });
+}
+
 void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch) const {
   batch.output.clear();
   batch.firstLine.clear();
@@ -145,20 +162,7 @@ void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch
   bool first = true;
   auto formatOne = [&](std::string_view line) {
     scratch.clear();
-    if (settings_.wholeLines && settings_.items->empty()) {
-      // Whole lines are written exactly as read: only the line end may change.
-      scratch.append(line);
-      scratch.append(settings_.lineEnd);
-    } else {
-      FormatInCodePage(settings_.codePage, line, scratch, [&](std::string_view text, std::string& formatted) {
-        SplitColumns(text, settings_.quote, settings_.delimiter, record, columnsNeeded_);
-        // Only items that search keep state between lines, and those are formatted on this thread.
-        if (plainItems_)
-          FormatLineWithoutSearch(formatted, *plainItems_, record, settings_.lineEnd);
-        else
-          FormatLine(formatted, *settings_.items, record, settings_.lineEnd);
-      });
-    }
+    formatLine(line, record, scratch);
     if (first) {
       batch.firstLine = scratch;
       first = false;
@@ -206,11 +210,59 @@ void OutputWriter::write(Batch& batch) {
 }
 
 void OutputWriter::add(std::string_view line) {
+  if (line.size() >= settings_.batchBytes) {
+    addLong(line);
+    return;
+  }
   Batch& batch = batches_[filling_];
   batch.input.append(line);
   batch.ends.push_back(batch.input.size());
   if (batch.input.size() >= settings_.batchBytes)
     dispatch();
+}
+
+// True when every item copies its text unchanged (a literal, or a column neither searched nor filled).
+static bool copiesOnly(const OutputItems& items) {
+  for (const auto& item : items)
+    if (!item->isLiteral() && (item->expression || item->fillWidth > 0))
+      return false;
+  return true;
+}
+
+void OutputWriter::addLong(std::string_view line) {
+  finish(); // the lines before it are written first
+  const bool wholeLine = settings_.wholeLines && settings_.items->empty();
+  if (!settings_.deleteDuplicates && !settings_.codePage && (wholeLine || copiesOnly(*settings_.items))) {
+    // Written in pieces straight from the line: the pieces of the formatted line, in order.
+    auto put = [this](std::string_view piece) { WriteInForm(out_, settings_.form, piece, converted_); };
+    if (wholeLine) {
+      put(line);
+    } else {
+      SplitColumns(line, settings_.quote, settings_.delimiter, record_, columnsNeeded_);
+      for (const auto& item : *settings_.items) {
+        if (item->isLiteral())
+          put(item->fillText);
+        else if (record_.hasColumn(static_cast<std::size_t>(item->column)))
+          put(record_.column(static_cast<std::size_t>(item->column)));
+      }
+    }
+    put(settings_.lineEnd);
+    anyWritten_ = true;
+    releaseLongLine(converted_, settings_.batchBytes);
+    return;
+  }
+  // Formatted once, on this thread (no helper formats meanwhile), then compared and written.
+  scratch_.clear();
+  formatLine(line, record_, scratch_);
+  if (!settings_.deleteDuplicates || !anyWritten_ || scratch_ != lastWritten_) {
+    WriteInForm(out_, settings_.form, scratch_, converted_);
+    anyWritten_ = true;
+    if (settings_.deleteDuplicates)
+      lastWritten_.swap(scratch_); // the line it is compared with, kept without another copy
+  }
+  scratch_.clear();
+  releaseLongLine(scratch_, settings_.batchBytes);
+  releaseLongLine(converted_, settings_.batchBytes);
 }
 
 void OutputWriter::addSource(Source source) {

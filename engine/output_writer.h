@@ -84,6 +84,12 @@ private:
     enum State { Free, Queued, Formatting, Formatted } state = Free;
   };
 
+  // Writes a line of a batch's size or more as soon as the lines before it are written, without
+  // copying it into a batch; when the items copy their texts unchanged (and no duplicate is to be
+  // dropped, no code page converts), without making its formatted form either.
+  void addLong(std::string_view line);
+  // Appends the output line of `line` to `into`.
+  void formatLine(std::string_view line, LineRecord& record, std::string& into) const;
   void format(Batch& batch, LineRecord& record, std::string& scratch) const;
   void write(Batch& batch);
   void dispatch();

@@ -305,13 +305,19 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
     host_.message(LoadString(IDS_BINARY_FILE));
     return 0;
   }
+  lineEnd_ = fileLineEnd_.empty() ? DetectLineEnd(buffer, length) : fileLineEnd_;
+  writeSorted(sink, sorted, length, true);
+  return 1;
+}
+
+void CSortEngine::writeSorted(OutputSink& sink, const SortedBuffer& sorted, std::size_t length,
+                              bool shareRanges) {
   OutputFile& out = sink.open();
   if (settings_.countLines)
     out.countInto(&writeTally_);
-  lineEnd_ = fileLineEnd_.empty() ? sorted.lineEnd() : fileLineEnd_;
   writeHeader(out);
   OutputWriter writer(outputSettings(settings_.deleteDuplicates), out);
-  if (writer.sharesSources() && sorted.rangesUsable()) {
+  if (shareRanges && writer.sharesSources() && sorted.rangesUsable()) {
     // The merge is cut into ranges of about a batch each, merged and formatted side by side and
     // written in order. A group of equal keys stays in one range, so that each range can keep the
     // first line of its groups by itself.
@@ -336,10 +342,20 @@ int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t le
     });
   }
   writer.finish();
-  return 1;
 }
 
 FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, Progress* progress) {
+  // The output is written with the busy cursor shown, however writing ends.
+  auto whileBusy = [this](auto&& write) {
+    host_.setBusy(true);
+    try {
+      write();
+    } catch (...) {
+      host_.setBusy(false);
+      throw;
+    }
+    host_.setBusy(false);
+  };
   std::vector<TempFile> runs; // before the writer: its thread ends before the files are removed
   std::uint64_t deferred = 0;
   {
@@ -368,6 +384,19 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, Pro
       const std::uint64_t kept = progress ? reader.fileBytes(chunk) : 0;
       if (progress)
         progress->step(first ? kept / 2 : kept / 3);
+      if (first && lookahead.empty() && status == SplitStatus::Lines) {
+        // The first chunk is the file's rest (a line longer than the buffer took it to the end):
+        // it goes straight to the output, with no run file to write and read back. Its lines are
+        // written in order, so that a long one is written from the buffer without a copy.
+        ThrowIfCancelled(host_);
+        whileBusy([&] { writeSorted(sink, sorted, chunk.size(), false); });
+        if (progress)
+          progress->step(kept - kept / 2);
+        // As after every step: a cancel seen here abandons the file before its output takes its place.
+        ThrowIfCancelled(host_);
+        sink.commit();
+        return FileResult::Written;
+      }
       if (status == SplitStatus::Lines) {
         runs.emplace_back();
         runWriter.begin(runs.back().path());
@@ -385,14 +414,7 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, Pro
   }
   reader.release();
   // Without any line (only blank lines) the output is empty, or holds the header alone.
-  host_.setBusy(true);
-  try {
-    mergeToOutput(runs, sink, progress, deferred);
-  } catch (...) {
-    host_.setBusy(false);
-    throw;
-  }
-  host_.setBusy(false);
+  whileBusy([&] { mergeToOutput(runs, sink, progress, deferred); });
   return FileResult::Written;
 }
 

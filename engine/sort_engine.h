@@ -43,6 +43,7 @@ class InputFile;
 struct FileError;
 class OutputFile;
 class Progress;
+class SortedBuffer;
 class TempFile;
 
 // The result of processing one file. Cancelled: the user asked to stop the run; the file was
@@ -84,6 +85,11 @@ public:
 private:
   FileResult processStream(InputFile& input, OutputSink& sink, Progress* progress);
   FileResult sortLargeFile(OutputSink& sink, ChunkReader& reader, Progress* progress);
+  // Writes the lines of `sorted` (made of `length` bytes) into the sink, formatted after the
+  // header lines, leaving the commit to the caller. `shareRanges`: ranges of the merge may be formatted side
+  // by side (each line is then copied into a batch, so not for a buffer that holds a line longer than a
+  // batch).
+  void writeSorted(OutputSink& sink, const SortedBuffer& sorted, std::size_t length, bool shareRanges);
   // Writes the file's byte-order mark and the kept header lines, formatted with the current items
   // and line end.
   void writeHeader(OutputFile& out);

@@ -22,7 +22,8 @@ std::size_t SortedBuffer::size() const {
 
 // The index just after the first line end at or after `from`, or `length` when there is none.
 static std::size_t cutAfterLineEnd(const char* buffer, std::size_t from, std::size_t length) {
-  for (std::size_t i = from; i < length; ++i)
+  for (std::size_t i = FindLineEndOrBinary(buffer, from, length); i < length;
+       i = FindLineEndOrBinary(buffer, i + 1, length))
     if (buffer[i] == '\n' || buffer[i] == '\r')
       return i + 1;
   return length;
@@ -37,7 +38,9 @@ static std::size_t cutAfterLineEnd(const char* buffer, std::size_t from, std::si
 static std::size_t recordsToReserve(const char* buffer, std::size_t length) {
   const auto* b = reinterpret_cast<const unsigned char*>(buffer);
   std::size_t afterText = 1, afterAny = 1; // the last line may have no line end
-  for (std::size_t i = 1; i < length; ++i) {
+  // Only line ends count: the scan goes from one to the next (or to a binary byte, passed over).
+  for (std::size_t i = length > 1 ? FindLineEndOrBinary(buffer, 1, length) : length; i < length;
+       i = FindLineEndOrBinary(buffer, i + 1, length)) {
     const unsigned char c = b[i], p = b[i - 1];
     const bool end = (c == '\n') | (c == '\r');
     const bool notEnd = (p != '\n') & (p != '\r');
@@ -91,7 +94,6 @@ void SortedBuffer::cutAt(std::size_t splitter, std::size_t at, bool wholeGroups,
 SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
   for (LineList& part : parts_)
     part.records.clear();
-  lineEnd_ = DetectLineEnd(buffer, length);
   // Parts of at least half the threshold, one per thread; each is cut after a line end.
   std::size_t parts = 1;
   if (length >= kParallelThreshold)

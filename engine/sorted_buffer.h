@@ -40,8 +40,6 @@ public:
   // (the others are joined first).
   SplitStatus build(const char* buffer, std::size_t length);
 
-  // The line end of the buffer's first line end.
-  const std::string& lineEnd() const { return lineEnd_; }
   // The number of lines kept.
   std::size_t size() const;
   // The number of parts the last build() sorted separately.
@@ -92,7 +90,6 @@ private:
   RecordOrder order_;
   std::vector<LineList> parts_; // kept from buffer to buffer, so that their records are reused
   std::size_t used_ = 0;        // parts of the current buffer
-  std::string lineEnd_;
 };
 
 template <class Emit> void SortedBuffer::forEach(Emit&& emit) const {

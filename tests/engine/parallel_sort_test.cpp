@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/resource.h>
@@ -53,6 +54,19 @@ std::string descendingLines(int lines, const std::string& end) {
   return s;
 }
 
+// Where `got` first differs from `want`, with a little of each from there; empty when they are equal
+// (outputs of long lines are too long to print whole).
+std::string firstDifference(const std::string& got, const std::string& want) {
+  if (got == want)
+    return "";
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.begin() + std::min(got.size(), want.size()), want.begin()).first -
+      got.begin());
+  return "byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " (expected " +
+         std::to_string(want.size()) + "): '" + got.substr(at, 40) + "' instead of '" + want.substr(at, 40) +
+         "'";
+}
+
 // The threads of this process now.
 std::size_t tasks() {
   std::size_t n = 0;
@@ -86,12 +100,37 @@ struct Setting {
   std::size_t fanIn;
 };
 
+// A job of the differential tests: its sort keys, output format and line end, and what it drops.
+struct JobCase {
+  const char* sort;
+  int unique;
+  const char* format; // "" writes whole lines
+  const char* end;
+  int header;
+  int uniqueKey = 0;
+  int skip = 0;
+
+  JobFields job() const {
+    JobFields job;
+    job.m_sortFormat = sort;
+    job.m_outputFormat = format;
+    job.m_wholeLines = *format == '\0';
+    job.m_delimiter = ",";
+    job.m_deleteDuplicates = unique;
+    job.m_headerLines = header;
+    job.m_deleteDuplicateKeys = uniqueKey;
+    return job;
+  }
+};
+
 // The output of sorting `input` with `threads` threads; `host` is given the calls.
 std::string sortWith(const JobFields& job, const std::string& input, Setting setting, unsigned threads,
-                     RecordingHost& host) {
+                     RecordingHost& host, int skipLines = 0) {
   TempDir dir;
   std::string in = dir.write("in.txt", input);
-  CSortEngine engine(host, EngineSettings(job, setting.buffer, threads, setting.fanIn));
+  RunSettings settings = EngineSettings(job, setting.buffer, threads, setting.fanIn);
+  settings.skipLines = skipLines;
+  CSortEngine engine(host, settings);
   Progress progress(host, static_cast<std::int64_t>(input.size()), &engine.m_progressClosed, "Processing");
   if (engine.Process(in, dir.file("out/in.txt"), &progress) != FileResult::Written)
     return "not written: " + (host.events.empty() ? std::string() : host.events.back().text);
@@ -102,16 +141,8 @@ std::string sortWith(const JobFields& job, const std::string& input, Setting set
 
 TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
   ScratchTmp tmp;
-  struct Case {
-    const char* sort;
-    int unique;
-    const char* format; // "" writes whole lines
-    const char* end;
-    int header;
-    int uniqueKey = 0;
-  };
   const char* search = "<<1\t+[0-9]\t%1>\t>>,<<3>>"; // a search item: its counter runs from line to line
-  const Case cases[] = {
+  const JobCase cases[] = {
       {"1AI;", 0, "<<1>>,<<2>>,<<3>>", "\n", 0},
       {"1DS;2AI;", 1, "<<2>>,<<1>>", "\r\n", 1},
       {"", 0, "", "\n", 0},
@@ -138,15 +169,8 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
   const Input inputs[] = {{60000, {{8u << 20, 256}, {300000, 256}}},
                           {8000, {{1u << 20, 256}, {997, 4}}},
                           {60000, {{8u << 20, 256}}, true}};
-  for (const Case& c : cases) {
-    JobFields job;
-    job.m_sortFormat = c.sort;
-    job.m_outputFormat = c.format;
-    job.m_wholeLines = *c.format == '\0';
-    job.m_delimiter = ",";
-    job.m_deleteDuplicates = c.unique;
-    job.m_headerLines = c.header;
-    job.m_deleteDuplicateKeys = c.uniqueKey;
+  for (const JobCase& c : cases) {
+    const JobFields job = c.job();
     for (const Input& in : inputs) {
       const std::string input =
           in.descending ? descendingLines(in.lines, c.end) : tiedLines(in.lines, 5, c.end);
@@ -161,6 +185,65 @@ TEST(ParallelSort, EveryThreadCountWritesTheSameBytes) {
               << "sort '" << c.sort << "' unique " << c.unique << " unique key " << c.uniqueKey << " format '"
               << c.format << "' lines " << in.lines << " buffer " << setting.buffer << " threads " << threads;
         }
+    }
+  }
+  EXPECT_EQ(tmp.dir.entries(), 0u) << "run files left in the temporary directory";
+}
+
+// Lines longer than the buffer are read on to their end and written from one copy, whatever the
+// buffer, the thread count and the merge: the bytes are those of the whole file sorted in memory.
+// Their lengths put their ends at and around the edges of the reads (the buffer of 32000 is read
+// in steps of 32001 bytes); one file is a single line with no line end; one long line has its long
+// text in the sort key.
+TEST(ParallelSort, LinesLongerThanTheBufferGiveTheSameBytes) {
+  ScratchTmp tmp;
+  const char* search = "<<1\t+[0-9]\t%1>\t>>,<<5>>";
+  const JobCase cases[] = {
+      {"1AI;", 0, "", "\n", 0},
+      {"1AI;2DS;", 0, "<<1>>,<<2>>,<<3>>,<<4>>,<<5>>", "\r\n", 1},
+      {"2DS;1AS;", 1, "<<5>>,<<1>>", "\n", 0, 0, 1},
+      {"1AS;", 0, "<<5W-8F0>>|<<1>>", "\r", 0},
+      {"1AI;", 1, search, "\r\n", 0},
+      {"", 0, "", "\n", 2, 0, 1},
+      {"1AI;", 1, "", "\r\n", 0, 1},
+  };
+  // One long line of `length` bytes (line end not counted); `longKey` puts its length in column 1.
+  auto longLine = [](std::size_t length, char fill, bool longKey) {
+    std::string line = longKey ? "k" + std::string(length / 2, fill) + ",1,2,3," : "k3,1,long,-1.5,";
+    line.resize(std::max(line.size(), length), fill);
+    return line;
+  };
+  std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> inputs;
+  for (std::size_t length : {31999u, 32000u, 32001u, 64002u, 96003u, 100000u})
+    inputs.emplace_back("a line of " + std::to_string(length), [=](const std::string& end) {
+      return tiedLines(40, 3, end) + longLine(length, 'x', false) + end + tiedLines(300, 4, end) +
+             longLine(length + 7, 'y', false) + end + tiedLines(40, 5, end);
+    });
+  inputs.emplace_back("long lines first and last, without a last line end", [=](const std::string& end) {
+    return longLine(70000, 'w', false) + end + tiedLines(200, 6, end) + longLine(100000, 'v', false);
+  });
+  inputs.emplace_back("a long key and the same long line twice", [=](const std::string& end) {
+    const std::string same = longLine(50000, 'u', true) + end;
+    return tiedLines(100, 7, end) + same + tiedLines(100, 8, end) + same + longLine(50000, 't', true) + end;
+  });
+  inputs.emplace_back("one line", [=](const std::string&) { return longLine(100000, 's', false); });
+  for (const JobCase& c : cases) {
+    const JobFields job = c.job();
+    for (const auto& [name, make] : inputs) {
+      const std::string input = make(c.end);
+      RecordingHost host;
+      const std::string expected = sortWith(job, input, {8u << 20, 256}, 1, host, c.skip);
+      ASSERT_NE(expected.rfind("not written", 0), 0u) << expected;
+      // Fan-in 2: the runs of the long lines are merged in passes before the last merge.
+      const std::pair<Setting, unsigned> runs[] = {
+          {{32000, 256}, 1}, {{32000, 256}, 2}, {{32000, 256}, 8}, {{32000, 2}, 2}};
+      for (const auto& [setting, threads] : runs) {
+        RecordingHost quiet;
+        EXPECT_EQ(firstDifference(sortWith(job, input, setting, threads, quiet, c.skip), expected), "")
+            << name << ": sort '" << c.sort << "' format '" << c.format << "' unique " << c.unique
+            << " unique key " << c.uniqueKey << " header " << c.header << " skip " << c.skip << " fan-in "
+            << setting.fanIn << " threads " << threads;
+      }
     }
   }
   EXPECT_EQ(tmp.dir.entries(), 0u) << "run files left in the temporary directory";

@@ -440,6 +440,27 @@ TEST(Progress, LargeFileStepsAddUpToTheFile) {
   }
 }
 
+// A line longer than the buffer that runs to the end of the file makes the file one chunk, written
+// without a run file: its steps still add up to the file.
+TEST(Progress, AFileThatEndsInItsFirstLongLineFillsTheBar) {
+  ScratchTmp tmp;
+  for (const std::string& rest : {std::string(5000, 'x'), std::string(5000, 'x') + "\nb,2\n"}) {
+    const std::string text = "skipped\nk," + rest;
+    TempDir dir;
+    std::string in = dir.write("in.txt", text);
+    RecordingHost host;
+    RunSettings settings = EngineSettings(job("1AI;", "<<2>>"), 1000);
+    settings.skipLines = 1;
+    CSortEngine engine(host, settings);
+    Progress progress(host, static_cast<std::int64_t>(text.size()), &engine.m_progressClosed, "Processing");
+    ASSERT_EQ(engine.Process(in, dir.file("out"), &progress), FileResult::Written);
+    EXPECT_EQ(progress.position(), Progress::kSteps);
+    const std::string line = std::string(5000, 'x') + "\n";
+    EXPECT_EQ(TempDir::read(dir.file("out")), rest.size() > 5000 ? "2\n" + line : line);
+  }
+  EXPECT_EQ(tmp.dir.entries(), 0u) << "a run file was left";
+}
+
 TEST(SortEngine, LargeBuffersSortInTwoHalvesAndMergeThem) {
   std::string input = manyEqualKeys(60000, 21, "\r\n"); // well above the size sorted on one thread
   ASSERT_GT(input.size(), 2 * SortedBuffer::kParallelThreshold);

@@ -40,12 +40,12 @@ struct MemoryLimitsTest : ::testing::Test {
 } // namespace
 
 TEST_F(MemoryLimitsTest, ALineTooLongForMemoryEndsOnlyItsFile) {
-  // A line of 100 MB: reading it on and writing it out takes several copies of it.
+  // A line longer than the address space allows: even one copy of it cannot be held.
   fs::create_directories(dir.file("in"));
   {
     std::ofstream big(dir.file("in/a-big.txt"), std::ios::binary);
     std::string block(1 << 20, 'x');
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 320; ++i)
       big << block;
     big << "\nb\na\n";
   }
@@ -58,6 +58,26 @@ TEST_F(MemoryLimitsTest, ALineTooLongForMemoryEndsOnlyItsFile) {
   EXPECT_EQ(r.err.substr(r.err.size() - 7), " bytes\n") << r.err;
   EXPECT_EQ(TempDir::read(dir.file("output/b-small.txt")), "a\nb\n") << "the next file is sorted";
   expectOnly("output", {"b-small.txt"});
+}
+
+TEST_F(MemoryLimitsTest, ALongLineTakesAboutOneCopyOfItself) {
+  // 120 MB in one line among short ones, within 300 MB of address space: the line is held once,
+  // not once per step it goes through (reading, run file, output).
+  fs::create_directories(dir.file("in"));
+  {
+    std::ofstream big(dir.file("in/long.txt"), std::ios::binary);
+    big << "m\n";
+    std::string block(1 << 20, 'x');
+    for (int i = 0; i < 120; ++i)
+      big << block;
+    big << "\nb\na\n";
+  }
+  ChildResult r = sort({"-S", "32000", "-k", "1AS", "in/long.txt"}, kAddressSpace);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string out = TempDir::read(dir.file("output/long.txt"));
+  EXPECT_EQ(out.size(), (std::size_t{120} << 20) + 7);
+  EXPECT_EQ(out.substr(0, 6), "a\nb\nm\n");
+  expectOnly("output", {"long.txt"});
 }
 
 TEST_F(MemoryLimitsTest, BlankLinesTakeNoMemoryOfTheirOwn) {
