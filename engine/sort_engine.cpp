@@ -9,12 +9,12 @@
 #include "engine/output_dirs.h"
 #include "engine/output_writer.h"
 #include "engine/progress.h"
-#include "engine/quiet_thread.h"
 #include "engine/record_order.h"
 #include "engine/run_merge.h"
 #include "engine/run_status.h"
 #include "engine/run_writer.h"
 #include "engine/sorted_buffer.h"
+#include "engine/task_group.h"
 #include "res/strings.h"
 
 #include <algorithm>
@@ -26,28 +26,10 @@
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace trellion {
-
-namespace {
-// Joins a thread when leaving the scope, however it is left.
-class JoinOnExit {
-public:
-  explicit JoinOnExit(std::thread& thread) : thread_(thread) {}
-  ~JoinOnExit() {
-    if (thread_.joinable())
-      thread_.join();
-  }
-  JoinOnExit(const JoinOnExit&) = delete;
-  JoinOnExit& operator=(const JoinOnExit&) = delete;
-
-private:
-  std::thread& thread_;
-};
-} // namespace
 
 CSortEngine::CSortEngine(Host& host, const RunSettings& settings)
     : host_(host), settings_(settings), threads_(std::max(1u, settings.threads)) {
@@ -472,14 +454,13 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, P
     for (TempFile& t : runs)
       t.remove();
   };
-  std::thread remover;
+  TaskGroup removal;
   if (threads_ >= 2)
-    remover = StartQuietThread(removeRuns);
-  JoinOnExit joined(remover);
+    removal.run(removeRuns);
   sink.commit();
   meter.finish();
-  if (remover.joinable())
-    remover.join();
+  if (threads_ >= 2)
+    removal.wait();
   else
     removeRuns();
 }

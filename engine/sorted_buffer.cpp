@@ -1,6 +1,6 @@
 #include "engine/sorted_buffer.h"
 
-#include "engine/quiet_thread.h"
+#include "engine/task_group.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,29 +111,17 @@ SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
     parts_.resize(used_);
 
   std::vector<SplitStatus> status(used_, SplitStatus::NoLines);
-  std::vector<std::exception_ptr> failed(used_);
   auto sortPart = [&](std::size_t p) {
-    try {
-      status[p] = splitAndSort(parts_[p], buffer + cuts[p], cuts[p + 1] - cuts[p], delimiter_, keys_,
-                               p == 0 ? host_ : nullptr);
-    } catch (...) {
-      failed[p] = std::current_exception();
-    }
+    status[p] = splitAndSort(parts_[p], buffer + cuts[p], cuts[p + 1] - cuts[p], delimiter_, keys_,
+                             p == 0 ? host_ : nullptr);
   };
-  // A part whose thread could not be started is sorted by the calling thread after its own.
-  std::vector<std::thread> workers(used_);
+  // The calling thread sorts the first part (and gives the host its turns) while the others sort
+  // the rest; a part that finds no thread is sorted here afterwards.
+  TaskGroup others;
   for (std::size_t p = 1; p < used_; ++p)
-    workers[p] = StartQuietThread([&sortPart, p] { sortPart(p); });
+    others.run([&sortPart, p] { sortPart(p); });
   sortPart(0);
-  for (std::size_t p = 1; p < used_; ++p) {
-    if (workers[p].joinable())
-      workers[p].join();
-    else if (!failed[0])
-      sortPart(p);
-  }
-  for (const std::exception_ptr& e : failed)
-    if (e)
-      std::rethrow_exception(e);
+  others.wait();
 
   bool lines = false;
   for (SplitStatus s : status) {
