@@ -1,4 +1,6 @@
 // The wizard sheet driven as a user drives it: pages, buttons, checks, settings, scripts, Finish.
+#include "engine/parallel.h"
+#include "engine/quiet_thread.h"
 #include "engine/sort_job.h"
 #include "gui/gui_test_support.h"
 #include "script/job_script.h"
@@ -662,6 +664,29 @@ private Q_SLOTS:
     QCOMPARE(answerer.boxes.size(), 1);
     QVERIFY2(answerer.boxes[0].text.contains("already exists"), qPrintable(answerer.boxes[0].text));
     QCOMPARE(ReadFile(target), ReadFile(dataPath("core.tsc")));
+  }
+
+  // The sheet's runs take the thread count the program was started with (TRELLION_PARALLEL):
+  // one thread starts no other, more start some.
+  void theRunsTakeTheThreadCountAskedFor() {
+    if (AvailableProcessors() < 2)
+      QSKIP("one processor: every run has one thread");
+    for (int i = 0; i < 12; ++i)
+      WriteFile(dataPath(QString("in/f%1.csv").arg(i)), "b,2\na," + std::to_string(i) + "\n");
+    for (unsigned threads : {1u, 2u}) {
+      auto sheet = openSheet();
+      sheet->m_runThreads = RunThreads{threads};
+      ModalAnswerer answerer;
+      setStartFields(sheet.get(), dataPath("in/*.csv"));
+      click(sheet.get(), "nextButton");
+      setColumns(sheet.get());
+      const unsigned long before = QuietThreadsStarted();
+      click(sheet.get(), "finishButton");
+      QCOMPARE(answerer.summaries.size(), 1);
+      QCOMPARE(answerer.summaries[0].written.size(), 12);
+      QCOMPARE(QuietThreadsStarted() > before, threads > 1);
+      QDir(dataPath("output")).removeRecursively();
+    }
   }
 
   // While a run is in progress, neither Finish nor a second run starts, and the window stays.
