@@ -392,8 +392,17 @@ std::optional<FilesInFlight::Turn> FilesInFlight::commitFront() {
           result = FileResult::Skipped;
         }
       }
-      if (result == FileResult::Written)
-        folders_.insert(slot->out->directory());
+      if (result == FileResult::Written) {
+        try {
+          folders_.insert(slot->out->directory());
+        } catch (const std::bad_alloc&) {
+          // No memory to note the folder for the batch's sync: it is synced now, and said of the
+          // folder when it fails, as the batch's would be.
+          const std::string folder = slot->out->directory();
+          if (int e = SyncDirectory(folder); e != 0)
+            host_.fileError(FileError(folder, e, "fsync"));
+        }
+      }
     } catch (const FileError& e) {
       host_.fileError(e);
       result = FileResult::Failed;
