@@ -5,9 +5,9 @@
 #include "engine/fileio.h"
 #include "engine/output_dirs.h"
 #include "engine/progress.h"
-#include "engine/quiet_thread.h"
 #include "engine/run_status.h"
 #include "engine/sort_engine.h"
+#include "engine/work_pool.h"
 #include "res/strings.h"
 
 #include <algorithm>
@@ -118,12 +118,16 @@ FilesInFlight::~FilesInFlight() {
     ending_ = true;
   }
   work_.notify_all();
-  for (std::thread& t : workers_)
+  for (WorkPool::Handle& t : workers_)
     t.join();
 }
 
 bool FilesInFlight::start() {
   threads_ = settings_.threads;
+  // Each worker sorts its file on its own thread, with the run's settings otherwise.
+  single_ = settings_;
+  single_.threads = 1;
+  single_.pool = nullptr;
   capacity_ = CapacityFor(threads_);
   share_ = settings_.bufferSize / capacity_;
   startWorkers();
@@ -134,7 +138,7 @@ void FilesInFlight::startWorkers() {
   // Room for every worker first: a started thread is never dropped joinable by a failed push_back.
   workers_.reserve(threads_);
   for (unsigned i = 0; i < threads_; ++i) {
-    std::thread worker = StartQuietThread([this] { workerLoop(); });
+    WorkPool::Handle worker = StartTask(settings_.pool.get(), [this] { workerLoop(); });
     if (!worker.joinable())
       break;
     workers_.push_back(std::move(worker));
@@ -151,7 +155,7 @@ void FilesInFlight::endWorkers() {
     ending_ = true;
   }
   work_.notify_all();
-  for (std::thread& t : workers_)
+  for (WorkPool::Handle& t : workers_)
     t.join();
   workers_.clear();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -456,10 +460,7 @@ void FilesInFlight::sortFile(Slot& slot) {
   DeferredHost deferred(abandon_, hostPumps_);
   Progress steps([&deferred](std::uint64_t bytes) { deferred.step(bytes); });
   try {
-    // Each worker sorts its file on its own thread.
-    RunSettings alone = settings_;
-    alone.threads = 1;
-    CSortEngine engine(deferred, alone);
+    CSortEngine engine(deferred, single_);
     slot.fits = engine.ProcessInMemory(slot.input, slot.bytes, share_, &steps, slot.result);
     slot.counts = engine.counts();
   } catch (...) {

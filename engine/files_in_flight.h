@@ -22,6 +22,7 @@
 
 #include "base/host.h"
 #include "engine/run_settings.h"
+#include "engine/work_pool.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -33,7 +34,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace trellion {
@@ -119,6 +119,7 @@ private:
 
   Host& host_;
   const RunSettings& settings_;
+  RunSettings single_; // the settings of a file sorted by a worker: one thread, no pool
   Progress& progress_;
   std::vector<std::string>& madeDirs_;
   const bool hostPumps_; // whether engines give the host turns (the pumps are passed on)
@@ -131,7 +132,7 @@ private:
   std::size_t commitsSinceSync_ = 0;
   bool stopped_ = false;
 
-  std::vector<std::thread> workers_;
+  std::vector<WorkPool::Handle> workers_; // tasks of the run's pool
   std::mutex mutex_;
   std::condition_variable work_; // for the workers: a task or the end
   std::condition_variable done_; // for the calling thread: a task finished

@@ -2,10 +2,10 @@
 
 #include "engine/fileio.h"
 #include "engine/parallel.h"
-#include "engine/quiet_thread.h"
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 namespace trellion {
@@ -41,7 +41,7 @@ OutputWriter::OutputWriter(const OutputSettings& settings, OutputFile& out) : se
   // started thread is never dropped joinable by a failed push_back.
   workers_.reserve(batches > 2 ? batches - 2 : 0);
   for (std::size_t i = 0; i + 2 < batches; ++i) {
-    std::thread helper = StartQuietThread([this] { workerLoop(); });
+    WorkPool::Handle helper = StartTask(settings_.pool, [this] { workerLoop(); });
     if (!helper.joinable())
       break;
     workers_.push_back(std::move(helper));
@@ -56,9 +56,16 @@ OutputWriter::~OutputWriter() {
     stop_ = true;
   }
   wake_.notify_all();
-  for (std::thread& helper : workers_)
+  done_.notify_all(); // a helper waiting for its batch's turn to spill
+  for (WorkPool::Handle& helper : workers_)
     helper.join();
 }
+
+namespace {
+// Thrown out of a batch's formatting when its output is abandoned meanwhile (another thread's
+// failure, or the writer's end): the failure that caused it is the one passed on.
+struct Abandoned {};
+} // namespace
 
 void OutputWriter::workerLoop() {
   LineRecord record;
@@ -82,15 +89,21 @@ void OutputWriter::workerLoop() {
       lock.unlock();
       // An exception (out of memory) must not end the thread: it goes to the caller.
       std::exception_ptr failure;
+      bool abandoned = false;
       try {
-        format(batch, record, scratch);
+        format(batch, record, scratch, false);
+      } catch (const Abandoned&) {
+        abandoned = true;
       } catch (...) {
         failure = std::current_exception();
       }
       lock.lock();
-      if (failure) {
-        workerFailure_ = failure;
-        failed_ = true;
+      if (batch.spilled)
+        writing_ = false; // this thread was the writer since the batch spilled
+      if (failure || abandoned) {
+        if (!workerFailure_ && failure)
+          workerFailure_ = failure;
+        failed_ = failed_ || failure;
         done_.notify_all();
         continue;
       }
@@ -155,24 +168,37 @@ void OutputWriter::formatLine(std::string_view line, LineRecord& record, std::st
   });
 }
 
-void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch) const {
+void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch, bool gathered) {
   batch.output.clear();
   batch.firstLine.clear();
+  batch.spilled = false;
   std::size_t lastStart = 0, lastLength = 0;
   bool first = true;
+  // A format may make many times its record of each line: past this much the formatted lines go
+  // out before the batch is done, so that a batch holds about its size whatever the format.
+  const std::size_t most = 2 * settings_.batchBytes;
   auto formatOne = [&](std::string_view line) {
     scratch.clear();
     formatLine(line, record, scratch);
     if (first) {
       batch.firstLine = scratch;
       first = false;
-    } else if (settings_.deleteDuplicates &&
-               std::string_view(batch.output.data() + lastStart, lastLength) == scratch) {
-      return;
+    } else if (settings_.deleteDuplicates) {
+      // The line before it is in the batch, or the last one written when the batch spilled.
+      const std::string_view previous = batch.output.empty()
+                                            ? std::string_view(lastWritten_)
+                                            : std::string_view(batch.output.data() + lastStart, lastLength);
+      if (previous == scratch)
+        return;
     }
     lastStart = batch.output.size();
     lastLength = scratch.size();
     batch.output += scratch;
+    if (batch.output.size() >= most) {
+      batch.lastStart = lastStart;
+      spill(batch, gathered);
+      lastStart = lastLength = 0;
+    }
   };
   if (batch.source) {
     batch.source(formatOne);
@@ -188,21 +214,58 @@ void OutputWriter::format(Batch& batch, LineRecord& record, std::string& scratch
   releaseLongLine(scratch, settings_.batchBytes);
 }
 
-void OutputWriter::write(Batch& batch) {
-  std::string_view text = batch.output;
-  if (settings_.deleteDuplicates && anyWritten_ && batch.firstLine == lastWritten_)
-    text.remove_prefix(batch.firstLine.size());
-  if (!batch.output.empty()) {
-    if (settings_.deleteDuplicates)
-      lastWritten_.assign(batch.output, batch.lastStart, std::string::npos);
-    anyWritten_ = true;
+void OutputWriter::spill(Batch& batch, bool gathered) {
+  if (!batch.spilled) {
+    if (!workers_.empty()) {
+      // Its turn comes once the batches before it are written: for the one being gathered, all
+      // those handed over; for one of the ring, those before it in the ring.
+      const std::size_t at = static_cast<std::size_t>(&batch - batches_.data());
+      std::unique_lock<std::mutex> lock(mutex_);
+      for (;;) {
+        if (stop_ || failed_)
+          throw Abandoned{};
+        if (!writing_ && (gathered ? queued_ == 0 : head_ == at))
+          break;
+        // The batches before it that are formatted may be waiting for this very thread (the
+        // helper that would write them): it writes them itself.
+        if (!writing_ && queued_ > 0 && batches_[head_].state == Batch::Formatted)
+          writeReady(lock);
+        else
+          done_.wait(lock);
+      }
+      writing_ = true;
+    }
+    batch.spilled = true;
+    writeText(batch.output, &batch.firstLine, batch.lastStart);
+  } else {
+    writeText(batch.output, nullptr, batch.lastStart);
   }
-  WriteInForm(out_, settings_.form, text, converted_);
+  batch.output.clear();
+  releaseLongLine(batch.output, settings_.batchBytes);
+}
+
+void OutputWriter::writeText(std::string_view text, const std::string* firstLine, std::size_t lastStart) {
+  if (text.empty())
+    return;
+  std::string_view out = text;
+  if (settings_.deleteDuplicates) {
+    if (firstLine && anyWritten_ && *firstLine == lastWritten_)
+      out.remove_prefix(firstLine->size());
+    lastWritten_.assign(text.substr(lastStart));
+  }
+  anyWritten_ = true;
+  WriteInForm(out_, settings_.form, out, converted_);
+}
+
+void OutputWriter::write(Batch& batch) {
+  // What a spilled batch kept was compared with the lines written before it as it was formatted.
+  writeText(batch.output, batch.spilled ? nullptr : &batch.firstLine, batch.lastStart);
   batch.input.clear();
   batch.ends.clear();
   batch.source = nullptr;
   batch.output.clear();
   batch.firstLine.clear();
+  batch.spilled = false;
   for (std::string* text : {&batch.input, &batch.output, &batch.firstLine})
     releaseLongLine(*text, settings_.batchBytes);
   releaseLongLine(lastWritten_, settings_.batchBytes);
@@ -278,7 +341,7 @@ void OutputWriter::dispatch() {
   if (batch.ends.empty() && !batch.source)
     return;
   if (workers_.empty()) {
-    format(batch, record_, scratch_);
+    format(batch, record_, scratch_, true);
     write(batch);
     return;
   }
@@ -290,15 +353,41 @@ void OutputWriter::dispatch() {
     behind = queued_ >= ring - 1;
   }
   if (behind)
-    format(batch, record_, scratch_);
+    formatGathered(batch);
   std::unique_lock<std::mutex> lock(mutex_);
   batch.state = behind ? Batch::Formatted : Batch::Queued;
   unformatted_ += behind ? 0 : 1;
   ++queued_;
+  if (batch.spilled) {
+    // This thread has been the writer since the batch spilled: it is the ring's head, and what is
+    // left of it goes out now.
+    writing_ = false;
+    writeReady(lock);
+  }
   wake_.notify_one(); // one batch: waking every helper would only send the others back to sleep
   done_.wait(lock, [this, ring] { return queued_ < ring || failed_; });
   rethrowWorkerFailure();
   filling_ = (head_ + queued_) % ring;
+}
+
+void OutputWriter::formatGathered(Batch& batch) {
+  try {
+    format(batch, record_, scratch_, true);
+  } catch (const Abandoned&) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rethrowWorkerFailure();
+    throw std::logic_error("output writer abandoned without a failure");
+  } catch (...) {
+    // The output is given up: the helpers stop, and whatever waits hears of this failure.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (batch.spilled)
+      writing_ = false;
+    if (!workerFailure_)
+      workerFailure_ = std::current_exception();
+    failed_ = true;
+    done_.notify_all();
+    throw;
+  }
 }
 
 void OutputWriter::finish() {

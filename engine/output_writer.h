@@ -15,6 +15,7 @@
 #include "engine/code_page.h"
 #include "engine/encoding.h"
 #include "engine/format.h"
+#include "engine/work_pool.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -23,7 +24,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace trellion {
@@ -39,6 +39,7 @@ struct OutputSettings {
   bool deleteDuplicates = false;    // drop a line equal to the last one written
   std::size_t batchBytes = 1 << 20; // records gathered before a batch is formatted
   unsigned threads = 1;             // threads that may format, the calling thread included
+  WorkPool* pool = nullptr;         // where the helpers come from (none: the calling thread alone)
   TextForm form = TextForm::Bytes;  // the file's form: UTF-16 is converted as it is written
   const CodePage* codePage{};       // lines are formatted as the page's characters (code_page.h)
 };
@@ -81,6 +82,7 @@ private:
     std::string firstLine;         // the batch's first formatted line (duplicate check at writing)
     std::size_t lastStart = 0;     // where the last line of `output` starts
     Source source;                 // when set, produces the batch's records instead of `input`
+    bool spilled = false;          // part of `output` went out while the batch was formatted
     enum State { Free, Queued, Formatting, Formatted } state = Free;
   };
 
@@ -90,8 +92,19 @@ private:
   void addLong(std::string_view line);
   // Appends the output line of `line` to `into`.
   void formatLine(std::string_view line, LineRecord& record, std::string& into) const;
-  void format(Batch& batch, LineRecord& record, std::string& scratch) const;
+  // Formats the batch; `gathered`: the batch being gathered (the calling thread's own), otherwise
+  // one of the ring's.
+  void format(Batch& batch, LineRecord& record, std::string& scratch, bool gathered);
+  // Writes what the batch has formatted so far, once every batch before it is out: its formatted
+  // lines may not outgrow their share however much the format makes of a record. From then on
+  // the batch's thread is the writer (writing_) until the batch is done.
+  void spill(Batch& batch, bool gathered);
+  // Formats the batch being gathered on the calling thread; a failure stops the helpers too.
+  void formatGathered(Batch& batch);
   void write(Batch& batch);
+  // Writes formatted lines whose last starts at `lastStart`; when duplicates are dropped, a
+  // `firstLine` given (the text's first line) is dropped if it equals the last line written.
+  void writeText(std::string_view text, const std::string* firstLine, std::size_t lastStart);
   void dispatch();
   void workerLoop();
   // With the lock held: writes the formatted batches at the head of the ring, unless another
@@ -112,14 +125,14 @@ private:
   std::string converted_;   // a batch in the file's form, by whichever thread writes
   bool anyWritten_ = false;
 
-  std::vector<std::thread> workers_;
+  std::vector<WorkPool::Handle> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;     // the helpers: work or stop
   std::condition_variable done_;     // the calling thread: a batch written, or a failure
   std::size_t head_ = 0;             // the oldest batch handed over
   std::size_t queued_ = 0;           // batches handed over and not yet written
   std::size_t unformatted_ = 0;      // of those, the ones no helper has taken yet
-  bool writing_ = false;             // a helper is writing the head of the ring
+  bool writing_ = false;             // a thread is writing the head of the ring (or spilling)
   std::exception_ptr workerFailure_; // what a helper threw; the helpers then take no more batches
   bool failed_ = false;              // workerFailure_ is set
   bool stop_ = false;

@@ -4,8 +4,8 @@
 #include "base/host.h"
 #include "engine/cancel.h"
 #include "engine/progress.h"
-#include "engine/quiet_thread.h"
 #include "engine/run_writer.h"
+#include "engine/work_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -86,7 +86,7 @@ MergePlan planMerge(std::size_t runs, std::size_t fanIn, std::size_t free, unsig
   return plan;
 }
 
-void mergePass(std::vector<TempFile>& runs, std::size_t group, unsigned threads,
+void mergePass(std::vector<TempFile>& runs, std::size_t group, unsigned threads, WorkPool* pool,
                const std::vector<SortKey>& keys, char delimiter, Host& host, MergeProgress& meter,
                std::uint64_t movedBefore) {
   const std::size_t groups = (runs.size() + group - 1) / group;
@@ -160,14 +160,14 @@ void mergePass(std::vector<TempFile>& runs, std::size_t group, unsigned threads,
   RecordOrder quietOrder(keys, nullptr); // the other threads never pump the host
   const std::size_t helpersWanted = std::min<std::size_t>(std::max(1u, threads), groups) - 1;
   const std::size_t block = mergeBlock(group, helpersWanted + 1);
-  std::vector<std::thread> helpers;
+  std::vector<WorkPool::Handle> helpers;
   helpers.reserve(helpersWanted); // a started thread is never dropped joinable by a failed push_back
   for (std::size_t h = 0; h < helpersWanted; ++h) {
     {
       std::lock_guard<std::mutex> lock(mutex);
       ++helpersRunning;
     }
-    std::thread helper = StartQuietThread([&] {
+    WorkPool::Handle helper = StartTask(pool, [&] {
       std::exception_ptr failure;
       try {
         work(quietOrder, block, false);
@@ -192,7 +192,7 @@ void mergePass(std::vector<TempFile>& runs, std::size_t group, unsigned threads,
     helpers.push_back(std::move(helper));
   }
   auto joinHelpers = [&] {
-    for (std::thread& helper : helpers)
+    for (WorkPool::Handle& helper : helpers)
       helper.join();
   };
   try {

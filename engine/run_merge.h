@@ -24,6 +24,7 @@ namespace trellion {
 
 class Host;
 class MergeProgress;
+class WorkPool;
 
 constexpr std::size_t kRunBlock = 256 << 10; // read block of run files (shared by a merge's runs)
 constexpr std::size_t kPassGroup = 64;       // runs merged into one by a pass before the last
@@ -53,10 +54,10 @@ struct MergePlan {
 MergePlan planMerge(std::size_t runs, std::size_t fanIn, std::size_t free, unsigned threads);
 
 // Merges the runs in groups of `group`, each into one run that takes their place in `runs`, on this
-// thread and up to `threads` - 1 others. The calling thread gives `host` its turns and reports to
+// thread and up to `threads` - 1 tasks of `pool`. The calling thread gives `host` its turns and reports to
 // `meter`; `movedBefore` is what the earlier passes moved. Throws FileError and RunCancelled, with
 // the other threads ended.
-void mergePass(std::vector<TempFile>& runs, std::size_t group, unsigned threads,
+void mergePass(std::vector<TempFile>& runs, std::size_t group, unsigned threads, WorkPool* pool,
                const std::vector<SortKey>& keys, char delimiter, Host& host, MergeProgress& meter,
                std::uint64_t movedBefore);
 

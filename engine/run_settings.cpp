@@ -10,6 +10,7 @@ RunSettings::RunSettings(const JobFields& job, unsigned threadCount)
       delimiter(job.m_delimiter.empty() ? '\0' : job.m_delimiter[0]),
       deleteDuplicates(job.m_deleteDuplicates != 0), deleteDuplicateKeys(job.m_deleteDuplicateKeys != 0),
       wholeLines(job.m_wholeLines != 0), countLines(job.m_countLines != 0), encoding(job.m_encoding) {
+  pool = std::make_shared<WorkPool>(threads);
   ParseSortFormat(keys, job.m_sortFormat);
 }
 

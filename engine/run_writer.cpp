@@ -1,7 +1,6 @@
 #include "engine/run_writer.h"
 
 #include "base/file_error.h"
-#include "engine/quiet_thread.h"
 #include "engine/sorted_buffer.h"
 
 #include <algorithm>
@@ -18,9 +17,9 @@ void writeRun(OutputFile& out, const SortedBuffer& sorted) {
   });
 }
 
-RunWriter::RunWriter(unsigned threads) {
+RunWriter::RunWriter(WorkPool* pool, unsigned threads) {
   if (threads >= 2)
-    worker_ = StartQuietThread([this] { loop(); });
+    worker_ = StartTask(pool, [this] { loop(); });
 }
 
 RunWriter::~RunWriter() {

@@ -8,6 +8,7 @@
 
 #include "engine/fileio.h"
 #include "engine/output_sink.h"
+#include "engine/work_pool.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace trellion {
 
@@ -35,8 +35,8 @@ void writeRun(OutputFile& out, const SortedBuffer& sorted);
 // error is thrown by the next call that hands over or waits; the blocks after it are dropped.
 class RunWriter {
 public:
-  // Starts the second thread when `threads` is at least 2 and a thread is to be had.
-  explicit RunWriter(unsigned threads);
+  // Writes on a worker of `pool` when `threads` is at least 2 and one is to be had.
+  RunWriter(WorkPool* pool, unsigned threads);
   // Stops the second thread; what it has not written yet is dropped.
   ~RunWriter();
   RunWriter(const RunWriter&) = delete;
@@ -83,7 +83,7 @@ private:
   Block blocks_[kBlocks];
   std::size_t filling_ = 0; // the block being filled by the calling thread
   OutputFile file_;         // the run file being written, on the thread that writes
-  std::thread worker_;
+  WorkPool::Handle worker_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::size_t head_ = 0;   // the oldest block handed over

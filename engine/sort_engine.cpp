@@ -253,6 +253,7 @@ OutputSettings CSortEngine::outputSettings(bool deleteDuplicates) {
   settings.wholeLines = settings_.wholeLines;
   settings.deleteDuplicates = deleteDuplicates;
   settings.threads = threads_;
+  settings.pool = pool();
   settings.form = fileForm_;
   settings.codePage = codePage_.get();
   // Batches in proportion to the buffer, so that a small buffer keeps the whole run small.
@@ -282,7 +283,7 @@ void CSortEngine::writeHeader(OutputFile& out) {
 }
 
 int CSortEngine::SortBuffer(OutputSink& sink, const char* buffer, std::size_t length) {
-  SortedBuffer sorted(settings_.keys, settings_.delimiter, &host_, threads_);
+  SortedBuffer sorted(settings_.keys, settings_.delimiter, &host_, threads_, pool());
   if (sorted.build(buffer, length) == SplitStatus::Binary) {
     host_.message(LoadString(IDS_BINARY_FILE));
     return 0;
@@ -341,8 +342,8 @@ FileResult CSortEngine::sortLargeFile(OutputSink& sink, ChunkReader& reader, Pro
   std::vector<TempFile> runs; // before the writer: its thread ends before the files are removed
   std::uint64_t deferred = 0;
   {
-    SortedBuffer sorted(settings_.keys, settings_.delimiter, &host_, threads_);
-    RunWriter runWriter(threads_);
+    SortedBuffer sorted(settings_.keys, settings_.delimiter, &host_, threads_, pool());
+    RunWriter runWriter(pool(), threads_);
     bool first = true;
     std::string_view chunk, lookahead;
     for (ChunkReader::Next got; (got = reader.next(chunk, lookahead)) != ChunkReader::Next::End;) {
@@ -427,7 +428,8 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, P
   // the last can take all that are left.
   std::uint64_t moved = 0;
   while (runs.size() > plan.fanIn) {
-    mergePass(runs, plan.group, plan.threads, settings_.keys, settings_.delimiter, host_, meter, moved);
+    mergePass(runs, plan.group, plan.threads, pool(), settings_.keys, settings_.delimiter, host_, meter,
+              moved);
     moved += totalBytes;
   }
 
@@ -454,7 +456,7 @@ void CSortEngine::mergeToOutput(std::vector<TempFile>& runs, OutputSink& sink, P
     for (TempFile& t : runs)
       t.remove();
   };
-  TaskGroup removal;
+  TaskGroup removal(pool());
   if (threads_ >= 2)
     removal.run(removeRuns);
   sink.commit();

@@ -108,7 +108,9 @@ private:
 
   Host& host_;
   const RunSettings settings_;
-  unsigned threads_;                    // the settings' threads, or 1 for a file tried again on one
+  unsigned threads_; // the settings' threads, or 1 for a file tried again on one
+  // The run's pool when this engine shares its work out (threads_ of 2 or more), otherwise none.
+  WorkPool* pool() const { return threads_ >= 2 ? settings_.pool.get() : nullptr; }
   OutputItems outputItems_;             // compiled once; a search keeps scratch state
   std::string lineEnd_ = "\n";          // the line end of the current output
   std::vector<std::string> header_;     // the header lines of the current file, without line ends

@@ -5,22 +5,33 @@
 // file written ("Sorted file was written to :") and each file error, and shows progress.
 //
 // How a run uses the machine. Run() builds the run's settings once (run_settings.h): the job's
-// fields, the thread count and the buffer size, the keys parsed; every engine of the run reads
-// them and none changes them. The calling thread alone talks to the host and creates, renames and
-// removes files. Small files go to the workers of files in flight (one per thread of the run),
-// each sorted in memory within its share of the buffer; files in flight hands them back in order
-// (FilesInFlight::next), and Run() notes each result, so that the summary and "Sorted file was
-// written to :" have one place. A file that does not fit its share, or finds
-// no descriptor free beside the others, is handed back to be sorted alone on the calling thread,
-// with the workers paused: it then has the run's threads and open files to itself and plans its
-// merges within what is left. Within one file, a step's parallel work is a group of tasks
-// (task_group.h) whose first failure comes back to the thread that waits for them; the output
-// writer and the run writer keep a ring of batches on threads of their own. A failure away from
-// the calling thread comes back with its file and is reported as that file's error (a want of
-// memory, a file error); whatever no file took ends the run with an error, never the process. A
-// file that runs out of memory with more than one thread is sorted again on one, so that what can
-// be sorted does not depend on the thread count. Directories made for outputs that were never
-// written are removed at the run's end.
+// fields, the thread count and the buffer size, the keys parsed, and the run's pool of workers
+// (work_pool.h); every engine of the run reads them and none changes them. Everything done beside
+// the calling thread is a task of that one pool, so the run never has more threads than it was
+// given beside the calling thread, whatever its steps. The calling thread alone talks to the host
+// and creates, renames and removes files.
+//
+// Small files go to files in flight (one task per thread), each sorted in memory within its share
+// of the buffer; files in flight hands them back in order (FilesInFlight::next), and Run() notes
+// each result, so that the summary and "Sorted file was written to :" have one place. A file that
+// does not fit its share, or finds no descriptor free beside the others, is handed back to be
+// sorted alone on the calling thread, with the workers paused: it then has the run's threads and
+// open files to itself and plans its merges within what is left.
+//
+// Within one file, a step's parallel work is a group of tasks (task_group.h) whose first failure
+// comes back to the thread that waits for them; the output writer and the run writer keep a ring of
+// batches served by tasks of the pool.
+//
+// The memory is the buffer's: files in flight share it, and a file's output that would outgrow its
+// share sends the file to be sorted alone; the output writer's batches hold about their size of
+// formatted lines whatever the format (a batch that grows further is written out as it is
+// formatted, in its turn).
+//
+// A failure away from the calling thread comes back with its file and is reported as that file's
+// error (a want of memory, a file error); whatever no file took ends the run with an error, never
+// the process. A file that runs out of memory with more than one thread is sorted again on one, so
+// that what can be sorted does not depend on the thread count. Directories made for outputs that
+// were never written are removed at the run's end.
 #pragma once
 
 #include "base/host.h"

@@ -9,8 +9,9 @@
 
 namespace trellion {
 
-SortedBuffer::SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host, unsigned threads)
-    : keys_(keys), delimiter_(delimiter), host_(host), threads_(std::max(1u, threads)),
+SortedBuffer::SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host, unsigned threads,
+                           WorkPool* pool)
+    : keys_(keys), delimiter_(delimiter), host_(host), threads_(std::max(1u, threads)), pool_(pool),
       order_(keys, nullptr) {}
 
 std::size_t SortedBuffer::size() const {
@@ -117,7 +118,7 @@ SplitStatus SortedBuffer::build(const char* buffer, std::size_t length) {
   };
   // The calling thread sorts the first part (and gives the host its turns) while the others sort
   // the rest; a part that finds no thread is sorted here afterwards.
-  TaskGroup others;
+  TaskGroup others(pool_);
   for (std::size_t p = 1; p < used_; ++p)
     others.run([&sortPart, p] { sortPart(p); });
   sortPart(0);

@@ -25,6 +25,7 @@
 namespace trellion {
 
 class Host;
+class WorkPool;
 
 class SortedBuffer {
 public:
@@ -32,8 +33,10 @@ public:
   // at least half of it.
   static constexpr std::size_t kParallelThreshold = 256 << 10;
 
-  // Sorts with up to `threads` threads (1: the calling thread alone, no thread started).
-  SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host, unsigned threads = 1);
+  // Sorts in up to `threads` parts: the calling thread's and tasks of `pool` (without a pool, all
+  // on the calling thread; 1: one part, no task).
+  SortedBuffer(const std::vector<SortKey>& keys, char delimiter, Host* host, unsigned threads = 1,
+               WorkPool* pool = nullptr);
 
   // Splits and sorts buffer[0..length) (which must outlive the object). Shows nothing: says
   // whether lines were found, binary content, or no line. Throws std::bad_alloc from any thread
@@ -87,6 +90,7 @@ private:
   char delimiter_;
   Host* host_;
   unsigned threads_;
+  WorkPool* pool_;
   RecordOrder order_;
   std::vector<LineList> parts_; // kept from buffer to buffer, so that their records are reused
   std::size_t used_ = 0;        // parts of the current buffer

@@ -1,7 +1,5 @@
 #include "engine/task_group.h"
 
-#include "engine/quiet_thread.h"
-
 #include <memory>
 #include <utility>
 
@@ -12,30 +10,26 @@ TaskGroup::~TaskGroup() {
 }
 
 void TaskGroup::run(std::function<void()> task) {
-  tasks_.reserve(tasks_.size() + 1); // a started thread is never dropped joinable by a failed push
+  tasks_.reserve(tasks_.size() + 1); // a started task is never dropped by a failed push_back
   auto entry = std::make_unique<Task>();
   entry->body = std::move(task);
   Task* t = entry.get();
-  entry->thread = StartQuietThread([t] {
-    try {
-      t->body();
-    } catch (...) {
-      t->failure = std::current_exception();
-    }
-  });
+  entry->handle = StartTask(pool_, [t] { t->body(); });
   tasks_.push_back(std::move(entry));
 }
 
 void TaskGroup::joinAll() {
   for (const std::unique_ptr<Task>& t : tasks_)
-    if (t->thread.joinable())
-      t->thread.join();
+    if (t->handle.joinable()) {
+      t->handle.join();
+      t->failure = t->handle.failure();
+    }
 }
 
 void TaskGroup::wait() {
   for (const std::unique_ptr<Task>& t : tasks_) {
-    if (t->thread.joinable() || t->failure)
-      continue;
+    if (t->handle.joinable())
+      continue; // on a worker
     try {
       t->body();
     } catch (...) {

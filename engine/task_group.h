@@ -1,25 +1,26 @@
 // Work shared out for one step of a sort: the tasks of a group run side by side, and whatever one
 // of them throws comes back to the thread that waits for the group.
 //
-// Each task gets a thread of its own when one is to be had (started with the asynchronous signals
-// blocked, quiet_thread.h); one that gets none runs on the calling thread when it waits, so the
-// work is done either way. wait() returns once every task has ended and passes on the first
-// failure in the order the tasks were given. A group left without wait() (the calling thread
-// failed meanwhile) still waits for its running tasks, which may use what the caller's frame
-// holds, and drops the tasks not started and their failures.
+// Each task gets a worker of the run's pool when one is to be had (work_pool.h); one that gets none
+// runs on the calling thread when it waits, so the work is done either way. wait() returns once every task
+// has ended and passes on the first failure in the order the tasks were given. A group left without wait()
+// (the calling thread failed meanwhile) still waits for its running tasks, which may use what the caller's
+// frame holds, and drops the tasks not started and their failures.
 #pragma once
+
+#include "engine/work_pool.h"
 
 #include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace trellion {
 
 class TaskGroup {
 public:
-  TaskGroup() = default;
+  // Tasks go to `pool`'s workers; without a pool all run in wait().
+  explicit TaskGroup(WorkPool* pool) : pool_(pool) {}
   ~TaskGroup();
   TaskGroup(const TaskGroup&) = delete;
   TaskGroup& operator=(const TaskGroup&) = delete;
@@ -33,11 +34,12 @@ private:
   struct Task {
     std::function<void()> body;
     std::exception_ptr failure;
-    std::thread thread; // not joinable: kept for wait()
+    WorkPool::Handle handle; // not joinable: kept for wait()
   };
   void joinAll();
 
-  // Stable addresses: a running task writes its failure into its own entry.
+  WorkPool* pool_;
+  // Stable addresses: a running task uses its own entry.
   std::vector<std::unique_ptr<Task>> tasks_;
 };
 

@@ -1,3 +1,4 @@
+#include "allocation_meter.h"
 #include "base/file_error.h"
 #include "engine/fileio.h"
 #include "engine/output_writer.h"
@@ -8,15 +9,18 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 
 using namespace trellion;
 
 namespace {
 // Writes `lines` through an OutputWriter with `format` and returns the file's bytes; with `sources`,
-// stretches of lines of every length go in as sources, between lines added one by one.
+// stretches of lines of every length go in as sources, between lines added one by one. `peak`, when
+// given, takes the most heap memory that writing held at once.
 std::string writeAll(const std::vector<std::string>& lines, const std::string& format, bool dedupe,
-                     unsigned threads, std::size_t batchBytes = 1 << 20, bool sources = false) {
+                     unsigned threads, std::size_t batchBytes = 1 << 20, bool sources = false,
+                     std::size_t* peak = nullptr) {
   TempDir dir;
   std::string path = dir.file("out");
   OutputItems items;
@@ -29,7 +33,12 @@ std::string writeAll(const std::vector<std::string>& lines, const std::string& f
   settings.deleteDuplicates = dedupe;
   settings.threads = threads;
   settings.batchBytes = batchBytes;
+  WorkPool pool(threads);
+  settings.pool = &pool;
   {
+    std::optional<AllocationMeter> meter;
+    if (peak)
+      meter.emplace();
     OutputFile out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), path, true);
     OutputWriter writer(settings, out);
     std::mt19937 rng(3);
@@ -48,6 +57,8 @@ std::string writeAll(const std::vector<std::string>& lines, const std::string& f
     }
     writer.finish();
     out.close();
+    if (peak)
+      *peak = meter->peak();
   }
   return TempDir::read(path);
 }
@@ -100,6 +111,42 @@ TEST(OutputWriter, ManyBatchesKeepOrderAndDropDuplicatesAcrossBatchBorders) {
   }
 }
 
+// A format that makes many times its record: a batch's lines go out before it is done, in order,
+// and duplicates are still dropped across the places where it spilled.
+TEST(OutputWriter, FormatsThatGrowTheirLinesSpillInOrder) {
+  std::mt19937 rng(5);
+  std::vector<std::string> lines;
+  while (lines.size() < 6000) {
+    std::string line = "k" + std::to_string(rng() % 20) + "," + std::string(rng() % 30, 'y');
+    for (int n = static_cast<int>(rng() % 5) + 1; n > 0; --n)
+      lines.push_back(line);
+  }
+  std::string format;
+  for (int i = 0; i < 40; ++i)
+    format += "<<1>>;<<2>>|";
+  for (bool dedupe : {false, true}) {
+    const std::string expected = reference(lines, format, dedupe);
+    for (unsigned threads : {1u, 2u, 3u, 8u})
+      for (bool sources : {false, true})
+        EXPECT_EQ(writeAll(lines, format, dedupe, threads, 8 << 10, sources), expected)
+            << "dedupe " << dedupe << " threads " << threads << " sources " << sources;
+  }
+}
+
+TEST(OutputWriter, AFormatThatGrowsItsLinesKeepsTheBatchesToTheirSize) {
+  // 300 copies of a 100-byte record per line: a batch of 16 KiB of records would make 5 MB.
+  std::vector<std::string> lines(3000, std::string(50, 'a') + "," + std::string(49, 'b'));
+  std::string format;
+  for (int i = 0; i < 150; ++i)
+    format += "<<1>><<2>>";
+  for (unsigned threads : {1u, 2u, 8u}) {
+    std::size_t peak = 0;
+    writeAll(lines, format, false, threads, 16 << 10, false, &peak);
+    // The ring's batches at twice their size, a formatted line each, the file's buffer.
+    EXPECT_LT(peak, std::size_t{3} << 20) << threads;
+  }
+}
+
 TEST(OutputWriter, ItemsWithASearchAreFormattedInOrderWhateverTheThreads) {
   std::vector<std::string> lines(30000, "a1");
   const std::string expected = reference(lines, "<<1\t+[0-9]\t%1>\t>>", false);
@@ -123,6 +170,8 @@ TEST(OutputWriter, AWriteErrorOnAnyThreadReachesTheCaller) {
     settings.wholeLines = true;
     settings.batchBytes = 16 << 10;
     settings.threads = threads;
+    WorkPool pool(threads);
+    settings.pool = &pool;
     bool thrown = false;
     try {
       OutputWriter writer(settings, out);

@@ -10,7 +10,9 @@
 using namespace trellion;
 
 TEST(TaskGroup, EveryTaskEndsBeforeTheFirstFailureInTaskOrderComesBack) {
-  TaskGroup group;
+  // Fewer workers than tasks: some run on the waiting thread, and the order of failures holds.
+  WorkPool pool(2);
+  TaskGroup group(&pool);
   std::atomic<int> ended{0};
   for (int i = 0; i < 6; ++i)
     group.run([i, &ended] {
@@ -34,7 +36,8 @@ TEST(TaskGroup, EveryTaskEndsBeforeTheFirstFailureInTaskOrderComesBack) {
 TEST(TaskGroup, AGroupLeftWithoutWaitingWaitsForItsRunningTasks) {
   std::atomic<bool> release{false}, done{false};
   {
-    TaskGroup group;
+    WorkPool pool(2);
+    TaskGroup group(&pool);
     group.run([&] {
       while (!release.load())
         std::this_thread::yield();
