@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/encoding.h"
+#include "engine/keys.h"
 #include "match/escape.h"
 #include "res/strings.h"
 #include "script/profile_file.h"
@@ -134,15 +135,28 @@ ScriptLoadResult LoadScript(JobFields& job, const std::string& path) {
   return result;
 }
 
+// The sort format as a script keeps it. An older program ends a key at a letter it does not know,
+// so N and Q go after a key's other letters ("3NDS" is written "3DSN;"): that program then loses
+// only them. A format without them is written exactly as the job holds it.
+static std::string scriptSortFormat(const std::string& format) {
+  std::vector<SortKey> keys;
+  ParseSortFormat(keys, format);
+  for (const SortKey& key : keys)
+    if (key.lettered())
+      return GetSortFormat(keys);
+  return format;
+}
+
 ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool replace) {
   ScriptSaveResult result;
+  const std::string sortFormat = scriptSortFormat(job.m_sortFormat);
   struct Text {
     const char* key;
     const std::string& value;
   };
   const Text strings[] = {{kKeyOutputFormat, job.m_outputFormat},
                           {kKeyFileName, job.m_fileSpec},
-                          {kKeySortFormat, job.m_sortFormat},
+                          {kKeySortFormat, sortFormat},
                           {kKeyDelimiter, job.m_delimiterText},
                           {kKeyOutputPath, job.m_outputPath}};
   for (const Text& text : strings) {
@@ -162,7 +176,7 @@ ScriptSaveResult SaveScript(const JobFields& job, const std::string& path, bool 
   action->SetString(kKeyOutputFormat, job.m_outputFormat);
   action->SetString(kKeyFileName, job.m_fileSpec);
   action->SetInt(kKeySearchSubdirs, job.m_searchSubdirs);
-  action->SetString(kKeySortFormat, job.m_sortFormat);
+  action->SetString(kKeySortFormat, sortFormat);
   action->SetString(kKeyDelimiter, job.m_delimiterText);
   action->SetInt(kKeySkipLines, job.m_skipLines);
   action->SetInt(kKeyDeleteDuplicates, job.m_deleteDuplicates);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "engine/keys.h"
 #include "match/escape.h"
 #include "script/profile_file.h"
 #include "support/temp_dir.h"
@@ -110,6 +111,36 @@ TEST(ScriptKeys, DeleteDuplicateKeys) {
     ASSERT_TRUE(LoadScript(loaded, dir.file("load.tsc")).ok()) << c.lines;
     EXPECT_EQ(loaded.m_deleteDuplicateKeys, c.keys) << c.lines;
     EXPECT_EQ(loaded.m_deleteDuplicates, c.dups) << c.lines;
+  }
+}
+
+// An older program ends a key at a letter it does not know, so a script has N and Q after each key's
+// other letters: "3NDS" would read there as column 3 ascending and a key without a column, which
+// leaves the file unsorted; "3DSN;" loses only the numeric reading. Formats without the letters
+// are written exactly as the job holds them.
+TEST(ScriptKeys, LettersOlderProgramsDoNotKnowGoLast) {
+  struct Case {
+    const char* format;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"3NDS", "3DSN;"}, {"1qa;2", "1AIQ;2AI;"}, {"2QNd;1AI", "2DINQ;1AI;"}, {"1AIQ;3DIN;", "1AIQ;3DIN;"},
+      {"2ai", "2ai"},    {"1DS;x;", "1DS;x;"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    JobFields job;
+    job.m_outputFormat = "<<1>>";
+    job.m_sortFormat = c.format;
+    ASSERT_TRUE(SaveScript(job, dir.file("keys.tsc"), true).ok()) << c.format;
+    EXPECT_NE(TempDir::read(dir.file("keys.tsc")).find(std::string("\r\nSort format=") + c.saved + "\r\n"),
+              std::string::npos)
+        << c.format;
+    // The same keys as before.
+    std::vector<trellion::SortKey> given, saved;
+    trellion::ParseSortFormat(given, c.format);
+    trellion::ParseSortFormat(saved, c.saved);
+    EXPECT_EQ(trellion::GetSortFormat(saved), trellion::GetSortFormat(given)) << c.format;
   }
 }
 
