@@ -1,5 +1,6 @@
 // Reading a profile file and loading it as a job script; a script saved from the job loads back
 // to the same job. Input: the file's bytes.
+#include "engine/keys.h"
 #include "fuzz/fuzz_input.h"
 #include "script/job_script.h"
 #include "script/profile_file.h"
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace trellion;
 
@@ -28,10 +30,21 @@ static void writeFile(const std::string& path, const std::uint8_t* data, std::si
   close(fd);
 }
 
+// A script writes a sort format with numeric or quote-less keys in its own letter order, so the
+// same keys may come back as another text.
+static bool sameKeys(const std::string& a, const std::string& b) {
+  if (a == b)
+    return true;
+  std::vector<SortKey> x, y;
+  ParseSortFormat(x, a);
+  ParseSortFormat(y, b);
+  return GetSortFormat(x) == GetSortFormat(y);
+}
+
 static bool sameJob(const JobFields& a, const JobFields& b) {
   return a.m_fileSpec == b.m_fileSpec && a.m_searchSubdirs == b.m_searchSubdirs &&
          a.m_skipLines == b.m_skipLines && a.m_delimiterText == b.m_delimiterText &&
-         a.m_delimiter == b.m_delimiter && a.m_sortFormat == b.m_sortFormat &&
+         a.m_delimiter == b.m_delimiter && sameKeys(a.m_sortFormat, b.m_sortFormat) &&
          a.m_outputFormat == b.m_outputFormat && a.m_deleteDuplicates == b.m_deleteDuplicates;
 }
 
